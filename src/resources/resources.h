@@ -1,0 +1,25 @@
+// The installer's resources: dialog templates, the string table and the
+// product picture.
+
+#ifndef VARNO_RESOURCES_RESOURCES_H_
+#define VARNO_RESOURCES_RESOURCES_H_
+
+#include <cstdint>
+
+#include "platform/dialog_template.h"
+#include "platform/painter.h"
+
+namespace varno {
+
+// The template of dialog `id` (100, 200, 300, 500, 700, 800, 5000), or null.
+const DialogTemplate* FindDialogTemplate(std::uint16_t id);
+
+// The text of string `id`, or null when the table has none.
+const char* FindString(std::uint16_t id);
+
+// Bitmap 1: the product picture, 265 x 122 pixels in 16 colours.
+const Bitmap& ProductBitmap();
+
+}  // namespace varno
+
+#endif  // VARNO_RESOURCES_RESOURCES_H_
