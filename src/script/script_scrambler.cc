@@ -1,0 +1,109 @@
+// Scrambling and descrambling of script records.
+
+#include "script/script_scrambler.h"
+
+#include <algorithm>
+
+namespace varno {
+
+namespace {
+
+std::uint16_t RotateRight(std::uint16_t w, int count) {
+  return static_cast<std::uint16_t>((w >> count) | (w << (16 - count)));
+}
+
+std::uint16_t RotateLeft(std::uint16_t w, int count) {
+  return static_cast<std::uint16_t>((w << count) | (w >> (16 - count)));
+}
+
+template <std::size_t N>
+void XorKey(std::span<std::uint8_t> b, const std::array<std::uint8_t, N>& key) {
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] ^= key[i % N];
+}
+
+std::uint16_t Window(std::span<std::uint8_t> b, std::size_t o) {
+  return static_cast<std::uint16_t>(b[o] | (b[o + 1] << 8));
+}
+
+void StoreWindow(std::span<std::uint8_t> b, std::size_t o, std::uint16_t w) {
+  b[o] = static_cast<std::uint8_t>(w & 0xFF);
+  b[o + 1] = static_cast<std::uint8_t>(w >> 8);
+}
+
+// Each window overlaps the next by one byte, so the direction of the sweep
+// is part of the format: right rotations sweep backward, their inverse
+// forward.
+void SweepRight(std::span<std::uint8_t> b, int count) {
+  if (b.size() < 2) return;
+  for (std::size_t o = b.size() - 1; o-- > 0;) StoreWindow(b, o, RotateRight(Window(b, o), count));
+}
+
+void SweepLeft(std::span<std::uint8_t> b, int count) {
+  if (b.size() < 2) return;
+  for (std::size_t o = 0; o + 1 < b.size(); ++o) StoreWindow(b, o, RotateLeft(Window(b, o), count));
+}
+
+}  // namespace
+
+void DescrambleRecord(std::span<std::uint8_t> record) {
+  XorKey(record, kShortKey);
+  SweepRight(record, kFirstRotation);
+  XorKey(record, kLongKey);
+  SweepRight(record, kSecondRotation);
+}
+
+void ScrambleRecord(std::span<std::uint8_t> record) {
+  SweepLeft(record, kSecondRotation);
+  XorKey(record, kLongKey);
+  SweepLeft(record, kFirstRotation);
+  XorKey(record, kShortKey);
+}
+
+std::string ScrambleScript(std::string_view plain, std::size_t recordLength) {
+  if (recordLength == 0 || recordLength > kMaxRecordLength) recordLength = kMaxRecordLength;
+  std::string out(reinterpret_cast<const char*>(kScrambledMark.data()), kScrambledMark.size());
+  std::array<std::uint8_t, kMaxRecordLength> record;
+  for (std::size_t pos = 0; pos < plain.size(); pos += recordLength) {
+    const std::size_t n = std::min(recordLength, plain.size() - pos);
+    for (std::size_t i = 0; i < n; ++i) record[i] = static_cast<std::uint8_t>(plain[pos + i]);
+    ScrambleRecord(std::span(record.data(), n));
+    out.push_back(static_cast<char>(n & 0xFF));
+    out.push_back(static_cast<char>(n >> 8));
+    out.append(reinterpret_cast<const char*>(record.data()), n);
+  }
+  out.append(2, '\0');
+  return out;
+}
+
+bool UnscrambleScript(std::string_view file, UnscrambleResult& result) {
+  result = UnscrambleResult{};
+  if (file.size() < kScrambledMark.size() ||
+      file.substr(0, 3) != std::string_view(reinterpret_cast<const char*>(kScrambledMark.data()), 3)) {
+    return false;
+  }
+  std::size_t pos = kScrambledMark.size();
+  std::string record;
+  while (true) {
+    if (file.size() - pos < 2) {
+      result.truncated = file.size() != pos;
+      break;
+    }
+    const std::size_t length = static_cast<std::uint8_t>(file[pos]) |
+                               (static_cast<std::size_t>(static_cast<std::uint8_t>(file[pos + 1])) << 8);
+    pos += 2;
+    if (length == 0) break;
+    if (file.size() - pos < length) {
+      result.truncated = true;
+      break;
+    }
+    record.assign(file.substr(pos, length));
+    pos += length;
+    DescrambleRecord(std::span(reinterpret_cast<std::uint8_t*>(record.data()), record.size()));
+    result.plain += record;
+    ++result.records;
+    if (length > kMaxRecordLength) ++result.oversized;
+  }
+  return true;
+}
+
+}  // namespace varno
