@@ -1,0 +1,295 @@
+#include "components/components.h"
+
+#include <limits>
+#include <string>
+
+#include "components/kilobyte_field.h"
+#include "platform/host.h"
+#include "resources/resources.h"
+#include "script/script_model.h"
+#include "shell/message_text.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+
+namespace varno {
+
+namespace {
+
+constexpr std::uint16_t kComponentsDialog = 700;
+constexpr std::uint16_t kInstallButton = 1;
+constexpr std::uint16_t kCancelButton = 2;
+constexpr std::uint16_t kSelectAllButton = 3;
+constexpr std::uint16_t kDeselectAllButton = 4;
+constexpr std::uint16_t kComponentList = 100;
+constexpr std::uint16_t kDescriptionText = 3000;
+constexpr std::uint16_t kNeededText = 4000;
+constexpr std::uint16_t kAvailableText = 5000;
+constexpr std::uint16_t kRemainingText = 6000;
+
+constexpr std::uint16_t kStringInstallation = 1;
+constexpr std::uint16_t kStringLowSpace = 28;
+
+constexpr std::size_t kLineTextBytes = 128;
+
+std::string TableString(std::uint16_t id) {
+  const char* text = FindString(id);
+  return text ? text : "";
+}
+
+// The number of lines the list has, bounded by the record's tables.
+int LineCount(Session& session, Hwnd list) {
+  int count = session.ui.ListItemCount(list);
+  if (count < 0) return 0;
+  return count < kMaxComponents ? count : kMaxComponents;
+}
+
+// The required bytes plus those of every selected line.
+std::int64_t SelectedBytes(Session& session, Hwnd list, const InstallSelection& record) {
+  std::int64_t sum = record.neededBytes;
+  for (int i = session.ui.ListNextSelected(list, -1); i >= 0;
+       i = session.ui.ListNextSelected(list, i)) {
+    sum += session.ui.ListItemHandle(list, i);
+  }
+  return sum;
+}
+
+void SelectAllLines(Session& session, Hwnd list, bool select) {
+  int count = session.ui.ListItemCount(list);
+  for (int i = 0; i < count; ++i) session.ui.ListSelectItem(list, i, select);
+}
+
+class ComponentsDialog : public WindowProcedure {
+ public:
+  explicit ComponentsDialog(Session& session) : session_(session) {}
+
+  MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
+    WindowSystem& ui = session_.ui;
+    switch (msg) {
+      case WM_INITDLG: {
+        auto* record = reinterpret_cast<InstallSelection*>(mp2);
+        SetDialogTitle(session_, dialog);
+        session_.selection = record;
+        PlaceDialog(session_, dialog);
+        if (record) FillComponentList(session_, dialog, *record);
+        Hwnd list = ui.ControlOf(dialog, kComponentList);
+        ui.SetFocus(list);
+        ui.ShowWindow(dialog, true);
+        ui.InvalidateWindow(list);
+        ui.UpdateWindow(dialog);
+        // Every component starts selected.
+        ui.Post(dialog, WM_COMMAND, kSelectAllButton, 0);
+        ui.EnableWindow(ui.ControlOf(dialog, kSelectAllButton), false);
+        return 1;
+      }
+      case WM_COMMAND:
+        Command(dialog, LowWord(mp1));
+        return 0;
+      case WM_CONTROL:
+        if (LowWord(mp1) == kComponentList && HighWord(mp1) == LN_SELECT && session_.selection) {
+          int state = UpdateSelection(session_, dialog, *session_.selection);
+          ui.EnableWindow(ui.ControlOf(dialog, kSelectAllButton), state != 2);
+          ui.EnableWindow(ui.ControlOf(dialog, kDeselectAllButton), state != 0);
+        }
+        return 0;
+      case WM_MEASUREITEM:
+        return ui.DefaultFontMetrics().maxBaselineExtent;
+      case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const OwnerItem*>(mp2);
+        if (item && item->index != -1 && item->selectionChanged && session_.selection) {
+          DrawComponentItem(session_, dialog, *item, *session_.selection);
+        }
+        return 0;
+      }
+      case WM_DESTROY:
+        session_.selection = nullptr;
+        return ui.DefaultProc(dialog, msg, mp1, mp2);
+      default:
+        return ui.DefaultProc(dialog, msg, mp1, mp2);
+    }
+  }
+
+ private:
+  void Command(Hwnd dialog, std::uint16_t id) {
+    WindowSystem& ui = session_.ui;
+    Hwnd list = ui.ControlOf(dialog, kComponentList);
+    switch (id) {
+      case kInstallButton:
+        if (CheckSpaceOnInstall(session_, dialog, session_.selection)) {
+          ui.DismissDialog(dialog, 1);
+        } else if (ConfirmExit(session_, dialog)) {
+          ui.DismissDialog(dialog, 0);
+        }
+        break;
+      case kCancelButton:
+        if (ConfirmExit(session_, dialog)) ui.DismissDialog(dialog, 0);
+        break;
+      case kSelectAllButton:
+      case kDeselectAllButton: {
+        bool select = id == kSelectAllButton;
+        ui.EnableWindow(ui.ControlOf(dialog, id), false);
+        ui.EnableWindow(ui.ControlOf(dialog, select ? kDeselectAllButton : kSelectAllButton),
+                        true);
+        SelectAllLines(session_, list, select);
+        if (session_.selection) UpdateSelection(session_, dialog, *session_.selection);
+        ui.SetFocus(list);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  Session& session_;
+};
+
+}  // namespace
+
+int PrepareSelection(const ScriptModel* script, Host& host, InstallSelection* record) {
+  if (!record) return 0;
+  record->componentList.fill(-1);
+  record->offeredSizesK.fill(-1);
+  record->chosen.fill(0);
+  record->nextPosition = -1;
+  record->entryCount = -1;
+
+  // Free space of the destination's drive. A drive whose figure cannot be
+  // read counts as full, so that the user is asked before the copy.
+  record->freeBytes = 0;
+  record->neededBytes = 0;
+  std::string destination = GetDestinationDirectory(script);
+  char letter = destination.empty() ? '\0' : destination[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  std::uint64_t free = 0;
+  if (letter >= 'A' && letter <= 'Z' && host.FreeSpace(letter - 64, &free) == HostError::kNone) {
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    record->freeBytes = static_cast<std::int64_t>(free < kMax ? free : kMax);
+  }
+  if (!script) return 1;
+
+  int offered = 0;
+  std::span<const FileEntry> entries = script->FileEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string flags = script->GetPoolString(entries[i].flags);
+    for (char c : flags) {
+      if (c == 'D' || c == 'd') {
+        if (offered < kMaxComponents) {
+          record->componentList[offered] = static_cast<std::int16_t>(i);
+          record->offeredSizesK[offered] = entries[i].sizeK;
+          ++offered;
+        }
+      } else if (c == 'R' || c == 'r') {
+        record->neededBytes += static_cast<std::int64_t>(entries[i].sizeK) * 1024;
+      }
+    }
+  }
+  return 1;
+}
+
+void SetKilobyteField(Session& session, Hwnd dialog, std::uint16_t id, std::int64_t kilobytes) {
+  Hwnd field = session.ui.ControlOf(dialog, id);
+  session.ui.SetWindowText(field, ReplaceKilobytes(session.ui.WindowText(field), kilobytes));
+}
+
+void FillComponentList(Session& session, Hwnd dialog, InstallSelection& record) {
+  if (!session.script) return;
+  const ScriptModel& script = *session.script;
+  SetKilobyteField(session, dialog, kNeededText, ToKilobytes(record.neededBytes));
+  SetKilobyteField(session, dialog, kAvailableText, ToKilobytes(record.freeBytes));
+  SetKilobyteField(session, dialog, kRemainingText,
+                   ToKilobytes(record.freeBytes - record.neededBytes));
+  Hwnd list = session.ui.ControlOf(dialog, kComponentList);
+  std::span<const FileEntry> entries = script.FileEntries();
+  for (int pos = 0; pos < kMaxComponents && record.componentList[pos] != -1; ++pos) {
+    int index = record.componentList[pos];
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) continue;
+    std::string line = script.GetPoolString(entries[index].component);
+    line += "  (";
+    line += std::to_string(record.offeredSizesK[pos]);
+    line += "K)";
+    int at = session.ui.ListInsertItem(list, line);
+    if (at >= 0) {
+      session.ui.ListSetItemHandle(list, at, static_cast<std::int64_t>(record.offeredSizesK[pos]) * 1024);
+    }
+  }
+}
+
+int UpdateSelection(Session& session, Hwnd dialog, InstallSelection& record) {
+  Hwnd list = session.ui.ControlOf(dialog, kComponentList);
+  int count = LineCount(session, list);
+  for (int i = 0; i < count; ++i) record.chosen[i] = 0;
+  std::int64_t sum = record.neededBytes;
+  int selected = 0;
+  for (int i = session.ui.ListNextSelected(list, -1); i >= 0 && i < count;
+       i = session.ui.ListNextSelected(list, i)) {
+    record.chosen[i] = 1;
+    sum += session.ui.ListItemHandle(list, i);
+    ++selected;
+  }
+  SetKilobyteField(session, dialog, kNeededText, ToKilobytes(sum));
+  SetKilobyteField(session, dialog, kRemainingText, ToKilobytes(record.freeBytes - sum));
+  if (selected == 0) return 0;
+  return selected == count ? 2 : 1;
+}
+
+bool CheckSpaceOnInstall(Session& session, Hwnd dialog, InstallSelection* record) {
+  if (!record) return true;
+  std::int64_t sum = SelectedBytes(session, session.ui.ControlOf(dialog, kComponentList), *record);
+  if (record->freeBytes - sum <= 0 && !ConfirmLowSpace(session, dialog)) return false;
+  record->neededBytes = sum;
+  return true;
+}
+
+int ConfirmLowSpace(Session& session, Hwnd dialog) {
+  MessageBoxSpec box;
+  box.caption = CutToBuffer(TableString(kStringInstallation), kCaptionBytes);
+  box.text = CutToBuffer(TableString(kStringLowSpace), kMessageTextBytes);
+  box.buttons = MessageButtons::kYesNo;
+  box.icon = MessageIcon::kQuestion;
+  box.textId = kStringLowSpace;
+  if (session.ui.MessageBox(dialog, box) == MBID_YES) return 1;
+  if (Hwnd install = session.ui.ControlOf(dialog, kInstallButton)) session.ui.SetFocus(install);
+  return 0;
+}
+
+void DrawComponentItem(Session& session, Hwnd dialog, const OwnerItem& item,
+                       const InstallSelection& record) {
+  WindowSystem& ui = session.ui;
+  if (Painter* painter = item.painter) {
+    Color fg = ui.SystemColor(item.selected ? SysColor::kHiliteForeground : SysColor::kWindowText);
+    Color bg = ui.SystemColor(item.selected ? SysColor::kHiliteBackground : SysColor::kWindow);
+    std::string text = CutToBuffer(ui.ListItemText(item.list, item.index), kLineTextBytes);
+    std::string size = std::to_string(item.handle / 1024) + "K";
+    int split = item.rect.right - painter->MeasureText(size).cx - 2;
+    unsigned flags = DT_LEFT | DT_VCENTER | DT_ERASERECT;
+    painter->DrawText(text, Rect{item.rect.left, item.rect.bottom, split, item.rect.top}, fg, bg,
+                      flags);
+    painter->DrawText(size, Rect{split, item.rect.bottom, item.rect.right, item.rect.top}, fg,
+                      bg, flags);
+  }
+  ShowComponentDescription(session, dialog, record, item.index);
+}
+
+void ShowComponentDescription(Session& session, Hwnd dialog, const InstallSelection& record,
+                              int position) {
+  std::string description;
+  if (position >= 0 && position < kMaxComponents && record.componentList[position] != -1 &&
+      session.script) {
+    std::span<const FileEntry> entries = session.script->FileEntries();
+    int index = record.componentList[position];
+    if (index >= 0 && static_cast<std::size_t>(index) < entries.size()) {
+      description = session.script->GetPoolString(entries[index].description);
+    }
+  }
+  session.ui.SetWindowText(session.ui.ControlOf(dialog, kDescriptionText), description);
+}
+
+int RunComponentsPhase(Session& session, InstallSelection& record) {
+  const DialogTemplate* tmpl = FindDialogTemplate(kComponentsDialog);
+  if (!tmpl) return 0;
+  ComponentsDialog proc(session);
+  int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &record);
+  session.selection = nullptr;
+  return result == 1 ? 1 : 0;
+}
+
+}  // namespace varno

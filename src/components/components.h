@@ -1,0 +1,52 @@
+// The components phase: dialog 700, where the user chooses which offered
+// file entries to install while the dialog accounts for disk space.
+
+#ifndef VARNO_COMPONENTS_COMPONENTS_H_
+#define VARNO_COMPONENTS_COMPONENTS_H_
+
+#include <cstdint>
+
+#include "platform/window_system.h"
+#include "shell/install_selection.h"
+
+namespace varno {
+
+class Host;
+class ScriptModel;
+struct Session;
+
+// Resets `record` and fills its free space (of the destination's drive),
+// the bytes the required entries need, and the offered entries with their
+// sizes. Entries with flags D beyond the list's 801 places are not
+// offered. Returns 0 when given no record, else 1.
+int PrepareSelection(const ScriptModel* script, Host& host, InstallSelection* record);
+
+// Runs dialog 700 with `record`. 1 on Install, 0 when the user left.
+int RunComponentsPhase(Session& session, InstallSelection& record);
+
+// The steps of the dialog, on the dialog's window `dialog`:
+
+// Fills the list box and the three space texts from the record.
+void FillComponentList(Session& session, Hwnd dialog, InstallSelection& record);
+// Marks `chosen` from the list's selection and shows Needed and Remaining.
+// 0 when no line is selected, 2 when all are, else 1.
+int UpdateSelection(Session& session, Hwnd dialog, InstallSelection& record);
+// Whether the selection may be installed: it fits, or the user goes on
+// anyway. On acceptance `neededBytes` holds the required and selected
+// bytes.
+bool CheckSpaceOnInstall(Session& session, Hwnd dialog, InstallSelection* record);
+// "Size of installation files exceed the available disk space. Continue ?"
+int ConfirmLowSpace(Session& session, Hwnd dialog);
+// Writes `kilobytes` into the number of the space text `id`.
+void SetKilobyteField(Session& session, Hwnd dialog, std::uint16_t id, std::int64_t kilobytes);
+// Paints one owner-drawn line and shows its entry's description.
+void DrawComponentItem(Session& session, Hwnd dialog, const OwnerItem& item,
+                       const InstallSelection& record);
+// Shows the component description of the entry at `position` of the
+// record's list in text 3000 (empty for a position holding -1).
+void ShowComponentDescription(Session& session, Hwnd dialog, const InstallSelection& record,
+                              int position);
+
+}  // namespace varno
+
+#endif  // VARNO_COMPONENTS_COMPONENTS_H_

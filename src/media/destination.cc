@@ -1,0 +1,212 @@
+#include "media/destination.h"
+
+#include <string>
+
+#include "platform/host.h"
+#include "resources/resources.h"
+#include "script/file_utils.h"
+#include "script/script_model.h"
+#include "shell/message_text.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+
+namespace varno {
+
+namespace {
+
+constexpr std::uint16_t kDestinationDialog = 200;
+constexpr std::uint16_t kExplanationText = 1000;
+constexpr std::uint16_t kDestinationField = 100;
+constexpr std::uint16_t kContinueButton = 1;
+constexpr std::uint16_t kCancelButton = 2;
+
+constexpr std::uint16_t kStringSubdirectory = 19;
+constexpr std::uint16_t kStringParentDirectory = 21;
+constexpr std::uint16_t kStringInvalidName = 22;
+constexpr std::uint16_t kStringExplainWhere = 30;
+constexpr std::uint16_t kStringExplainChange = 31;
+constexpr std::uint16_t kStringNoAccess = 36;
+
+constexpr std::size_t kDestinationTextBytes = 800;
+constexpr std::size_t kExplanationBytes = 400;
+constexpr int kFieldLimit = 127;
+
+std::string TableString(std::uint16_t id) {
+  const char* text = FindString(id);
+  return text ? text : "";
+}
+
+// The explanation above the entry field: string 30 with the product's
+// name, then string 31.
+std::string Explanation(const Session& session) {
+  std::string name = CutToBuffer(GetApplicationName(session.script.get()), 120);
+  std::string where = CutToBuffer(TableString(kStringExplainWhere), 240);
+  return CutToBuffer(FormatName(where, name, kExplanationBytes) + TableString(kStringExplainChange),
+                     kExplanationBytes);
+}
+
+bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+class DestinationDialog : public WindowProcedure {
+ public:
+  DestinationDialog(Session& session, std::string& text) : session_(session), text_(text) {}
+
+  MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
+    WindowSystem& ui = session_.ui;
+    switch (msg) {
+      case WM_INITDLG: {
+        PlaceDialog(session_, dialog);
+        SetDialogTitle(session_, dialog);
+        ui.SetWindowText(ui.ControlOf(dialog, kExplanationText), Explanation(session_));
+        Hwnd field = ui.ControlOf(dialog, kDestinationField);
+        ui.SetWindowText(field, text_);
+        ui.SetTextLimit(field, kFieldLimit);
+        ui.SetFocus(field);
+        return 1;  // the focus is set
+      }
+      case WM_COMMAND:
+        switch (LowWord(mp1)) {
+          case kContinueButton: {
+            Hwnd field = ui.ControlOf(dialog, kDestinationField);
+            text_ = CutToBuffer(ui.WindowText(field), kDestinationTextBytes);
+            if (AcceptDestination(session_, text_)) {
+              ui.DismissDialog(dialog, 1);
+            } else {
+              ui.SetFocus(field);
+            }
+            return 0;
+          }
+          case kCancelButton:
+            if (ConfirmExit(session_, dialog)) ui.DismissDialog(dialog, 0);
+            return 0;
+          default:
+            return 0;
+        }
+      default:
+        return ui.DefaultProc(dialog, msg, mp1, mp2);
+    }
+  }
+
+ private:
+  Session& session_;
+  std::string& text_;
+};
+
+}  // namespace
+
+bool HostDriveFacts::DriveExists(char letter) {
+  return IsUpperLetter(letter) && host_.DriveExists(letter - 'A' + 1);
+}
+
+bool HostDriveFacts::AllowsBlanks(char letter) {
+  FileSystemKind kind = FileSystemKind::kFat;
+  if (host_.DriveFileSystem(letter - 'A' + 1, &kind) != HostError::kNone) return false;
+  return kind == FileSystemKind::kHpfs;
+}
+
+int MakeDirectoryPath(Host& host, std::string_view path) {
+  FileStatus3 info;
+  std::size_t first = path.find('\\');
+  if (first != std::string_view::npos) {
+    for (std::size_t at = path.find('\\', first + 1); at != std::string_view::npos;
+         at = path.find('\\', at + 1)) {
+      std::string_view level = path.substr(0, at);
+      if (host.QueryPathInfo(level, &info) != HostError::kNone &&
+          host.CreateDirectory(level) != HostError::kNone) {
+        return 1;
+      }
+    }
+  }
+  if (host.QueryPathInfo(path, &info) == HostError::kNone) return 0;
+  return host.CreateDirectory(path) == HostError::kNone ? 0 : 1;
+}
+
+int CreateDirectoryChain(Host& host, std::string_view path) {
+  if (IsDriveRoot(path)) return 1;
+  if (host.IsDirectory(path)) return 1;
+  // Level by level below the drive root: C:\A, C:\A\B, ... A level that
+  // cannot be made stops nothing here: the last level decides.
+  std::size_t at = path.find('\\');
+  if (at == std::string_view::npos) return MakeDirectoryPath(host, path) == 0 ? 1 : 0;
+  do {
+    at = path.find('\\', at + 1);
+    std::string_view level = path.substr(0, at);
+    if (!host.IsDirectory(level)) MakeDirectoryPath(host, level);
+  } while (at != std::string_view::npos);
+  // A file where the directory should be does not count as success.
+  return host.IsDirectory(path) ? 1 : 0;
+}
+
+int CreateKeyedSubdirectories(Session& session, std::string_view destination) {
+  if (!session.script) return 0;
+  const ScriptModel& script = *session.script;
+  for (const DirectoryRecord& record : script.Directories()) {
+    std::string key = script.GetPoolString(record.key);
+    if (key.empty() || !IsUpperLetter(key[0])) continue;
+    std::string sub(destination);
+    if (!sub.empty() && sub.back() == '\\') sub.pop_back();
+    std::string path = script.GetPoolString(record.path);
+    if (!path.empty() && path[0] != '\\') sub += '\\';
+    sub += path;
+    if (!CreateDirectoryChain(session.host, sub)) {
+      ShowMessage(session, kStringSubdirectory, sub.c_str(), false);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int CheckDestinationWritable(Session& session, std::string_view destination) {
+  std::string probe(destination);
+  EnsureTrailingBackslash(probe);
+  probe += 'a';
+  Host& host = session.host;
+  FileStatus3 info;
+  bool existed = host.QueryPathInfo(probe, &info) == HostError::kNone;
+  int handle = FileOpen(host, probe, existed ? kOpenExisting : kOpenCreateOrReplace);
+  if (handle == -1) {
+    std::string shown(destination);
+    ShowMessage(session, kStringNoAccess, shown.c_str(), false);
+    return 0;
+  }
+  FileClose(host, handle);
+  // A file that was there before stays untouched.
+  if (!existed) host.Delete(probe);
+  return 1;
+}
+
+int AcceptDestination(Session& session, std::string& text) {
+  UpperString(text);
+  HostDriveFacts drives(session.host);
+  if (!NormalizeDestination(text, drives)) {
+    ShowMessage(session, kStringInvalidName, nullptr, false);
+    return 0;
+  }
+  if (!CreateDirectoryChain(session.host, text)) {
+    ShowMessage(session, kStringParentDirectory, text.c_str(), false);
+    return 0;
+  }
+  if (!CreateKeyedSubdirectories(session, text)) return 0;
+  if (!CheckDestinationWritable(session, text)) return 0;
+  return 1;
+}
+
+int ChooseDestination(Session& session) {
+  std::string text = GetDestinationDirectory(session.script.get());
+  std::size_t cut = 0;
+  while (cut < text.size() && static_cast<unsigned char>(text[cut]) > 32) ++cut;
+  text = CutToBuffer(text.substr(0, cut), kDestinationTextBytes);
+
+  const DialogTemplate* tmpl = FindDialogTemplate(kDestinationDialog);
+  int result = 0;
+  if (tmpl) {
+    DestinationDialog proc(session, text);
+    result = session.ui.RunDialog(session.mainClient, *tmpl, proc, nullptr);
+  }
+  if (session.mainClient) session.ui.UpdateWindow(session.mainClient);
+  if (result == 1 && session.script) session.script->SetDestinationDirectory(text);
+  text.clear();
+  return result == 1 ? 1 : 0;
+}
+
+}  // namespace varno

@@ -1,0 +1,59 @@
+// The destination directory: dialog 200, which asks where the product goes,
+// and the checks and directory creation that a destination must pass
+// before the dialog closes.
+
+#ifndef VARNO_MEDIA_DESTINATION_H_
+#define VARNO_MEDIA_DESTINATION_H_
+
+#include <string>
+#include <string_view>
+
+#include "media/destination_rules.h"
+
+namespace varno {
+
+class Host;
+struct Session;
+
+// Runs dialog 200. Returns 1 when the user continued with an accepted
+// destination, which is then the script's destination directory; 0 when
+// the user left the installation.
+int ChooseDestination(Session& session);
+
+// The drive facts of a host: a drive exists when it is mapped, and allows
+// blanks unless its file system is FAT (or cannot be told).
+class HostDriveFacts : public DriveFacts {
+ public:
+  explicit HostDriveFacts(Host& host) : host_(host) {}
+  bool DriveExists(char letter) override;
+  bool AllowsBlanks(char letter) override;
+
+ private:
+  Host& host_;
+};
+
+// 1 when the directory exists afterwards (or is a drive root), 0 when it
+// could not be created.
+int CreateDirectoryChain(Host& host, std::string_view path);
+
+// Creates every missing level of `path`. 0 on success, nonzero on failure.
+int MakeDirectoryPath(Host& host, std::string_view path);
+
+// Creates the subdirectories that the script lists under keys beginning
+// with A to Z beneath `destination`. 1 when all exist afterwards; 0 after
+// message 19 for the first that could not be created (0 without a script).
+int CreateKeyedSubdirectories(Session& session, std::string_view destination);
+
+// 1 when a file can be opened for writing in `destination`; 0 after
+// message 36. A probe file that this check created is removed again.
+int CheckDestinationWritable(Session& session, std::string_view destination);
+
+// The whole check of a typed destination, as Continue runs it: upper case,
+// NormalizeDestination (message 22), CreateDirectoryChain (message 21),
+// CreateKeyedSubdirectories, CheckDestinationWritable. 1 with `text` in
+// normal form when every step passed.
+int AcceptDestination(Session& session, std::string& text);
+
+}  // namespace varno
+
+#endif  // VARNO_MEDIA_DESTINATION_H_

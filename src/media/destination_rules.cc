@@ -1,0 +1,34 @@
+#include "media/destination_rules.h"
+
+#include <cctype>
+
+namespace varno {
+
+bool IsDriveRoot(std::string_view path) {
+  return path.size() == 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+         path[1] == ':' && path[2] == '\\';
+}
+
+int NormalizeDestination(std::string& text, DriveFacts& drives) {
+  std::size_t first = text.find_first_not_of(' ');
+  text.erase(0, first == std::string::npos ? text.size() : first);
+  if (text.size() < 2 || text[1] != ':') return 0;
+  unsigned char letter = static_cast<unsigned char>(text[0]);
+  if (!std::isalpha(letter)) return 0;
+  char drive = static_cast<char>(std::toupper(letter));
+  if (!drives.DriveExists(drive)) return 0;
+  bool blanksAllowed = drives.AllowsBlanks(drive);
+
+  std::size_t last = text.find_last_not_of(' ');
+  text.erase(last + 1);
+  if (!blanksAllowed && text.find(' ') != std::string::npos) return 0;
+  if (IsDriveRoot(text)) return 1;
+
+  std::size_t length = text.size();
+  if (text.back() == '\\') text.pop_back();
+  return length >= 4 && text[0] >= 'A' && text[0] <= 'Z' && text[1] == ':' && text[2] == '\\'
+             ? 1
+             : 0;
+}
+
+}  // namespace varno

@@ -1,0 +1,127 @@
+// The disk prompt and the verification question.
+
+#include "media/disk_prompt.h"
+
+#include <cstdint>
+#include <string>
+
+#include "resources/resources.h"
+#include "script/script_model.h"
+#include "shell/message_text.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+
+namespace varno {
+namespace {
+
+constexpr std::uint16_t kDiskPromptDialog = 100;
+constexpr std::uint16_t kLabelField = 2000;
+constexpr std::uint16_t kPlaceField = 100;
+constexpr std::uint16_t kContinue = 1;
+constexpr std::uint16_t kCancel = 2;
+constexpr std::uint16_t kStringInstallation = 1;
+constexpr std::uint16_t kStringVerifyDisk = 60;
+constexpr std::size_t kVerifyCaptionBytes = 40;
+constexpr std::size_t kVerifyTextBytes = 200;
+
+// The disk record of file entry `entry`, or null (no model, or a disk
+// number that names no record).
+const DiskRecord* DiskOfEntry(const ScriptModel* model, int entry) {
+  if (model == nullptr) return nullptr;
+  const auto entries = model->FileEntries();
+  if (entry < 0 || entry >= static_cast<int>(entries.size())) return nullptr;
+  const auto disks = model->Disks();
+  const int disk = entries[entry].disk;
+  if (disk < 0 || disk >= static_cast<int>(disks.size())) return nullptr;
+  return &disks[disk];
+}
+
+class DiskPromptDialog : public WindowProcedure {
+ public:
+  explicit DiskPromptDialog(Session& session) : session_(session) {}
+
+  MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
+    WindowSystem& ui = session_.ui;
+    switch (msg) {
+      case WM_INITDLG: {
+        const int entry = *reinterpret_cast<const std::int16_t*>(mp2);
+        std::string label, defaultPlace;
+        if (const DiskRecord* disk = DiskOfEntry(session_.script.get(), entry)) {
+          label = session_.script->GetPoolString(disk->label);
+          defaultPlace = session_.script->GetPoolString(disk->path);
+        }
+        ui.SetWindowText(ui.ControlOf(dialog, kLabelField), label);
+        const Hwnd place = ui.ControlOf(dialog, kPlaceField);
+        ui.SetTextLimit(place, kDiskPromptEntryLimit);
+        ui.SetWindowText(place, session_.sourceDirectory.empty() ? defaultPlace
+                                                                 : session_.sourceDirectory);
+        CenterDialog(session_, dialog);
+        ui.SetFocus(place);
+        return 0;
+      }
+      case WM_COMMAND:
+        if (LowWord(mp1) == kContinue) {
+          std::string typed = ui.WindowText(ui.ControlOf(dialog, kPlaceField));
+          if (typed.size() > kSourceLocationLength) typed.resize(kSourceLocationLength);
+          session_.sourceDirectory = typed;
+          if (session_.script) session_.script->StoreSourcePath(typed);
+          ui.DismissDialog(dialog, 1);
+        } else if (LowWord(mp1) == kCancel) {
+          session_.copyCancelled = ConfirmExit(session_, dialog) == 1;
+          if (session_.copyCancelled) ui.DismissDialog(dialog, 0);
+        }
+        return 0;
+      default:
+        return ui.DefaultProc(dialog, msg, mp1, mp2);
+    }
+  }
+
+ private:
+  Session& session_;
+};
+
+const char* StringOrEmpty(std::uint16_t id) {
+  const char* text = FindString(id);
+  return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+int AskForDisk(Session& session, Hwnd repaint, int entry) {
+  const DialogTemplate* tmpl = FindDialogTemplate(kDiskPromptDialog);
+  if (tmpl == nullptr) return 0;
+  DiskPromptDialog proc(session);
+  std::int16_t param = static_cast<std::int16_t>(entry);
+  const int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &param);
+  if (repaint != 0 && session.ui.IsWindow(repaint)) {
+    session.ui.InvalidateWindow(repaint);
+    session.ui.UpdateWindow(repaint);
+  }
+  return result == 1 ? 1 : 0;
+}
+
+int VerifyDiskInDrive(Session& session, Hwnd owner, int entry) {
+  std::string label;
+  if (const DiskRecord* disk = DiskOfEntry(session.script.get(), entry))
+    label = session.script->GetPoolString(disk->label);
+  // %s is the disk's label, %c the first character of the source location.
+  std::string text = FormatName(StringOrEmpty(kStringVerifyDisk), label, kVerifyTextBytes);
+  const std::size_t at = text.find("%c");
+  if (at != std::string::npos) {
+    // A host path names no drive letter: the whole directory reads better.
+    const std::string& where = session.sourceDirectory;
+    const std::string drive = where.empty() ? std::string()
+                              : where[0] == '/' ? where
+                                                : where.substr(0, 1);
+    text.replace(at, 2, drive);
+  }
+  MessageBoxSpec box;
+  box.caption = CutToBuffer(StringOrEmpty(kStringInstallation), kVerifyCaptionBytes);
+  box.text = CutToBuffer(text, kVerifyTextBytes);
+  box.buttons = MessageButtons::kOkCancel;
+  box.icon = MessageIcon::kExclamation;
+  box.textId = kStringVerifyDisk;
+  return session.ui.MessageBox(owner, box) == MBID_OK ? 1 : 0;
+}
+
+}  // namespace varno

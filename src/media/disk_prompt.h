@@ -1,0 +1,32 @@
+// Asking for a source disk: the disk prompt (dialog 100), where the user
+// reads which disk is needed and types where it is, and the verification
+// question (message 60), which asks the user to confirm that the disk is in
+// the drive before the same place is tried again. A disk is recognised only
+// by the file the copy looks for, never by a label or a marker file.
+
+#ifndef VARNO_MEDIA_DISK_PROMPT_H_
+#define VARNO_MEDIA_DISK_PROMPT_H_
+
+#include "platform/window_system.h"
+
+namespace varno {
+
+struct Session;
+
+// The longest source location the disk prompt stores, and the entry field's
+// limit.
+inline constexpr int kSourceLocationLength = 199;
+inline constexpr int kDiskPromptEntryLimit = 127;
+
+// Shows the disk prompt for the disk of file entry `entry`, then repaints
+// `repaint` (the copy dialog). Returns 1 on Continue (the typed place is
+// then the source location and the model's stored source path), 0 when the
+// user confirmed leaving (copyCancelled is then set).
+int AskForDisk(Session& session, Hwnd repaint, int entry);
+
+// Message 60 for the disk of file entry `entry`: 1 for OK, 0 for Cancel.
+int VerifyDiskInDrive(Session& session, Hwnd owner, int entry);
+
+}  // namespace varno
+
+#endif  // VARNO_MEDIA_DISK_PROMPT_H_

@@ -1,0 +1,97 @@
+// OpenFileOnDrive and the Drive Problem dialog.
+
+#include "media/drive_problem.h"
+
+#include <string>
+
+#include "platform/dos_path.h"
+#include "resources/resources.h"
+#include "script/file_utils.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+
+namespace varno {
+namespace {
+
+constexpr std::uint16_t kDriveProblemDialog = 500;
+constexpr std::uint16_t kDriveField = 100;  // the static that reads "A:\"
+constexpr std::uint16_t kTryAgain = 1;
+constexpr std::uint16_t kExitInstallation = 2;
+constexpr int kDriveA = 1;
+constexpr int kDriveB = 2;
+
+class DriveProblemDialog : public WindowProcedure {
+ public:
+  explicit DriveProblemDialog(Session& session) : session_(session) {}
+
+  MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
+    WindowSystem& ui = session_.ui;
+    switch (msg) {
+      case WM_INITDLG: {
+        CenterDialog(session_, dialog);
+        const char letter = static_cast<char>(mp2);
+        // Dialog 500 has two statics with id 100; the drive field is the one
+        // that shows a drive ("A:\"), which ControlOf finds first.
+        const Hwnd field = ui.ControlOf(dialog, kDriveField);
+        std::string text = field != 0 ? ui.WindowText(field) : std::string();
+        if (letter != 0 && !text.empty()) {
+          text[0] = letter;
+          ui.SetWindowText(field, text);
+        }
+        return 0;
+      }
+      case WM_COMMAND:
+        if (LowWord(mp1) == kTryAgain) {
+          ui.DismissDialog(dialog, 1);
+        } else if (LowWord(mp1) == kExitInstallation) {
+          if (ConfirmExit(session_, dialog) == 1) ui.DismissDialog(dialog, 0);
+        }
+        return 0;
+      default:
+        return ui.DefaultProc(dialog, msg, mp1, mp2);
+    }
+  }
+
+ private:
+  Session& session_;
+};
+
+// Makes the path's drive the default drive, as the disk changes need: C:
+// first when the drive is a floppy drive. A path without a drive letter
+// (also a host path) changes nothing. The results are not checked.
+void MakePathDriveDefault(Session& session, std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return;
+  const int drive = DriveNumber(path[0]);
+  if (drive == 0) return;
+  if (drive == kDriveA || drive == kDriveB) {
+    const int home = session.homeLocation.empty() ? 0 : DriveNumber(session.homeLocation[0]);
+    if (home != 0) session.host.SetDefaultDrive(home);
+  }
+  session.host.SetDefaultDrive(drive);
+}
+
+}  // namespace
+
+int AskDriveProblem(Session& session, char letter) {
+  const DialogTemplate* tmpl = FindDialogTemplate(kDriveProblemDialog);
+  if (tmpl == nullptr) return 0;
+  DriveProblemDialog proc(session);
+  const int result = session.ui.RunDialog(session.mainClient, *tmpl, proc,
+                                          reinterpret_cast<void*>(static_cast<std::intptr_t>(letter)));
+  return result == 1 ? 1 : 0;
+}
+
+int OpenFileOnDrive(Session& session, std::string_view path, OpenMode mode) {
+  MakePathDriveDefault(session, path);
+  for (;;) {
+    int handle = -1;
+    if (session.host.Open(path, mode, &handle) == HostError::kNone) return handle;
+    if (mode != OpenMode::kCreateOrReplace) return -1;
+    const char letter = (!path.empty() && DriveNumber(path[0]) != 0 && path.size() >= 2 && path[1] == ':')
+                            ? UpperChar(path[0])
+                            : 0;
+    if (AskDriveProblem(session, letter) != 1) return -1;
+  }
+}
+
+}  // namespace varno

@@ -1,0 +1,27 @@
+// Opening a file on its drive: the drive is made the default drive first
+// (C: before a floppy drive, so that the floppy can be changed), and a file
+// that cannot be created is offered again through the Drive Problem dialog
+// (dialog 500) for as long as the user answers Try Again.
+
+#ifndef VARNO_MEDIA_DRIVE_PROBLEM_H_
+#define VARNO_MEDIA_DRIVE_PROBLEM_H_
+
+#include "platform/host.h"
+
+namespace varno {
+
+struct Session;
+
+// Opens `path` in `mode` and returns the handle, or -1. kExisting and
+// kReadOnly make one attempt; kCreateOrReplace asks AskDriveProblem after
+// each failure and tries again while the user answers Try Again.
+int OpenFileOnDrive(Session& session, std::string_view path, OpenMode mode);
+
+// Shows dialog 500 for drive `letter` (0: the dialog's own text stays).
+// Returns 1 for Try Again, 0 when the user confirmed leaving the
+// installation (copyCancelled is not changed here).
+int AskDriveProblem(Session& session, char letter);
+
+}  // namespace varno
+
+#endif  // VARNO_MEDIA_DRIVE_PROBLEM_H_

@@ -1,0 +1,127 @@
+#include "shell/command_line.h"
+
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+namespace varno {
+
+namespace {
+
+// "--name value" or "--name=value".
+std::optional<std::string> TakeValue(std::string_view arg, std::string_view name, int argc,
+                                     const char* const* argv, int* i, std::string* error) {
+  if (arg.size() > name.size() && arg[name.size()] == '=') {
+    return std::string(arg.substr(name.size() + 1));
+  }
+  if (*i + 1 >= argc) {
+    *error = std::string(name) + " needs a value";
+    return std::nullopt;
+  }
+  ++*i;
+  return std::string(argv[*i]);
+}
+
+bool IsOption(std::string_view arg, std::string_view name) {
+  return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                         arg[name.size()] == '=');
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error) {
+  *out = CommandLine();
+  std::vector<std::string> positional;
+  std::optional<std::string> source;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+      positional.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help") {
+      out->help = true;
+    } else if (arg == "--version") {
+      out->version = true;
+    } else if (arg == "--verbose") {
+      out->verbose = true;
+    } else if (IsOption(arg, "--frontend")) {
+      auto v = TakeValue(arg, "--frontend", argc, argv, &i, error);
+      if (!v) return false;
+      if (*v != "qt" && *v != "text" && *v != "silent") {
+        *error = "--frontend must be qt, text or silent, not '" + *v + "'";
+        return false;
+      }
+      out->frontend = *v;
+    } else if (IsOption(arg, "--response")) {
+      auto v = TakeValue(arg, "--response", argc, argv, &i, error);
+      if (!v) return false;
+      out->responseFile = *v;
+    } else if (IsOption(arg, "--record")) {
+      auto v = TakeValue(arg, "--record", argc, argv, &i, error);
+      if (!v) return false;
+      out->recordFile = *v;
+    } else if (IsOption(arg, "--source")) {
+      auto v = TakeValue(arg, "--source", argc, argv, &i, error);
+      if (!v) return false;
+      source = *v;
+    } else if (IsOption(arg, "--drive")) {
+      auto v = TakeValue(arg, "--drive", argc, argv, &i, error);
+      if (!v) return false;
+      if (v->size() < 3 || !std::isalpha(static_cast<unsigned char>((*v)[0])) || (*v)[1] != '=') {
+        *error = "--drive takes L=DIR (a drive letter, '=', a directory), not '" + *v + "'";
+        return false;
+      }
+      out->drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0]))),
+                               v->substr(2));
+    } else {
+      *error = "unknown option '" + std::string(arg) + "'";
+      return false;
+    }
+  }
+  if (source) {
+    out->sourceDirectory = *source;
+  } else if (positional.size() == 2) {
+    out->sourceDirectory = positional[1];
+  }
+  if (out->sourceDirectory.size() > kMaxSourceDirectory) {
+    *error = "the source directory is longer than " + std::to_string(kMaxSourceDirectory) +
+             " characters";
+    return false;
+  }
+  return true;
+}
+
+std::string UsageText() {
+  return R"(Usage: varno [options] [ARG SOURCE]
+       varno [options] --source SOURCE
+
+Installs a product from its distribution directory SOURCE, which holds the
+installation script VEVEDA2.INF. With exactly two arguments the second is
+SOURCE (the first is not used); with any other number the script is looked
+for in the current directory.
+
+Options:
+  --source DIR        the source directory (instead of the two arguments)
+  --frontend KIND     qt, text or silent (default: qt with a display, text on
+                      a terminal)
+  --response FILE     silent: the answers to give (a response file)
+  --record FILE       text, qt: write what the user did as a response file
+  --drive L=DIR       drive L: is the host directory DIR (repeatable; C:
+                      defaults to $XDG_DATA_HOME/varno/drive_c)
+  --verbose           silent: print every dialog answered
+  --help              this text
+  --version           the version
+
+Exit status:
+  1  the installation completed
+  0  the installation did not complete (no script, left by the user, failed)
+  1  the window system or the main window could not be set up
+  2  a usage error on the command line
+)";
+}
+
+}  // namespace varno

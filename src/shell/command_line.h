@@ -1,0 +1,39 @@
+// The command line of varno. Our options begin with "--" and are taken out
+// first; the arguments that remain follow the installer's own rule: exactly
+// two name the source directory (the second; the first is not used), any
+// other number leaves it empty.
+
+#ifndef VARNO_SHELL_COMMAND_LINE_H_
+#define VARNO_SHELL_COMMAND_LINE_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varno {
+
+// The source directory fits the installer's buffers up to this length.
+constexpr std::size_t kMaxSourceDirectory = 130;
+
+struct CommandLine {
+  std::string frontend;  // "qt", "text", "silent" or empty (choose)
+  std::string responseFile;
+  std::string recordFile;
+  bool verbose = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR, in order
+  std::string sourceDirectory;  // empty: the script is looked for here
+};
+
+// Parses argv[1..argc-1]. Returns false with `error` set for a usage error
+// (an unknown option, a missing value, a bad --drive, a source directory
+// too long for the installer's buffers).
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error);
+
+// The text of --help.
+std::string UsageText();
+
+}  // namespace varno
+
+#endif  // VARNO_SHELL_COMMAND_LINE_H_

@@ -1,0 +1,43 @@
+#include "shell/find_script.h"
+
+#include <memory>
+#include <string>
+
+#include "script/file_utils.h"
+#include "script/script_model.h"
+#include "script/script_sections.h"
+#include "shell/message_text.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+
+namespace varno {
+
+namespace {
+constexpr std::uint16_t kStringBadScript = 51;
+constexpr std::uint16_t kStringNotFound = 53;
+constexpr std::size_t kScriptPathBytes = 256;
+}  // namespace
+
+ScriptModel* FindAndLoadScript(Session& session, std::string_view source) {
+  session.copyCancelled = false;
+  session.overwriteAnswer = 0;
+
+  std::string path(source);
+  EnsureTrailingBackslash(path);
+  path += kScriptFileName;
+  if (path.size() >= kScriptPathBytes || !FileExists(session.host, path)) {
+    // A path too long for its buffer names no file the installer can open.
+    ShowMessage(session, kStringNotFound, CutToBuffer(path, kScriptPathBytes).c_str(), false);
+    return nullptr;
+  }
+  std::unique_ptr<ScriptModel> loaded;
+  bool outOfMemory = false;
+  if (LoadScriptFile(session.host, loaded, path, outOfMemory) == nullptr) {
+    ShowMessage(session, kStringBadScript, nullptr, false);
+    return nullptr;
+  }
+  session.script = std::move(loaded);
+  return session.script.get();
+}
+
+}  // namespace varno

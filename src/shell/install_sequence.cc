@@ -1,0 +1,58 @@
+#include "shell/install_sequence.h"
+
+#include <memory>
+#include <new>
+
+#include "components/components.h"
+#include "desktop/profile_updates.h"
+#include "desktop/workplace.h"
+#include "media/destination.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+#include "transfer/copy_phase.h"
+
+namespace varno {
+
+namespace {
+
+void RefreshMainWindow(Session& session) {
+  if (!session.mainClient) return;
+  session.ui.Send(session.mainClient, UM_SHOWCOMMENT, 0);
+  session.ui.InvalidateWindow(session.mainClient);
+  session.ui.UpdateWindow(session.mainClient);
+}
+
+}  // namespace
+
+int RunInstallPhases(Session& session) {
+  std::unique_ptr<InstallSelection> record(new (std::nothrow) InstallSelection);
+  if (!record) return 0;
+  if (!PrepareSelection(session.script.get(), session.host, record.get())) return 0;
+
+  int last = RunComponentsPhase(session, *record);
+  if (last) {
+    last = RunCopyPhase(session, *record);
+    if (last && RunWorkplacePhase(session, *record) == 1 && !session.workplaceRequest) {
+      // The objects are made at the end of the run, from this record.
+      session.workplaceRequest = std::move(record);
+    }
+  }
+  session.selection = nullptr;
+  return last ? 1 : 0;
+}
+
+int RunInstallSequence(Session& session) {
+  RefreshMainWindow(session);
+  int result = ChooseDestination(session);
+  if (session.mainClient) session.ui.UpdateWindow(session.mainClient);
+  if (result) {
+    result = RunInstallPhases(session);
+    if (session.mainClient) session.ui.Send(session.mainClient, UM_REMOVECOMMENT);
+    if (result == 1) ApplyProfileUpdates(session);
+  }
+  RefreshMainWindow(session);
+  if (result == 0 && !session.exitConfirmed) ShowInterrupted(session);
+  return result;
+}
+
+}  // namespace varno

@@ -1,0 +1,177 @@
+#include "shell/main_window.h"
+
+#include "resources/resources.h"
+#include "script/script_model.h"
+#include "shell/message_text.h"
+#include "shell/session.h"
+
+namespace varno {
+
+namespace {
+
+constexpr std::uint16_t kStringTitle = 50;
+constexpr std::size_t kAppNameBytes = 120;
+constexpr std::size_t kCommentLineBytes = 256;
+
+// The client area in its own pixels.
+Rect ClientRect(WindowSystem& ui, Hwnd window) {
+  Rect r = ui.WindowRect(window);
+  return Rect{0, 0, r.Width(), r.Height()};
+}
+
+// Each "\n" (backslash, small n) becomes a line break; returns how many.
+int ExpandLineBreaks(std::string& text) {
+  int breaks = 0;
+  for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) {
+    text.replace(at, 2, "\n");
+    ++breaks;
+  }
+  return breaks;
+}
+
+}  // namespace
+
+MResult MainWindow::Handle(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2) {
+  WindowSystem& ui = session_.ui;
+  switch (msg) {
+    case WM_CREATE:
+      CreateCommentBox(window);
+      return ui.DefaultProc(window, msg, mp1, mp2);
+    case WM_PAINT:
+      if (std::unique_ptr<Painter> painter = ui.GetPainter(window)) {
+        PaintMainWindow(window, *painter);
+      }
+      return 0;
+    case WM_SIZE:
+      return 0;
+    case UM_SHOWCOMMENT:
+      ShowComment(window, static_cast<std::int16_t>(LowWord(mp1)));
+      return ui.DefaultProc(window, msg, mp1, mp2);
+    case UM_REMOVECOMMENT:
+    case WM_DESTROY:
+      RemoveCommentBox(window);
+      return ui.DefaultProc(window, msg, mp1, mp2);
+    default:
+      return ui.DefaultProc(window, msg, mp1, mp2);
+  }
+}
+
+void MainWindow::CreateCommentBox(Hwnd window) {
+  commentBox_ = session_.ui.CreateStaticText(window, 0);
+  if (commentBox_) {
+    session_.ui.SetWindowRect(commentBox_, Rect{0, 0, 0, 0});
+    session_.ui.ShowWindow(commentBox_, false);
+  }
+  currentComment_ = -1;
+}
+
+void MainWindow::RemoveCommentBox(Hwnd window) {
+  if (commentBox_ && session_.ui.IsWindow(commentBox_)) {
+    session_.ui.DestroyWindow(commentBox_);
+    commentBox_ = 0;
+    if (session_.ui.IsWindow(window)) session_.ui.UpdateWindow(window);
+  }
+}
+
+void MainWindow::PaintMainWindow(Hwnd window, Painter& painter) {
+  Rect client = ClientRect(session_.ui, window);
+  int w = client.Width() + 1;
+  int h = client.Height() + 1;
+  int right = client.right;
+  int top = client.top;
+
+  painter.FillRect(client, CLR_DARKBLUE);
+  painter.DrawLine(Point{0, top - 1}, Point{right - 1, top - 1}, CLR_WHITE);
+  painter.DrawLine(Point{0, 0}, Point{0, top - 1}, CLR_WHITE);
+
+  int t = top - h / 10;
+  painter.FillRect(Rect{w / 40, t - (h / 10) / 8, right - w / 40, t}, CLR_RED);
+
+  if (std::optional<std::string> title = FormatMainTitle(session_)) {
+    std::size_t comma = title->find(',');
+    if (comma != std::string::npos) title->erase(comma, 1);
+    *title += ' ';
+    DrawTitleText(painter, *title, Rect{w / 40, t, right - w / 40, top});
+  }
+  DrawMainBitmap(painter, client);
+}
+
+std::optional<std::string> FormatMainTitle(const Session& session) {
+  std::string name = CutToBuffer(GetApplicationName(session.script.get()), kAppNameBytes);
+  const char* format = FindString(kStringTitle);
+  if (name.empty() || format == nullptr) return std::nullopt;
+  return FormatName(format, name, kMessageTextBytes);
+}
+
+void DrawTitleText(Painter& painter, std::string_view title, const Rect& band) {
+  int averageCharWidth = 0;
+  int maxBaselineExtent = 0;
+  if (!painter.QueryFontMetrics(&averageCharWidth, &maxBaselineExtent)) return;
+  constexpr unsigned kFlags = DT_LEFT | DT_VCENTER;
+  Rect shadow = band;
+  shadow.left += averageCharWidth / 4;
+  shadow.right += averageCharWidth / 4;
+  painter.DrawText(title, shadow, CLR_BLACK, CLR_DARKBLUE, kFlags);
+  Rect raised = band;
+  raised.bottom += maxBaselineExtent / 8;
+  painter.DrawText(title, raised, CLR_WHITE, CLR_DARKBLUE, kFlags);
+}
+
+void DrawMainBitmap(Painter& painter, const Rect& client) {
+  int w = client.Width() + 1;
+  int top = client.top;
+  painter.DrawBitmap(ProductBitmap(), Point{w / 40, top - 175 - top / 10});
+}
+
+void MainWindow::ShowComment(Hwnd window, std::int16_t number) {
+  WindowSystem& ui = session_.ui;
+  if (!commentBox_) return;
+  if (number == currentComment_ || number >= kCommentNumberLimit) return;
+
+  const CommentGroup* group = session_.script ? session_.script->FindCommentGroup(number) : nullptr;
+  std::unique_ptr<Painter> painter = group ? ui.GetPainter(commentBox_) : nullptr;
+  if (group && painter) {
+    std::string boxText;
+    int lines = 0;
+    Size widest;
+    for (StringIndex index : group->lines) {
+      if (index == 0) break;
+      std::string line = CutToBuffer(session_.script->GetPoolString(index), kCommentLineBytes);
+      Size measure = painter->MeasureText(line);
+      if (measure.cx > widest.cx) widest = measure;
+      int breaks = line.empty() ? 0 : ExpandLineBreaks(line);
+      if (boxText.size() + line.size() >= kCommentTextBytes) break;
+      lines += breaks;
+      boxText += line;
+      boxText += '\n';
+      ++lines;
+    }
+    painter.reset();
+    if (widest.cx != 0) {
+      Size icon = ui.IconSize();
+      Size screen = ui.ScreenSize();
+      int cx = widest.cx + icon.cx;
+      int cy = lines * widest.cy + icon.cy;
+      int x = (screen.cx - cx) / 2;
+      int y = icon.cy;
+      ui.SetWindowRect(commentBox_, Rect{x, y, x + cx, y + cy});
+      ui.ShowWindow(commentBox_, true);
+      ui.FlashWindow(commentBox_, false);
+      ui.FlashWindow(commentBox_, true);
+      ui.SetWindowText(commentBox_, boxText);
+      ui.UpdateWindow(commentBox_);
+      ui.UpdateWindow(window);
+    }
+  }
+  currentComment_ = number;
+}
+
+Rect MainFrameRect(Size screen, const FontMetrics& font, int titleBarHeight) {
+  int cx = font.averageCharWidth * 354 / 4 + 2;
+  int cy = font.maxBaselineExtent * 191 / 8 + 2 + titleBarHeight;
+  int x = (screen.cx - cx) / 2;
+  int y = (screen.cy - cy) / 2;
+  return Rect{x, y, x + cx, y + cy};
+}
+
+}  // namespace varno

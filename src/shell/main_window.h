@@ -1,0 +1,60 @@
+// The main window: the dark blue backdrop with the product's title, a red
+// rule and the product picture, and its comment box, which shows the
+// script's comment groups while the installation runs.
+
+#ifndef VARNO_SHELL_MAIN_WINDOW_H_
+#define VARNO_SHELL_MAIN_WINDOW_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/window_system.h"
+
+namespace varno {
+
+struct Session;
+
+// The largest comment number shown, plus one.
+constexpr int kCommentNumberLimit = 64;
+// The comment box's text holds fewer than this many characters.
+constexpr std::size_t kCommentTextBytes = 999;
+
+// The window procedure of the main client window, with its window data.
+class MainWindow : public WindowProcedure {
+ public:
+  explicit MainWindow(Session& session) : session_(session) {}
+
+  MResult Handle(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2) override;
+
+  Hwnd commentBox() const { return commentBox_; }
+  int currentComment() const { return currentComment_; }
+
+  // Steps of the window's messages.
+  void CreateCommentBox(Hwnd window);
+  void PaintMainWindow(Hwnd window, Painter& painter);
+  void ShowComment(Hwnd window, std::int16_t number);
+  void RemoveCommentBox(Hwnd window);
+
+ private:
+  Session& session_;
+  Hwnd commentBox_ = 0;
+  int currentComment_ = -1;
+};
+
+// The title: string 50 with the product's name, or none when the script
+// gives no name.
+std::optional<std::string> FormatMainTitle(const Session& session);
+
+// The title in white over a black shadow, vertically centred in `band`.
+void DrawTitleText(Painter& painter, std::string_view title, const Rect& band);
+
+// The product picture at its place under the title.
+void DrawMainBitmap(Painter& painter, const Rect& client);
+
+// The size and place of the main window's frame on a screen of `screen`.
+Rect MainFrameRect(Size screen, const FontMetrics& font, int titleBarHeight);
+
+}  // namespace varno
+
+#endif  // VARNO_SHELL_MAIN_WINDOW_H_

@@ -1,0 +1,100 @@
+#include "shell/program.h"
+
+#include "desktop/macros.h"
+#include "desktop/workplace.h"
+#include "platform/dos_path.h"
+#include "platform/host.h"
+#include "script/file_utils.h"
+#include "script/script_model.h"
+#include "shell/find_script.h"
+#include "shell/install_sequence.h"
+#include "shell/main_window.h"
+#include "shell/message_text.h"
+#include "shell/messages.h"
+#include "shell/program_split.h"
+#include "shell/session.h"
+
+namespace varno {
+
+namespace {
+
+constexpr int kMaxMacroExpansions = 16;
+constexpr std::size_t kSourceTypedBytes = 200;
+constexpr std::size_t kSourceScriptBytes = 132;
+
+}  // namespace
+
+void SetSourceDirectory(Session& session, std::string_view directory) {
+  session.sourceDirectory = CutToBuffer(directory, kSourceTypedBytes);
+  session.scriptDirectory = CutToBuffer(directory, kSourceScriptBytes - 1);
+  EnsureTrailingBackslash(session.scriptDirectory);
+}
+
+std::string ProgramToRun(const Session& session) {
+  if (!session.script) return std::string();
+  std::string text = CutToBuffer(session.script->GetPoolString(session.script->programToRun),
+                                 kProgramTextBytes);
+  for (int i = 0; i < kMaxMacroExpansions; ++i) {
+    if (ExpandOneMacro(session, text) != 0) break;
+    text = CutToBuffer(text, kProgramTextBytes);
+  }
+  return text;
+}
+
+void Shutdown(Session& session, int installed) {
+  if (session.mainClient && session.ui.IsWindow(session.mainClient)) {
+    session.ui.DestroyWindow(session.mainClient);
+  }
+  session.mainClient = 0;
+  if (!session.script) return;
+
+  std::string program = installed ? ProgramToRun(session) : std::string();
+
+  // Back to the home location: its root the current directory of drive C,
+  // and C the current drive.
+  std::string home = session.homeLocation;
+  EnsureTrailingBackslash(home);
+  session.host.SetCurrentDirectory(home);
+  if (!session.homeLocation.empty()) {
+    SetDefaultDrive(session.host, DriveNumber(session.homeLocation[0]));
+  }
+  if (program.empty()) return;
+
+  std::string exe = SplitProgramExe(program);
+  std::string parameters = SplitProgramParameters(program);
+  ConfineToDrives(exe);
+  // Whether the program starts is not checked, and nothing waits for it.
+  session.host.StartProgram(exe, parameters);
+}
+
+int RunInstaller(Session& session) {
+  session.homeLocation = "C:";
+  int installed = 0;
+  MainWindow window(session);
+
+  if (FindAndLoadScript(session, session.scriptDirectory)) {
+    session.mainClient = session.ui.CreateMainWindow(&window);
+    if (!session.mainClient) {
+      ShowStartupError(session, "Failed to create main window.");
+      return 1;
+    }
+    Rect frame = MainFrameRect(session.ui.ScreenSize(), session.ui.DefaultFontMetrics(),
+                               session.ui.TitleBarHeight());
+    session.ui.SetMainFrame(session.mainClient, frame);
+    session.ui.ShowWindow(session.mainClient, true);
+    session.ui.UpdateWindow(session.mainClient);
+    if (session.ui.IsWindow(session.mainClient)) session.ui.UpdateWindow(session.mainClient);
+    session.exitConfirmed = false;
+    installed = RunInstallSequence(session);
+  }
+
+  if (installed) ShowCompletion(session);
+  if (session.workplaceRequest) {
+    CreateWorkplaceObjects(session, *session.workplaceRequest);
+    session.workplaceRequest.reset();
+  }
+  Shutdown(session, installed);
+  return installed;
+}
+
+}  // namespace varno
