@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "transfer/explode.h"
+#include "transfer/implode.h"
 
 namespace varno::codec_io {
 
@@ -48,6 +49,24 @@ inline ExplodeResult Explode(const Bytes& stream, Bytes* out, std::size_t chunk 
   const ExplodeResult r = explode(ReadPipe, WritePipe, work.get(), &pipe);
   *out = std::move(pipe.out);
   return r;
+}
+
+inline ImplodeResult Implode(const Bytes& data, unsigned coding, unsigned dictionary_size,
+                             Bytes* stream, std::size_t chunk = 0) {
+  Pipe pipe;
+  pipe.in = &data;
+  pipe.chunk = chunk;
+  auto work = std::make_unique<ImplodeWorkArea>();
+  const ImplodeResult r =
+      implode(ReadPipe, WritePipe, work.get(), &pipe, coding, dictionary_size);
+  *stream = std::move(pipe.out);
+  return r;
+}
+
+inline Bytes Implode(const Bytes& data, unsigned coding, unsigned dictionary_size) {
+  Bytes stream;
+  Implode(data, coding, dictionary_size, &stream);
+  return stream;
 }
 
 }  // namespace varno::codec_io
