@@ -28,10 +28,11 @@ std::vector<std::string> ProgramArguments(const std::string& hostPath,
                                           const std::string& winePath);
 
 // Starts argv[0] (looked up on PATH when it holds no '/') in a session of
-// its own, its standard input from /dev/null, and returns without waiting.
+// its own, in `workingDirectory` (the installer's when that cannot be
+// entered), its standard input from /dev/null, and returns without waiting.
 // Returns false when not even the detached process could be made; whether
 // the program itself starts is not known here.
-bool StartDetached(const std::vector<std::string>& argv);
+bool StartDetached(const std::vector<std::string>& argv, const std::string& workingDirectory);
 
 }  // namespace varno
 
