@@ -36,6 +36,12 @@ const DiskRecord* DiskOfEntry(const ScriptModel* model, int entry) {
   return &disks[disk];
 }
 
+// The disk prompt's creation parameter.
+struct DiskRequest {
+  std::int16_t entry = 0;
+  std::string_view lookedFor;
+};
+
 class DiskPromptDialog : public WindowProcedure {
  public:
   explicit DiskPromptDialog(Session& session) : session_(session) {}
@@ -44,7 +50,10 @@ class DiskPromptDialog : public WindowProcedure {
     WindowSystem& ui = session_.ui;
     switch (msg) {
       case WM_INITDLG: {
-        const int entry = *reinterpret_cast<const std::int16_t*>(mp2);
+        const auto& request = *reinterpret_cast<const DiskRequest*>(mp2);
+        const int entry = request.entry;
+        if (!request.lookedFor.empty())
+          ui.SetDialogNote(dialog, "looking for " + std::string(request.lookedFor));
         std::string label, defaultPlace;
         if (const DiskRecord* disk = DiskOfEntry(session_.script.get(), entry)) {
           label = session_.script->GetPoolString(disk->label);
@@ -87,12 +96,12 @@ const char* StringOrEmpty(std::uint16_t id) {
 
 }  // namespace
 
-int AskForDisk(Session& session, Hwnd repaint, int entry) {
+int AskForDisk(Session& session, Hwnd repaint, int entry, std::string_view lookedFor) {
   const DialogTemplate* tmpl = FindDialogTemplate(kDiskPromptDialog);
   if (tmpl == nullptr) return 0;
   DiskPromptDialog proc(session);
-  std::int16_t param = static_cast<std::int16_t>(entry);
-  const int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &param);
+  DiskRequest request{static_cast<std::int16_t>(entry), lookedFor};
+  const int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &request);
   if (repaint != 0 && session.ui.IsWindow(repaint)) {
     session.ui.InvalidateWindow(repaint);
     session.ui.UpdateWindow(repaint);

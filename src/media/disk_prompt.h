@@ -7,6 +7,8 @@
 #ifndef VARNO_MEDIA_DISK_PROMPT_H_
 #define VARNO_MEDIA_DISK_PROMPT_H_
 
+#include <string_view>
+
 #include "platform/window_system.h"
 
 namespace varno {
@@ -21,8 +23,9 @@ inline constexpr int kDiskPromptEntryLimit = 127;
 // Shows the disk prompt for the disk of file entry `entry`, then repaints
 // `repaint` (the copy dialog). Returns 1 on Continue (the typed place is
 // then the source location and the model's stored source path), 0 when the
-// user confirmed leaving (copyCancelled is then set).
-int AskForDisk(Session& session, Hwnd repaint, int entry);
+// user confirmed leaving (copyCancelled is then set). `lookedFor`, the path
+// of the file that was not found, becomes the dialog's note.
+int AskForDisk(Session& session, Hwnd repaint, int entry, std::string_view lookedFor = {});
 
 // Message 60 for the disk of file entry `entry`: 1 for OK, 0 for Cancel.
 int VerifyDiskInDrive(Session& session, Hwnd owner, int entry);

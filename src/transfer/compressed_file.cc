@@ -1,0 +1,241 @@
+// IsFileCompressed, the expansion with its callbacks, and CopyOrExpandFile.
+
+#include "transfer/compressed_file.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "media/drive_problem.h"
+#include "platform/host.h"
+#include "resources/resources.h"
+#include "shell/session.h"
+#include "transfer/compressed_format.h"
+#include "transfer/copy_dialog.h"
+#include "transfer/explode.h"
+
+namespace varno {
+namespace {
+
+constexpr std::uint16_t kStringInstallation = 1;
+constexpr std::uint16_t kStringErrorCaption = 1000;
+constexpr std::uint16_t kStringNoMemory = 3007;
+constexpr std::uint16_t kStringCorrupted = 3008;
+constexpr std::uint16_t kStringReadError = 4000;
+constexpr int kTemporaryNameAttempts = 64;
+
+const char* StringOrEmpty(std::uint16_t id) {
+  const char* text = FindString(id);
+  return text != nullptr ? text : "";
+}
+
+// An error box of the expansion: caption "Installation", OK, error icon,
+// owned by the main window.
+void ShowExpansionError(Session& session, std::uint16_t id) {
+  MessageBoxSpec box;
+  box.caption = StringOrEmpty(kStringInstallation);
+  box.text = StringOrEmpty(id);
+  box.buttons = MessageButtons::kOk;
+  box.icon = MessageIcon::kError;
+  box.textId = id;
+  session.ui.MessageBox(session.mainClient, box);
+}
+
+// Message 4000: true for Retry, false for Cancel.
+bool AskRetryRead(Session& session, Hwnd owner) {
+  MessageBoxSpec box;
+  box.caption = StringOrEmpty(kStringErrorCaption);
+  box.text = StringOrEmpty(kStringReadError);
+  box.buttons = MessageButtons::kRetryCancel;
+  box.icon = MessageIcon::kNone;
+  box.textId = kStringReadError;
+  const Hwnd boxOwner = (owner != 0 && session.ui.IsWindow(owner)) ? owner : session.mainClient;
+  return session.ui.MessageBox(boxOwner, box) != MBID_CANCEL;
+}
+
+// Reads into `buffer`, asking message 4000 while the read fails. Returns
+// the bytes read (0 at the end), or -1 when the user gave up.
+std::int64_t ReadWithRetry(Session& session, int handle, void* buffer, std::size_t count,
+                           Hwnd owner) {
+  for (;;) {
+    std::size_t done = 0;
+    if (session.host.Read(handle, buffer, count, &done) == HostError::kNone)
+      return static_cast<std::int64_t>(done);
+    if (!AskRetryRead(session, owner)) return -1;
+  }
+}
+
+// Writes all of `count` bytes; a write that stores fewer fails.
+bool WriteAll(Host& host, int handle, const void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  return host.Write(handle, buffer, count, &done) == HostError::kNone && done == count;
+}
+
+void ReportProgress(Session& session, Hwnd dialog, std::size_t bytes) {
+  if (dialog == 0 || !session.ui.IsWindow(dialog)) return;
+  session.ui.Send(dialog, UM_PROGRESS, 0, static_cast<MParam>(bytes));
+  PumpCopyMessages(session, dialog);
+}
+
+// What one expansion's callbacks share beyond the context the interface
+// names: why it stopped.
+struct Expansion {
+  ExpansionContext context;
+  bool readGivenUp = false;
+  bool writeFailed = false;
+};
+
+bool PlainCopy(Session& session, int source, int destination, Hwnd progress, char* buffer) {
+  for (;;) {
+    const std::int64_t got = ReadWithRetry(session, source, buffer, kCopyBufferSize, progress);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!WriteAll(session.host, destination, buffer, static_cast<std::size_t>(got))) return false;
+    if (progress != 0 && session.ui.IsWindow(progress)) {
+      session.ui.Send(progress, UM_PROGRESS, 0, static_cast<MParam>(got));
+      PumpCopyMessages(session, progress);
+      if (session.copyCancelled) return false;
+    } else if (session.copyCancelled) {
+      return false;
+    }
+  }
+}
+
+std::string_view DirectoryPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  if (slash != std::string_view::npos) return path.substr(0, slash + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
+// A temporary name beside `destination` that names nothing yet.
+bool ChooseTemporaryName(Host& host, std::string_view destination, std::string* name) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string candidate = TemporaryNameFor(destination, attempt);
+    FileStatus3 info;
+    const HostError error = host.QueryPathInfo(candidate, &info);
+    // A directory that does not exist yet is no reason to look further: the
+    // creation reports it.
+    if (error == HostError::kFileNotFound || error == HostError::kPathNotFound) {
+      *name = std::move(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TemporaryNameFor(std::string_view destination, int attempt) {
+  // 8.3 so that every file system takes it: ~VRNxxxx.TMP.
+  static const char kHex[] = "0123456789ABCDEF";
+  const unsigned seed = (static_cast<unsigned>(getpid()) + static_cast<unsigned>(attempt) * 7919u) & 0xFFFFu;
+  std::string name(DirectoryPart(destination));
+  name += "~VRN";
+  for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(seed >> shift) & 0xF];
+  name += ".TMP";
+  return name;
+}
+
+int IsFileCompressed(Host& host, int handle) {
+  std::int64_t position = 0;
+  if (host.Seek(handle, 0, SeekOrigin::kStart, &position) == HostError::kNone) {
+    unsigned char head[kCompressedHeaderSize];
+    std::size_t done = 0;
+    if (host.Read(handle, head, sizeof head, &done) == HostError::kNone &&
+        done == kCompressedHeaderSize &&
+        std::memcmp(head, kCompressedHeader.data(), kCompressedHeaderSize) == 0)
+      return 1;
+  }
+  host.Seek(handle, 0, SeekOrigin::kStart, &position);
+  return 0;
+}
+
+std::uint16_t READBUF(unsigned char* buffer, std::uint16_t& count, void* context) {
+  auto& expansion = *static_cast<Expansion*>(context);
+  ExpansionContext& ctx = expansion.context;
+  Session& session = *ctx.session;
+  // A failed write will not get better: stop feeding the decoder.
+  if (expansion.writeFailed) return 0;
+  const std::int64_t got = ReadWithRetry(session, ctx.fh1, buffer, count, ctx.progress);
+  if (got < 0) {
+    ctx.failed = true;
+    expansion.readGivenUp = true;
+    return 0;
+  }
+  if (session.copyCancelled) return 0;
+  return static_cast<std::uint16_t>(got);
+}
+
+void WRITEBUF(const unsigned char* buffer, std::uint16_t& count, void* context) {
+  auto& expansion = *static_cast<Expansion*>(context);
+  ExpansionContext& ctx = expansion.context;
+  Session& session = *ctx.session;
+  if (!expansion.writeFailed && !WriteAll(session.host, ctx.fh2, buffer, count)) {
+    ctx.failed = true;
+    expansion.writeFailed = true;
+  }
+  ReportProgress(session, ctx.progress, count);
+}
+
+int Decompress(Session& session, int source, int destination, Hwnd progress) {
+  Expansion expansion;
+  expansion.context = ExpansionContext{&session, source, destination, progress, false};
+  std::unique_ptr<unsigned char[]> workArea(new (std::nothrow) unsigned char[kExplodeWorkAreaSize]);
+  if (!workArea) {
+    ShowExpansionError(session, kStringNoMemory);
+    return 0;
+  }
+  const auto read = [](unsigned char* b, std::uint16_t& n, void* c) { return READBUF(b, n, c); };
+  const auto write = [](const unsigned char* b, std::uint16_t& n, void* c) { WRITEBUF(b, n, c); };
+  const ExplodeResult result = explode(read, write, workArea.get(), &expansion);
+  if (result == ExplodeResult::kComplete) return expansion.context.failed ? 0 : 1;
+  // A stream cut short by a cancel or by a failed write is not corrupt.
+  if (!session.copyCancelled && !expansion.writeFailed) ShowExpansionError(session, kStringCorrupted);
+  return 0;
+}
+
+int CopyOrExpandFile(Session& session, std::string_view source, std::string_view destination,
+                     Hwnd progress) {
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
+  if (!buffer) return 0;
+  Host& host = session.host;
+
+  // Sources are opened for reading only: read-only media must install.
+  const int from = OpenFileOnDrive(session, source, OpenMode::kReadOnly);
+  if (from < 0) return 0;
+  std::string temporary;
+  if (!ChooseTemporaryName(host, destination, &temporary)) {
+    host.Close(from);
+    return 0;
+  }
+
+  bool ok = false;
+  bool created = false;
+  if (IsFileCompressed(host, from)) {
+    // The destination of an expansion is created directly, without the
+    // Drive Problem dialog and without changing the default drive.
+    int to = -1;
+    if (host.Open(temporary, OpenMode::kCreateOrReplace, &to) == HostError::kNone) {
+      created = true;
+      ok = Decompress(session, from, to, progress) == 1;
+      ok = host.Close(to) == HostError::kNone && ok;
+    }
+  } else {
+    const int to = OpenFileOnDrive(session, temporary, OpenMode::kCreateOrReplace);
+    if (to >= 0) {
+      created = true;
+      ok = PlainCopy(session, from, to, progress, buffer.get());
+      ok = host.Close(to) == HostError::kNone && ok;
+    }
+  }
+  host.Close(from);
+
+  if (ok) ok = host.Rename(temporary, destination) == HostError::kNone;
+  if (!ok && created) host.Delete(temporary);
+  return ok ? 1 : 0;
+}
+
+}  // namespace varno

@@ -1,0 +1,230 @@
+// CopyEntry and what it is made of.
+
+#include "transfer/copy_engine.h"
+
+#include <string>
+
+#include "media/disk_prompt.h"
+#include "platform/dos_path.h"
+#include "platform/host.h"
+#include "script/file_utils.h"
+#include "script/script_model.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+#include "transfer/compressed_file.h"
+#include "transfer/copy_dialog.h"
+#include "transfer/copy_list.h"
+#include "transfer/overwrite.h"
+
+namespace varno {
+namespace {
+
+constexpr std::uint16_t kStringCopyError = 24;
+
+const FileEntry* EntryAt(const ScriptModel* model, int entry) {
+  if (model == nullptr) return nullptr;
+  const auto entries = model->FileEntries();
+  if (entry < 0 || entry >= static_cast<int>(entries.size())) return nullptr;
+  return &entries[entry];
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A directory record's path below a base: without a leading drive and then
+// without one leading backslash.
+std::string_view BelowBase(std::string_view path, bool dropDrive) {
+  if (dropDrive && path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  if (!path.empty() && path[0] == '\\') path.remove_prefix(1);
+  return path;
+}
+
+// Where the entry's files are: the source location, else the stored source
+// path, else the path of the entry's disk record.
+std::string SourceDirectoryOf(Session& session, const FileEntry& entry) {
+  const ScriptModel& model = *session.script;
+  std::string directory;
+  if (model.GetSourcePath(session.sourceDirectory, directory) != 0) return directory;
+  const auto disks = model.Disks();
+  if (entry.disk >= 0 && entry.disk < static_cast<int>(disks.size())) {
+    directory = model.GetPoolString(disks[entry.disk].path);
+    ConfineToDrives(directory);  // the script never names a host path
+  }
+  return directory;
+}
+
+// A file flagged C is stored under its name with the last character '$'.
+std::string SourcePathOf(std::string_view directory, std::string_view name, bool compressed) {
+  std::string path = JoinPath(directory, name);
+  if (compressed && !path.empty()) path.back() = '$';
+  return path;
+}
+
+void Repaint(WindowSystem& ui, Hwnd window) {
+  if (window == 0 || !ui.IsWindow(window)) return;
+  ui.InvalidateWindow(window);
+  ui.UpdateWindow(window);
+}
+
+}  // namespace
+
+std::string TidyDirectory(std::string directory) {
+  if (directory.size() > 3 && directory.back() == '\\') directory.pop_back();
+  std::string tidy;
+  tidy.reserve(directory.size());
+  for (char c : directory)
+    if (!(c == '\\' && !tidy.empty() && tidy.back() == '\\')) tidy += c;
+  return tidy;
+}
+
+int EnsureDirectoryExists(Host& host, std::string_view path) {
+  std::string target(path);
+  if (!target.empty() && target.back() == '\\') target.pop_back();
+  if (target.empty() || host.IsDirectory(target)) return 1;
+  // Level by level from the root: each prefix that ends before a separator
+  // (the drive itself, "C:", is no level).
+  for (std::size_t i = 1; i <= target.size(); ++i) {
+    if (i < target.size() && !IsSeparator(target[i])) continue;
+    const std::string level = target.substr(0, i);
+    if (level.size() == 2 && level[1] == ':') continue;
+    if (IsSeparator(level.back())) continue;
+    if (host.IsDirectory(level)) continue;
+    if (host.CreateDirectory(level) != HostError::kNone) return 0;
+  }
+  return host.IsDirectory(target) ? 1 : 0;
+}
+
+std::string EntryDestinationDirectory(Session& session, int entry) {
+  const ScriptModel* model = session.script.get();
+  const FileEntry* file = EntryAt(model, entry);
+  if (file == nullptr) return {};
+  const std::string code = model->GetPoolString(file->destination);
+  const std::string chosen = model->GetDestinationDirectory();
+  const auto directories = model->Directories();
+
+  // The base: the first digit of the code.
+  std::string out;
+  for (char c : code) {
+    if (!IsDigit(c)) continue;
+    if (c == '0') {
+      out = chosen;
+    } else if (c == '1') {
+      out = session.homeLocation;
+    } else {
+      out = chosen.substr(0, 2) + "\\";
+      for (const DirectoryRecord& record : directories) {
+        const std::string_view key = model->PoolView(record.key);
+        if (!key.empty() && key[0] == c) {
+          out += BelowBase(model->PoolView(record.path), true);
+          break;
+        }
+      }
+    }
+    EnsureTrailingBackslash(out);
+    break;
+  }
+  if (out.empty()) {
+    out = chosen;
+    EnsureTrailingBackslash(out);
+  }
+
+  // The subdirectory: the directory key that the code's text names from
+  // its first upper-case letter on.
+  const std::size_t letter = code.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  if (letter != std::string::npos) {
+    const std::string_view named = std::string_view(code).substr(letter);
+    for (const DirectoryRecord& record : directories) {
+      const std::string_view key = model->PoolView(record.key);
+      if (key.empty() || named.substr(0, key.size()) != key) continue;
+      out += BelowBase(model->PoolView(record.path), false);
+      EnsureTrailingBackslash(out);
+      break;
+    }
+  }
+  EnsureDirectoryExists(session.host, out);
+  return out;
+}
+
+void ShowEntryComment(Session& session, int entry) {
+  const FileEntry* file = EntryAt(session.script.get(), entry);
+  if (file == nullptr || session.mainClient == 0) return;
+  const int group = FlagsCommentGroup(session.script->PoolView(file->flags));
+  if (group >= 0) session.ui.Send(session.mainClient, UM_SHOWCOMMENT, group, 0);
+}
+
+int CopyOneFile(Session& session, std::string_view sourceDirectory,
+                std::string_view destinationDirectory, std::string_view name, bool compressed,
+                Hwnd dialog, int entry) {
+  Host& host = session.host;
+  const std::string source = SourcePathOf(sourceDirectory, name, compressed);
+  const std::string destination = JoinPath(destinationDirectory, name);
+
+  int handle = -1;
+  if (host.Open(source, OpenMode::kReadOnly, &handle) != HostError::kNone) return kSourceMissing;
+  FileStatus3 info;
+  const bool haveInfo = host.QueryInfo(handle, &info) == HostError::kNone;
+  host.Close(handle);
+
+  if (KeepExistingFile(session, dialog, destination, entry) != 0) return kCopyDone;
+  if (CopyOrExpandFile(session, source, destination, dialog) == 0) return kCopyFailed;
+
+  if (host.Open(destination, OpenMode::kExisting, &handle) != HostError::kNone)
+    return kCopyUnconfirmed;
+  if (haveInfo) host.SetInfo(handle, info);  // its result is not used
+  host.Close(handle);
+  return kCopyDone;
+}
+
+int CopyEntry(Session& session, Hwnd dialog, int entry) {
+  WindowSystem& ui = session.ui;
+  const FileEntry* file = EntryAt(session.script.get(), entry);
+  if (file == nullptr) return 0;
+  const ScriptModel& model = *session.script;
+  const bool compressed = FlagsSayCompressed(model.PoolView(file->flags));
+  const std::string name = model.GetPoolString(file->file);
+  if (dialog != 0 && ui.IsWindow(dialog))
+    ui.SetWindowText(ui.ControlOf(dialog, kCopyFileField), name);
+  ShowEntryComment(session, entry);
+  if (name.empty()) return 0;
+
+  bool locationConfirmed = false;
+  for (;;) {
+    std::string source = SourceDirectoryOf(session, *file);
+    const bool noBase = source.empty();
+    source += model.PoolView(file->subdirectory);
+    if (noBase) ConfineToDrives(source);  // the subdirectory alone is script text
+    source = TidyDirectory(source);
+    const std::string destination = TidyDirectory(EntryDestinationDirectory(session, entry));
+
+    if (dialog != 0 && ui.IsWindow(dialog)) {
+      const Hwnd field = ui.ControlOf(dialog, kCopyDestinationField);
+      if (field != 0 && ui.WindowText(field) != destination) ui.SetWindowText(field, destination);
+    }
+
+    const int outcome = CopyOneFile(session, source, destination, name, compressed, dialog, entry);
+    if (outcome == kCopyDone) return 1;
+    if (outcome == kCopyFailed || outcome == kCopyUnconfirmed) {
+      if (!session.copyCancelled) ShowMessage(session, kStringCopyError, nullptr, false);
+      return 0;
+    }
+    if (session.copyCancelled) return 0;
+
+    // The source is missing: the same place once more after the user
+    // confirms the disk is in, otherwise ask where the disk is.
+    if (locationConfirmed) {
+      const int ok = VerifyDiskInDrive(session, dialog, entry);
+      Repaint(ui, dialog);
+      Repaint(ui, session.mainClient);
+      PumpCopyMessages(session, dialog);
+      if (session.copyCancelled) return 0;
+      if (ok == 1) continue;
+      locationConfirmed = false;
+    }
+    if (AskForDisk(session, dialog, entry, SourcePathOf(source, name, compressed)) != 1) return 0;
+    PumpCopyMessages(session, dialog);
+    if (session.copyCancelled) return 0;
+    locationConfirmed = true;
+  }
+}
+
+}  // namespace varno

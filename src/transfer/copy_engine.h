@@ -1,0 +1,56 @@
+// The copy engine: one file entry at a time, from the source directory
+// (the source location, the stored source path, or the entry's disk) to the
+// directory its destination code selects. A missing source file leads to the
+// disk prompt and the verification question, then the same file is tried
+// again.
+
+#ifndef VARNO_TRANSFER_COPY_ENGINE_H_
+#define VARNO_TRANSFER_COPY_ENGINE_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/window_system.h"
+
+namespace varno {
+
+class Host;
+struct Session;
+
+// Outcomes of CopyOneFile.
+enum CopyOutcome : int {
+  kCopyFailed = 0,       // the copy itself failed
+  kCopyDone = 1,         // copied with its information, or left alone
+  kSourceMissing = 2,    // the source cannot be opened (disk or file missing)
+  kCopyUnconfirmed = 3,  // copied, but the destination did not open again
+};
+
+// 1 when entry `entry` is done (copied, or kept by the overwrite rules), 0
+// when the copy phase must end (after message 24, unless the copy was
+// cancelled).
+int CopyEntry(Session& session, Hwnd dialog, int entry);
+
+// The destination directory of an entry, with a trailing backslash, created
+// when it does not exist (a failure shows up when the file is created).
+std::string EntryDestinationDirectory(Session& session, int entry);
+
+// Creates every missing directory along `path`, level by level from the
+// root, stopping at the first that cannot be made. 1 when the directory
+// exists afterwards.
+int EnsureDirectoryExists(Host& host, std::string_view path);
+
+int CopyOneFile(Session& session, std::string_view sourceDirectory,
+                std::string_view destinationDirectory, std::string_view name, bool compressed,
+                Hwnd dialog, int entry);
+
+// Asks the main window to show the comment group that the entry's first W
+// names (comment 0 for a W without a number); nothing without a W.
+void ShowEntryComment(Session& session, int entry);
+
+// A directory as CopyEntry hands it on: one trailing backslash removed
+// unless it is a drive root, and every run of backslashes made one.
+std::string TidyDirectory(std::string directory);
+
+}  // namespace varno
+
+#endif  // VARNO_TRANSFER_COPY_ENGINE_H_

@@ -1,0 +1,134 @@
+// The overwrite rules, the standing answer and dialog 5000.
+
+#include "transfer/overwrite.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+#include "resources/resources.h"
+#include "script/script_model.h"
+#include "shell/message_text.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+#include "transfer/copy_list.h"
+
+namespace varno {
+namespace {
+
+constexpr std::uint16_t kOverwriteDialog = 5000;
+constexpr std::uint16_t kQuestionField = 100;
+constexpr std::uint16_t kYes = 1;
+constexpr std::uint16_t kNo = 2;
+constexpr std::uint16_t kYesToAll = 3;
+constexpr std::uint16_t kNoToAll = 4;
+constexpr std::size_t kQuestionBytes = 257;  // 256 characters and the zero
+
+constexpr int kYesForAll = 1;
+constexpr int kNoForAll = 2;
+
+class OverwriteDialog : public WindowProcedure {
+ public:
+  explicit OverwriteDialog(Session& session) : session_(session) {}
+
+  MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
+    WindowSystem& ui = session_.ui;
+    switch (msg) {
+      case WM_INITDLG: {
+        CenterDialog(session_, dialog);
+        const auto* destination = reinterpret_cast<const std::string*>(mp2);
+        const Hwnd question = ui.ControlOf(dialog, kQuestionField);
+        const std::string format = CutToBuffer(ui.WindowText(question), kQuestionBytes);
+        ui.SetWindowText(question, FormatName(format, *destination, kQuestionBytes));
+        ui.SetFocus(ui.ControlOf(dialog, kYes));
+        return 0;
+      }
+      case WM_COMMAND:
+        switch (LowWord(mp1)) {
+          case kYes:
+            ui.DismissDialog(dialog, 1);
+            break;
+          case kYesToAll:
+            session_.overwriteAnswer = kYesForAll;
+            ui.DismissDialog(dialog, 1);
+            break;
+          case kNo:
+            ui.DismissDialog(dialog, 0);
+            break;
+          case kNoToAll:
+            session_.overwriteAnswer = kNoForAll;
+            ui.DismissDialog(dialog, 0);
+            break;
+          default:
+            break;  // other commands are ignored
+        }
+        return 0;
+      default:
+        return ui.DefaultProc(dialog, msg, mp1, mp2);
+    }
+  }
+
+ private:
+  Session& session_;
+};
+
+void Repaint(WindowSystem& ui, Hwnd window) {
+  if (window == 0 || !ui.IsWindow(window)) return;
+  ui.InvalidateWindow(window);
+  ui.UpdateWindow(window);
+}
+
+}  // namespace
+
+int EntryOverwriteRule(const Session& session, int entry) {
+  if (!session.script) return 0;
+  const auto entries = session.script->FileEntries();
+  if (entry < 0 || entry >= static_cast<int>(entries.size())) return 0;
+  return FlagsOverwriteRule(session.script->PoolView(entries[entry].flags));
+}
+
+int AskOverwrite(Session& session, Hwnd dialog, std::string_view destination) {
+  if (session.overwriteAnswer == kYesForAll) return 1;
+  if (session.overwriteAnswer == kNoForAll) return 0;
+  const DialogTemplate* tmpl = FindDialogTemplate(kOverwriteDialog);
+  if (tmpl == nullptr) return 0;  // no question to ask: keep what is there
+  WindowSystem& ui = session.ui;
+  const Hwnd owner = (dialog != 0 && ui.IsWindow(dialog)) ? dialog : session.mainClient;
+  OverwriteDialog proc(session);
+  std::string path(destination);
+  const int result = ui.RunDialog(owner, *tmpl, proc, &path);
+  Repaint(ui, owner);
+  if (dialog != 0 && ui.IsWindow(dialog)) ui.SetFocus(dialog);
+  return result > 0 ? 1 : 0;
+}
+
+int KeepExistingFile(Session& session, Hwnd dialog, std::string_view destination, int entry) {
+  // Only a file can be kept. Its existence is tested by name rather than by
+  // opening it for writing, so that a read-only file is asked about too:
+  // the copy replaces a file by renaming over it, which a read-only file
+  // does not prevent.
+  FileStatus3 existing;
+  if (session.host.QueryPathInfo(destination, &existing) != HostError::kNone) return 0;
+  if ((existing.attributes & kAttrDirectory) != 0) return 0;
+
+  int keep = 0;
+  switch (EntryOverwriteRule(session, entry)) {
+    case 1:
+      keep = 0;
+      break;
+    case 2:
+      keep = 1;
+      break;
+    default:
+      keep = AskOverwrite(session, dialog, destination) == 0 ? 1 : 0;
+      Repaint(session.ui, session.mainClient);
+      break;
+  }
+  // A length that cannot be read (0xFFFFFFFF beyond 32 bits) sends nothing.
+  const std::uint32_t skipped = keep ? existing.fileSize : 0;
+  if (skipped > 0 && skipped != 0xFFFFFFFFu && dialog != 0 && session.ui.IsWindow(dialog))
+    session.ui.Send(dialog, UM_PROGRESS, 0, static_cast<MParam>(skipped));
+  return keep;
+}
+
+}  // namespace varno

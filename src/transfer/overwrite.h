@@ -1,0 +1,30 @@
+// The overwrite question: before a file is copied, whether an existing
+// destination is to be left alone. The entry's own rule (O2 always, O3
+// never) goes first, then the standing answer of "Yes to all" or "No to
+// all", then dialog 5000 about this one file.
+
+#ifndef VARNO_TRANSFER_OVERWRITE_H_
+#define VARNO_TRANSFER_OVERWRITE_H_
+
+#include <string_view>
+
+#include "platform/window_system.h"
+
+namespace varno {
+
+struct Session;
+
+// 1 when the existing file at `destination` is to stay and the copy be
+// skipped (its length then counts as progress of `dialog`), 0 when the copy
+// goes ahead (also when there is no file there).
+int KeepExistingFile(Session& session, Hwnd dialog, std::string_view destination, int entry);
+
+// 0 no rule, 1 always overwrite, 2 never overwrite; 0 without a model.
+int EntryOverwriteRule(const Session& session, int entry);
+
+// The standing answer, or dialog 5000: 1 to overwrite, 0 to leave the file.
+int AskOverwrite(Session& session, Hwnd dialog, std::string_view destination);
+
+}  // namespace varno
+
+#endif  // VARNO_TRANSFER_OVERWRITE_H_
