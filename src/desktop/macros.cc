@@ -1,11 +1,79 @@
-// Macros in script texts.
-
 #include "desktop/macros.h"
 
+#include "script/script_model.h"
+#include "shell/session.h"
+
 namespace varno {
+namespace {
 
-int ExpandOneMacro(const Session&, std::string&) { return 1; }
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
-int ResolveMacro(const Session&, std::string&) { return 0; }
+void DropOneTrailingBackslash(std::string& text) {
+  if (!text.empty() && text.back() == '\\') text.pop_back();
+}
+
+}  // namespace
+
+int ResolveMacro(const Session& session, std::string& name) {
+  const ScriptModel* model = session.script.get();
+  if (name == "0" || name == "1") {
+    std::string value = name == "0" ? GetDestinationDirectory(model) : session.homeLocation;
+    DropOneTrailingBackslash(value);
+    name = std::move(value);
+    return 1;
+  }
+  if (model == nullptr) return 0;
+  for (int key = 0; key < kMaxSetupLines; ++key) {
+    if (EqualsIgnoringCase(name, kSetupKeyNames[static_cast<std::size_t>(key)])) {
+      name = model->GetSetupValue(static_cast<SetupKey>(key));
+      return 1;
+    }
+  }
+  for (const DirectoryRecord& record : model->Directories()) {
+    if (EqualsIgnoringCase(name, model->PoolView(record.key))) {
+      std::string value = model->GetPoolString(record.path);
+      DropOneTrailingBackslash(value);
+      name = std::move(value);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int ExpandOneMacro(const Session& session, std::string& text) {
+  // The opening percent sign: the first one not followed by another; of a
+  // pair, the second may open a macro.
+  std::size_t open = 0;
+  for (;; ++open) {
+    open = text.find('%', open);
+    if (open == std::string::npos) return 1;
+    if (open + 1 >= text.size() || text[open + 1] != '%') break;
+  }
+  std::size_t close = text.find('%', open + 1);
+  if (close == std::string::npos) return 1;
+  if (text.size() - open > kMacroPartLimit) return 1;
+
+  std::string value = text.substr(open + 1, close - open - 1);
+  if (!ResolveMacro(session, value)) return 1;
+  if (value.size() > kMacroPartLimit) return 1;
+  if (text.size() - (close + 1 - open) + value.size() > kMacroTextLimit) return 1;
+  text.replace(open, close + 1 - open, value);
+  return 0;
+}
+
+void ExpandMacros(const Session& session, std::string& text) {
+  for (int call = 0; call < kMaxMacroCalls; ++call) {
+    if (ExpandOneMacro(session, text) != 0) break;
+  }
+}
 
 }  // namespace varno

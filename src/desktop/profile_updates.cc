@@ -1,9 +1,129 @@
-// Profile updates.
-
 #include "desktop/profile_updates.h"
 
-namespace varno {
+#include <algorithm>
 
-int ApplyProfileUpdates(Session&) { return 0; }
+#include "desktop/macros.h"
+#include "media/destination.h"
+#include "platform/dos_path.h"
+#include "platform/profile_store.h"
+#include "script/file_utils.h"
+#include "script/script_model.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+
+namespace varno {
+namespace {
+
+constexpr std::uint16_t kMessageCannotCreateDirectory = 19;
+constexpr std::uint16_t kMessageCannotWriteProfile = 55;
+constexpr std::uint16_t kMessageCannotOpenFile = 3004;
+
+bool IsBlankOnly(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+}  // namespace
+
+void ResolveProfileFileName(const Session& session, std::string& name) {
+  if (name.find('%') != std::string::npos) {
+    ExpandMacros(session, name);
+  } else {
+    std::string path = GetDestinationDirectory(session.script.get());
+    EnsureTrailingBackslash(path);
+    name = path + name;
+  }
+  ConfineToDrives(name);
+}
+
+int MakeProfileDirectory(Session& session, const std::string& path) {
+  // The directory part: up to the last separator, which stays when it
+  // follows a drive's colon (C:\ is a whole directory).
+  std::size_t separator = std::string::npos;
+  for (std::size_t i = path.size(); i-- > 1;) {
+    if (path[i] == '\\' || path[i] == '/') {
+      separator = i;
+      break;
+    }
+  }
+  // Without one there is no directory to make (and the file's own name must
+  // not become one).
+  if (separator == std::string::npos) return 0;
+  std::string directory = path.substr(0, path[separator - 1] == ':' ? separator + 1 : separator);
+  return MakeDirectoryPath(session.host, directory) == 0 ? 1 : 0;
+}
+
+int PrepareProfileFile(Session& session, const std::string& path) {
+  ProfileOpenError error;
+  if (Profile::Open(session.host, path, &error)) return 1;
+  if (error != ProfileOpenError::kDirectoryMissing) return 0;
+  if (!MakeProfileDirectory(session, path)) {
+    ShowMessage(session, kMessageCannotCreateDirectory, path.c_str(), true);
+    return 0;
+  }
+  if (!Profile::Open(session.host, path, &error)) {
+    ShowMessage(session, kMessageCannotOpenFile, path.c_str(), true);
+    return 0;
+  }
+  return 1;
+}
+
+int WriteApplicationGroup(Session& session, const ProfileGroup& group,
+                          const std::string& application, Profile& profile) {
+  const ScriptModel& model = *session.script;
+  int count = std::clamp<int>(group.entryCount, 0, kMaxProfileEntries);
+  for (int i = 0; i < count; ++i) {
+    std::string text = model.GetPoolString(group.entries[static_cast<std::size_t>(i)]);
+    // An entry longer than its buffer is left out rather than written cut.
+    if (text.size() > kMacroTextLimit) continue;
+    std::string key, value;
+    std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+      key = text;
+    } else {
+      key = text.substr(0, equals);
+      value = text.substr(equals + 1);
+    }
+    ExpandMacros(session, value);
+    if (IsBlankOnly(key)) continue;
+    if (profile.HasData(application, key)) continue;
+    if (!profile.WriteString(application, key, value)) return 0;
+  }
+  return 1;
+}
+
+void WriteProfileFile(Session& session, const std::string& path, int index) {
+  const ScriptModel& model = *session.script;
+  const ProfileFileRecord& record = model.profileFiles[static_cast<std::size_t>(index)];
+  int groups = std::clamp<int>(record.groupCount, 0, kMaxProfileGroups);
+  if (groups == 0) return;
+  ProfileOpenError error;
+  std::unique_ptr<Profile> profile = Profile::Open(session.host, path, &error);
+  if (!profile) return;
+  for (int g = 0; g < groups; ++g) {
+    const ProfileGroup& group = record.groups[static_cast<std::size_t>(g)];
+    std::string application = model.GetPoolString(group.application);
+    if (application.empty()) continue;
+    if (!WriteApplicationGroup(session, group, application, *profile)) {
+      ShowMessage(session, kMessageCannotWriteProfile, path.c_str(), true);
+      break;
+    }
+  }
+}
+
+int ApplyProfileUpdates(Session& session) {
+  const ScriptModel* model = session.script.get();
+  if (model == nullptr || !model->HasPool()) return 0;
+  int files = static_cast<int>(model->ProfileFiles().size());
+  for (int i = 0; i < files; ++i) {
+    std::string name = model->GetPoolString(model->profileFiles[static_cast<std::size_t>(i)].file);
+    if (name.empty()) continue;
+    // A name that does not fit its buffer is not opened cut short.
+    if (name.size() > kMacroTextLimit) continue;
+    ResolveProfileFileName(session, name);
+    if (name.size() > kMacroTextLimit) continue;
+    if (PrepareProfileFile(session, name)) WriteProfileFile(session, name, i);
+  }
+  return 1;
+}
 
 }  // namespace varno

@@ -1,15 +1,47 @@
-// Profile updates: the [ini] entries written after a completed copy.
+// Profile updates: the [ini] entries written after a completed copy. Each
+// profile file of the script is opened by its name (in the destination
+// directory, or where its macros point), its directory created when it is
+// missing, and every entry is added unless the profile already holds data
+// under its key: an entry that has data is never changed.
 
 #ifndef VARNO_DESKTOP_PROFILE_UPDATES_H_
 #define VARNO_DESKTOP_PROFILE_UPDATES_H_
 
+#include <string>
+
 namespace varno {
 
 struct Session;
+struct ProfileGroup;
+class Profile;
 
 // Writes every profile entry of the script; its result is not used by the
 // install sequence.
 int ApplyProfileUpdates(Session& session);
+
+// Turns a profile file name into the path to open, in place: a name with a
+// '%' has its macros replaced; any other name is taken in the destination
+// directory. The path stays on the drives (a leading '/' names the root of
+// the current drive).
+void ResolveProfileFileName(const Session& session, std::string& name);
+
+// 1 when the profile at `path` can be opened, its directory created first
+// when it is missing (message 19 when that fails, message 3004 when the
+// profile still does not open); else 0.
+int PrepareProfileFile(Session& session, const std::string& path);
+
+// 1 when the directory part of `path` exists or was created.
+int MakeProfileDirectory(Session& session, const std::string& path);
+
+// Writes the application groups of profile file record `index` into the
+// profile at `path`; message 55 when an entry cannot be written, after
+// which the rest of that file is left alone.
+void WriteProfileFile(Session& session, const std::string& path, int index);
+
+// 1 when every entry of the group was written or left alone, 0 when a write
+// failed.
+int WriteApplicationGroup(Session& session, const ProfileGroup& group,
+                          const std::string& application, Profile& profile);
 
 }  // namespace varno
 

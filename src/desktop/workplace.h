@@ -1,21 +1,58 @@
 // Desktop objects: the question whether to create them (dialog 300) and
-// their creation at the end of the run.
+// their creation at the end of the run. Each [progman] group becomes a
+// folder on the desktop, known by the identity <title>; each copied file
+// entry whose flags name the group (I and the group key's first character)
+// becomes a program object in it.
 
 #ifndef VARNO_DESKTOP_WORKPLACE_H_
 #define VARNO_DESKTOP_WORKPLACE_H_
+
+#include <string>
+#include <string_view>
 
 #include "shell/install_selection.h"
 
 namespace varno {
 
 struct Session;
+class ScriptModel;
+class DesktopObjectStore;
 
-// Runs dialog 300 with `selection`. Returns 1 on Yes (the record is then
-// handed to session.workplaceRequest), 0 on No.
+// Limits of the objects' texts, in characters.
+inline constexpr std::size_t kMaxFolderSetupLength = 255;
+inline constexpr std::size_t kMaxProgramSetupLength = 511;
+inline constexpr std::size_t kMaxObjectTitleLength = 79;
+inline constexpr std::size_t kMaxFolderTitleLength = 77;  // so that <title> fits 79
+
+// Runs dialog 300 with `selection`. Returns 1 on Yes (a copy of the record
+// is then session.workplaceRequest), 0 on No.
 int RunWorkplacePhase(Session& session, InstallSelection& selection);
 
-// Creates the folder and program objects of every [progman] group.
+// Creates the folder and program objects of every [progman] group, in the
+// user's desktop store. Its result (that of the last group) is not used.
 int CreateWorkplaceObjects(Session& session, InstallSelection& selection);
+int CreateWorkplaceObjects(Session& session, InstallSelection& selection,
+                           DesktopObjectStore& store);
+
+// Narrows the component list to the file entries whose flags hold I (either
+// case); nextPosition becomes 0 and entryCount their number.
+void SelectObjectEntries(const ScriptModel* model, InstallSelection* selection);
+
+// 1 when the group has no entry and nothing was created; 0 otherwise (also
+// when its folder could not be created).
+int CreateGroupObjects(Session& session, DesktopObjectStore& store,
+                       const InstallSelection& selection, const std::string& folderTitle,
+                       char groupKey);
+
+// 1 when the folder `folderTitle` was created (or replaced) on the desktop.
+int CreateFolderObject(Session& session, DesktopObjectStore& store,
+                       const std::string& folderTitle);
+
+// The setup strings. `destination` and `entryDirectory` end with a
+// backslash.
+std::string FolderSetupString(std::string_view destination, std::string_view folderTitle);
+std::string ProgramSetupString(bool windowsProgram, std::string_view entryDirectory,
+                               std::string_view fileName);
 
 }  // namespace varno
 
