@@ -1,5 +1,7 @@
 #include "platform/drive_map.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/dos_path.h"
@@ -67,7 +69,14 @@ std::string ApplyDriveOption(std::string_view value, std::string_view workingDir
   }
   int drive = DriveNumber(value[0]);
   if (drive == 0) return "--drive: '" + std::string(1, value[0]) + "' is not a drive letter";
-  map.Set(drive, Absolute(value.substr(2), workingDirectory));
+  std::string directory = Absolute(value.substr(2), workingDirectory);
+  // A mistyped directory would otherwise show up much later as a disk that
+  // never holds the files.
+  struct stat st;
+  if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return "--drive " + std::string(value) + ": " + directory + " is not a directory";
+  }
+  map.Set(drive, std::move(directory));
   return {};
 }
 

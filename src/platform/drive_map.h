@@ -43,9 +43,10 @@ class DriveMap {
 std::string DefaultDriveCDirectory(const char* xdgDataHome, const char* home);
 
 // Reads the value of a --drive option, "L=DIR" (the letter in either case,
-// DIR a host directory; a relative one is taken from `workingDirectory`).
-// On success sets the mapping and returns an empty string; otherwise
-// returns what is wrong, for the user, and changes nothing.
+// DIR an existing host directory; a relative one is taken from
+// `workingDirectory`). On success sets the mapping and returns an empty
+// string; otherwise returns what is wrong, for the user, and changes
+// nothing.
 std::string ApplyDriveOption(std::string_view value, std::string_view workingDirectory,
                              DriveMap& map);
 

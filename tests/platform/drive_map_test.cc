@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/temp_directory.h"
+
 namespace varno {
 namespace {
 
@@ -37,25 +39,31 @@ TEST(DriveMapTest, DefaultDriveCComesFromTheEnvironment) {
 }
 
 TEST(ApplyDriveOptionTest, Cases) {
+  TempDirectory dir;
+  std::filesystem::create_directories(dir / "cd");
+  std::filesystem::create_directories(dir / "work/disk1");
+  dir.Write("file", "x");
   struct Case {
-    const char* value;
+    std::string value;
     int drive;            // 0: refused
-    const char* mapped;   // what the drive maps to
+    std::string mapped;   // what the drive maps to
   } cases[] = {
-      {"D=/media/cd", 4, "/media/cd"},
-      {"d=/media/cd/", 4, "/media/cd"},
-      {"A=disk1", 1, "/work/dir/disk1"},
+      {"D=" + dir / "cd", 4, dir / "cd"},
+      {"d=" + dir / "cd/", 4, dir / "cd"},
+      {"A=disk1", 1, dir / "work/disk1"},
       {"C=/", 3, "/"},
-      {"D", 0, nullptr},
-      {"D=", 0, nullptr},
-      {"DD=/x", 0, nullptr},
-      {"1=/x", 0, nullptr},
-      {"", 0, nullptr},
+      {"E=" + dir / "missing", 0, ""},
+      {"E=" + dir / "file", 0, ""},
+      {"D", 0, ""},
+      {"D=", 0, ""},
+      {"DD=/x", 0, ""},
+      {"1=/x", 0, ""},
+      {"", 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     DriveMap map;
-    std::string error = ApplyDriveOption(c.value, "/work/dir", map);
+    std::string error = ApplyDriveOption(c.value, dir / "work", map);
     if (c.drive == 0) {
       EXPECT_FALSE(error.empty());
       for (int d = 1; d <= 26; ++d) EXPECT_EQ(map.Find(d), nullptr);

@@ -71,7 +71,7 @@ TEST(StartProgramTest, StartsDetachedWithWordsInTheCurrentDirectory) {
   std::string script = dir.Write(
       "c/APP/RUN.SH",
       "#!/bin/sh\n"
-      "echo \"$# $1|$2 $(pwd) $(ps -o sid= -p $$ | tr -d ' ')\" > " + marker + ".tmp\n"
+      "echo \"$# $1|$2 $(pwd) $(cut -d' ' -f6 /proc/$$/stat)\" > " + marker + ".tmp\n"
       "mv " + marker + ".tmp " + marker + "\n");
   chmod(script.c_str(), 0755);
   std::filesystem::create_directories(dir / "c/WORK");
