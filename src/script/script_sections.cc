@@ -182,6 +182,7 @@ int ParseScript(ScriptByteSource& file, ScriptModel& model, ScriptLineObserver* 
     }
     if (observer) observer->OnLine(reader, section, taken);
   }
+  if (observer) observer->OnEnd(reader);
 
   if (model.commentGroupIndex == -1) model.commentGroupIndex = 0;
   const int k = model.profileFileIndex;

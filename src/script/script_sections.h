@@ -22,6 +22,8 @@ class ScriptLineObserver {
  public:
   virtual ~ScriptLineObserver() = default;
   virtual void OnLine(const ScriptReader& reader, int section, bool taken) = 0;
+  // After the last line: how the script ended.
+  virtual void OnEnd(const ScriptReader& reader) { (void)reader; }
 };
 
 // Reads a whole script from `file` into `model`, which must be new. Returns

@@ -1,14 +1,387 @@
-// Placeholder until the command is written.
+// varno-kit check SCRIPT [--media DIR]: what an author needs to know before
+// shipping a script. Prints "FILE:LINE: warning: ..." for everything the
+// installer would silently ignore or misread, "FILE: error: ..." for why it
+// would reject the script, and with --media every file entry whose source
+// file is missing from DIR. Exit 0 when the installer would accept the
+// script, 1 when not, 2 when it cannot be read.
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdarg>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kit/commands.h"
+#include "script/script_sections.h"
 
 namespace varno::kit {
 
-int Check(int, char**) {
-  std::fprintf(stderr, "varno-kit: not built yet\n");
-  return 2;
+namespace {
+
+bool ReadWholeFile(const char* path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWithIgnoringCase(std::string_view line, std::string_view prefix) {
+  return line.size() >= prefix.size() && EqualIgnoringCase(line.substr(0, prefix.size()), prefix);
+}
+
+// Finds `relative` (backslash-separated, any case) under the host directory
+// `root`, as the installer finds names whatever their case.
+bool FindIgnoringCase(const std::string& root, std::string_view relative) {
+  std::string path = root;
+  std::size_t pos = 0;
+  while (pos <= relative.size()) {
+    std::size_t end = relative.find_first_of("\\/", pos);
+    if (end == std::string_view::npos) end = relative.size();
+    const std::string_view name = relative.substr(pos, end - pos);
+    pos = end + 1;
+    if (name.empty() || name == ".") continue;
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return false;
+    bool found = false;
+    std::string exact;
+    while (dirent* d = readdir(dir)) {
+      if (name == d->d_name || (!found && EqualIgnoringCase(name, d->d_name))) {
+        exact = d->d_name;
+        found = true;
+        if (name == d->d_name) break;
+      }
+    }
+    closedir(dir);
+    if (!found) return false;
+    path += "/" + exact;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+class Checker : public ScriptLineObserver {
+ public:
+  Checker(const char* file, const ScriptModel& model) : file_(file), model_(model) {}
+
+  void Warn(int line, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    std::va_list args;
+    va_start(args, format);
+    std::printf("%s:%d: warning: ", file_, line);
+    std::vprintf(format, args);
+    std::printf("\n");
+    va_end(args);
+  }
+
+  void OnLine(const ScriptReader& reader, int section, bool taken) override {
+    const std::string_view line = reader.Line();
+    const int at = reader.lineNumber;
+    if (reader.lineCut) Warn(at, "line cut at 383 characters; the rest is read as a line of its own");
+    CheckHeaderLike(at, section, line);
+    if (section == kSectionNone) {
+      Warn(at, "line before the first section header is ignored");
+      return;
+    }
+    if (!taken) {
+      WarnIgnored(at, section, line);
+      return;
+    }
+    switch (section) {
+      case kSectionSetup:
+        CheckSetupLine(at, line);
+        break;
+      case kSectionDirectories: {
+        const DirectoryRecord& d = model_.directories[model_.directoryCount - 1];
+        CheckLength(at, "directory key", d.key, kMaxDirectoryKeyLength);
+        break;
+      }
+      case kSectionApps: {
+        appLines_.push_back(at);
+        const FileEntry& e = model_.fileEntries[model_.fileEntryCount - 1];
+        CheckLength(at, "flags", e.flags, kMaxFlagsLength);
+        CheckLength(at, "file name", e.file, kMaxFileNameLength);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void OnEnd(const ScriptReader& reader) override {
+    if (reader.lostLastLine) Warn(reader.lineNumber, "the last line has no line end and is lost");
+    if (reader.zeroInText) Warn(reader.physicalLine, "a zero byte ends the script here; the rest is ignored");
+    if (reader.oversizedRecord) {
+      std::printf("%s: error: a scrambled record is longer than 512 bytes\n", file_);
+    }
+  }
+
+  // Checks that need the whole script: cross references and media.
+  void CheckEntries(const char* media) {
+    for (std::size_t i = 0; i < model_.FileEntries().size(); ++i) {
+      const FileEntry& e = model_.fileEntries[i];
+      const int at = i < appLines_.size() ? appLines_[i] : 0;
+      if (e.disk < 0 || e.disk >= model_.diskCount) {
+        Warn(at, "disk number %d names no [disks] line (there are %d)", e.disk, model_.diskCount);
+      }
+      const std::string flags = model_.GetPoolString(e.flags);
+      CheckCommentFlag(at, flags);
+      CheckGroupFlags(at, flags);
+      CheckDestination(at, model_.GetPoolString(e.destination));
+      const std::string name = model_.GetPoolString(e.file);
+      if (name.empty()) {
+        Warn(at, "the file entry has no file name; the copy would stop here");
+      } else if (media) {
+        CheckMedia(at, media, e, flags, name);
+      }
+    }
+  }
+
+ private:
+  void CheckHeaderLike(int at, int section, std::string_view line) {
+    if (line.empty() || line[0] != '[') return;
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+    for (std::string_view header : kSectionHeaders) {
+      if (!EqualIgnoringCase(trimmed, header)) continue;
+      const std::string h(header);
+      if (section == kSectionIni) {
+        Warn(at, "%s after [ini] is not a header: [ini] runs to the end and takes it as an application group",
+             h.c_str());
+      } else if (trimmed != line) {
+        Warn(at, "blanks after %s spoil the header; it is read as a line of the section", h.c_str());
+      } else if (trimmed != header) {
+        Warn(at, "'%.*s' is not a header (headers are compared in lower case exactly)",
+             static_cast<int>(line.size()), line.data());
+      } else {
+        Warn(at, "%s inside its own section is read as an ordinary line", h.c_str());
+      }
+      return;
+    }
+  }
+
+  void WarnIgnored(int at, int section, std::string_view line) {
+    switch (section) {
+      case kSectionSetup:
+        Warn(at, "[setup] line beyond the first %d is ignored", kMaxSetupLines);
+        break;
+      case kSectionDisks:
+        Warn(at, "[disks] line beyond the limit of %d is ignored", kMaxDisks);
+        break;
+      case kSectionDirectories:
+        Warn(at, "[directories] line beyond the limit of %d is ignored", kMaxDirectories);
+        break;
+      case kSectionApps:
+        Warn(at, "[apps] line beyond the limit of %d is ignored", kMaxFileEntries);
+        break;
+      case kSectionProgman:
+        Warn(at, "[progman] line beyond the limit of %d is ignored", kMaxProgramGroups);
+        break;
+      case kSectionExec:
+        Warn(at, "only the first [exec] line is used; this one is ignored");
+        break;
+      case kSectionIni: {
+        const int k = model_.profileFileIndex;
+        if (StartsWithIgnoringCase(line, "IniFileName:")) {
+          Warn(at, "profile file beyond the limit of %d is ignored, with its lines", kMaxProfileFiles);
+        } else if (k < 0) {
+          Warn(at, "[ini] line before the first IniFileName: line is ignored");
+        } else if (k >= kMaxProfileFiles) {
+          Warn(at, "[ini] line of an ignored profile file");
+        } else {
+          const ProfileFileRecord& f = model_.profileFiles[static_cast<std::size_t>(k)];
+          if (line[0] == '[') {
+            Warn(at, "application group beyond the limit of %d is ignored, with its entries", kMaxProfileGroups);
+          } else if (f.groupCount < 0) {
+            Warn(at, "[ini] entry before the first application group is ignored");
+          } else if (f.groupCount >= kMaxProfileGroups) {
+            Warn(at, "[ini] entry of an ignored application group");
+          } else {
+            Warn(at, "[ini] entry beyond the limit of %d per group is ignored", kMaxProfileEntries);
+          }
+        }
+        break;
+      }
+      case kSectionComments: {
+        const int g = model_.commentGroupIndex;
+        if (line[0] == '@') {
+          Warn(at, "comment group beyond the limit of %d is ignored, with its lines", kMaxCommentGroups);
+        } else if (g < 0) {
+          Warn(at, "comment text before the first @ line is ignored");
+        } else if (g >= kMaxCommentGroups) {
+          Warn(at, "comment text of an ignored comment group");
+        } else {
+          Warn(at, "comment line beyond the limit of %d per group is ignored", kMaxCommentLines);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void CheckSetupLine(int at, std::string_view line) {
+    int key = -1;
+    for (std::size_t k = 0; k < kSetupKeyNames.size(); ++k) {
+      if (StartsWithIgnoringCase(line, kSetupKeyNames[k])) {
+        key = static_cast<int>(k);
+        break;
+      }
+    }
+    if (key < 0) {
+      const std::string_view name = line.substr(0, line.find(kFieldSeparator));
+      Warn(at, "[setup] key '%.*s' matches none; its value is stored as PACKAGENAME",
+           static_cast<int>(name.size()), name.data());
+      key = kPackageName;
+    }
+    const std::string name(kSetupKeyNames[static_cast<std::size_t>(key)]);
+    if (setupSeen_[static_cast<std::size_t>(key)]) {
+      Warn(at, "[setup] key %s is given twice; the last value counts and a line is used up", name.c_str());
+    }
+    setupSeen_[static_cast<std::size_t>(key)] = true;
+  }
+
+  void CheckLength(int at, const char* what, StringIndex index, int limit) {
+    const std::size_t length = model_.PoolView(index).size();
+    if (length > static_cast<std::size_t>(limit)) {
+      Warn(at, "%s is %zu characters long; at most %d are read", what, length, limit);
+    }
+  }
+
+  // Only the first W counts; a W with no number asks for comment 0.
+  void CheckCommentFlag(int at, const std::string& flags) {
+    const std::size_t w = flags.find_first_of("Ww");
+    if (w == std::string::npos) return;
+    const int number = ParseNumber(std::string_view(flags).substr(w + 1));
+    if (number < 0) return;
+    for (const CommentGroup& g : model_.CommentGroups()) {
+      if (g.number == number) return;
+    }
+    Warn(at, "flag W%d names no comment group", number);
+  }
+
+  void CheckGroupFlags(int at, const std::string& flags) {
+    for (std::size_t i = 0; i + 1 < flags.size(); ++i) {
+      if (Upper(flags[i]) != 'I') continue;
+      const char k = flags[i + 1];
+      bool found = false;
+      for (const ProgramGroupRecord& g : model_.ProgramGroups()) {
+        const std::string_view key = model_.PoolView(g.key);
+        if (!key.empty() && key[0] == k) found = true;
+      }
+      if (!found) Warn(at, "flag I%c names no [progman] group", k);
+    }
+  }
+
+  void CheckDestination(int at, const std::string& code) {
+    const std::size_t digit = code.find_first_of("0123456789");
+    if (digit != std::string::npos && code[digit] >= '2') {
+      bool found = false;
+      for (const DirectoryRecord& d : model_.Directories()) {
+        const std::string_view key = model_.PoolView(d.key);
+        if (!key.empty() && key[0] == code[digit]) found = true;
+      }
+      if (!found) Warn(at, "destination code '%s' names directory %c, which [directories] lacks", code.c_str(),
+                       code[digit]);
+    }
+    const std::size_t letter = code.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    if (letter != std::string::npos) {
+      const std::string_view rest = std::string_view(code).substr(letter);
+      bool found = false;
+      for (const DirectoryRecord& d : model_.Directories()) {
+        const std::string_view key = model_.PoolView(d.key);
+        if (!key.empty() && rest.substr(0, key.size()) == key) found = true;
+      }
+      if (!found) {
+        Warn(at, "destination code '%s' names directory key '%s', which [directories] lacks", code.c_str(),
+             std::string(rest).c_str());
+      }
+    }
+  }
+
+  void CheckMedia(int at, const char* media, const FileEntry& e, const std::string& flags,
+                  const std::string& name) {
+    std::string relative = model_.GetPoolString(e.subdirectory);
+    if (!relative.empty() && relative.back() != '\\' && relative.back() != '/') relative += '\\';
+    std::string stored = name;
+    if (flags.find_first_of("Cc") != std::string::npos) stored.back() = '$';
+    relative += stored;
+    if (!FindIgnoringCase(media, relative)) {
+      Warn(at, "source file '%s' is missing from %s", relative.c_str(), media);
+    }
+  }
+
+  const char* file_;
+  const ScriptModel& model_;
+  std::vector<int> appLines_;
+  bool setupSeen_[kMaxSetupLines] = {};
+};
+
+void ExplainRejection(const char* file, const ScriptModel& model) {
+  if (!model.HasPool()) std::printf("%s: error: the string pool was lost (out of memory)\n", file);
+  if (model.setupLineCount < kMaxSetupLines) {
+    std::printf("%s: error: [setup] has %d lines; five are needed\n", file, model.setupLineCount);
+  }
+  for (std::size_t k = 0; k < kSetupKeyNames.size(); ++k) {
+    if (model.setup[k] == 0) {
+      std::printf("%s: error: [setup] gives %s no value\n", file, std::string(kSetupKeyNames[k]).c_str());
+    }
+  }
+  if (model.diskCount == 0) std::printf("%s: error: [disks] has no line\n", file);
+  if (model.directoryCount == 0) std::printf("%s: error: [directories] has no line\n", file);
+  if (model.fileEntryCount == 0) std::printf("%s: error: [apps] has no line\n", file);
+}
+
+}  // namespace
+
+int Check(int argc, char** argv) {
+  const char* script = nullptr;
+  const char* media = nullptr;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--media" && i + 1 < argc) {
+      media = argv[++i];
+    } else if (!script && !arg.starts_with("--")) {
+      script = argv[i];
+    } else {
+      script = nullptr;
+      break;
+    }
+  }
+  if (!script) {
+    std::fprintf(stderr, "usage: varno-kit check SCRIPT [--media DIR]\n");
+    return 2;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(script, bytes)) {
+    std::fprintf(stderr, "varno-kit: cannot open '%s'\n", script);
+    return 2;
+  }
+  std::unique_ptr<ScriptModel> model = CreateScriptModel();
+  if (!model) {
+    std::fprintf(stderr, "varno-kit: out of memory\n");
+    return 2;
+  }
+  Checker checker(script, *model);
+  MemoryByteSource source(bytes);
+  const bool accepted = ParseScript(source, *model, &checker) != 0;
+  checker.CheckEntries(media);
+  if (!accepted) ExplainRejection(script, *model);
+  return accepted ? 0 : 1;
 }
 
 }  // namespace varno::kit
