@@ -109,11 +109,18 @@ constexpr unsigned kLoadSlack = 8;
 
 // Output window: [0, kHistory) holds the history after a slide; output is
 // written out once `pos` reaches kFlushAt, which leaves at least kHistory
-// bytes behind it to keep.  A token that starts below kFlushAt ends at most
-// kMaxLength bytes past it, and a wide copy overruns by at most 7 bytes.
+// bytes behind it to keep.  A token (or run of literals) that starts below
+// kFlushAt ends at most kMaxLength bytes past it, and a wide copy overruns
+// by at most 7 bytes.
 constexpr unsigned kHistory = imploded::kMaxDictionarySize;
 constexpr unsigned kFlushAt = 2 * kHistory;
 constexpr unsigned kWindowSize = kFlushAt + imploded::kMaxLength + 8;
+// Bits of the longest token: flag, length code and extra bits, distance
+// code and low bits.
+constexpr unsigned kLongestToken = 1 + 7 + 8 + 8 + 6;
+// Bits of the longest literal token of each coding.
+template <bool kCoded>
+constexpr unsigned kLongestLiteralFor = kCoded ? 1 + imploded::kMaxLiteralCodeBits : 9;
 
 struct ExplodeState {
   unsigned char input[kInputSize + kLoadSlack];
@@ -138,53 +145,36 @@ inline std::uint64_t LoadLittleEndian64(const unsigned char* p) {
   return v;
 }
 
-// Pulls input through the read callback into state.input.
-class Input {
- public:
-  Input(ExplodeReadFn read, void* context, unsigned char* buffer)
-      : read_(read), context_(context), buffer_(buffer) {}
+// Pulls input through the read callback into state.input; [next, end) are
+// the bytes not yet taken into the bit buffer.
+struct Input {
+  ExplodeReadFn read;
+  void* context;
+  unsigned char* buffer;
+  const unsigned char* next;
+  const unsigned char* end;
+  bool ended;
 
   // Moves the unread bytes to the front and asks for more until at least 8
   // are buffered or the input has ended.  Zeroes the slack past the end so
   // that loads there read zero bits.
   void Fill() {
-    if (pos_ > 0) {
-      std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
-      end_ -= pos_;
-      pos_ = 0;
-    }
-    while (!ended_ && end_ < kLoadSlack) {
-      std::uint16_t count = static_cast<std::uint16_t>(kInputSize - end_);
+    unsigned have = static_cast<unsigned>(end - next);
+    if (next != buffer) std::memmove(buffer, next, have);
+    while (!ended && have < kLoadSlack) {
+      std::uint16_t count = static_cast<std::uint16_t>(kInputSize - have);
       const std::uint16_t asked = count;
-      std::uint16_t got = read_(buffer_ + end_, count, context_);
+      const std::uint16_t got = read(buffer + have, count, context);
       if (got == 0) {
-        ended_ = true;
+        ended = true;
       } else {
-        end_ += got < asked ? got : asked;
+        have += got < asked ? got : asked;
       }
     }
-    std::memset(buffer_ + end_, 0, kLoadSlack);
+    std::memset(buffer + have, 0, kLoadSlack);
+    next = buffer;
+    end = buffer + have;
   }
-
-  // Reads one header byte; false when the input has ended.
-  bool Byte(unsigned char& b) {
-    if (pos_ == end_) Fill();
-    if (pos_ == end_) return false;
-    b = buffer_[pos_++];
-    return true;
-  }
-
-  unsigned available() const { return end_ - pos_; }
-  const unsigned char* next() const { return buffer_ + pos_; }
-  void Advance(unsigned n) { pos_ += n; }
-
- private:
-  ExplodeReadFn read_;
-  void* context_;
-  unsigned char* buffer_;
-  unsigned pos_ = 0;
-  unsigned end_ = 0;
-  bool ended_ = false;
 };
 
 void Write(ExplodeWriteFn write, void* context, const unsigned char* data,
@@ -194,68 +184,44 @@ void Write(ExplodeWriteFn write, void* context, const unsigned char* data,
   write(data, count, context);
 }
 
-}  // namespace
-
-ExplodeResult explode(ExplodeReadFn read, ExplodeWriteFn write,
-                      void* work_area, void* context) {
-  void* aligned = work_area;
-  std::size_t space = kExplodeWorkAreaSize;
-  std::align(alignof(ExplodeState), sizeof(ExplodeState), aligned, space);
-  ExplodeState* state = ::new (aligned) ExplodeState;
-
-  Input input(read, context, state->input);
-  unsigned char coding = 0;
-  unsigned char shift = 0;
-  if (!input.Byte(coding) || !input.Byte(shift)) {
-    return ExplodeResult::kInputEnded;
-  }
-  if (shift < imploded::kMinDictionaryShift ||
-      shift > imploded::kMaxDictionaryShift) {
-    return ExplodeResult::kBadDictionarySize;
-  }
-  if (coding != imploded::kCodingPlain && coding != imploded::kCodingText) {
-    return ExplodeResult::kBadLiteralCoding;
-  }
-  const bool coded_literals = coding == imploded::kCodingText;
+// The token loop, compiled once per literal coding.
+template <bool kCodedLiterals>
+ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
+                     unsigned char* const window, const unsigned shift) {
+  constexpr unsigned kLongestLiteral = kLongestLiteralFor<kCodedLiterals>;
   const unsigned low_mask = (1u << shift) - 1;
-
-  unsigned char* const window = state->window;
+  const unsigned char* in = input.next;
+  const unsigned char* in_end = input.end;
   unsigned pos = 0;      // next byte of output in the window
   unsigned written = 0;  // window bytes below this have been written out
   std::uint64_t bits = 0;
-  unsigned bit_count = 0;  // valid bits in `bits`; above them are zeros
+  unsigned bit_count = 0;  // valid bits in `bits`
 
-  for (;;) {
-    // Top up the bit buffer: at least 56 valid bits unless the input ends.
-    if (input.available() >= kLoadSlack) {
-      bits |= LoadLittleEndian64(input.next()) << bit_count;
-      input.Advance((63 - bit_count) >> 3);
-      bit_count |= 56;
-    } else {
-      input.Fill();
-      while (bit_count < 56 && input.available() > 0) {
-        bits |= static_cast<std::uint64_t>(*input.next()) << bit_count;
-        input.Advance(1);
-        bit_count += 8;
-      }
-    }
-
+  // One token.  kChecked: the buffer may hold fewer bits than the token
+  // needs (the input is ending), so every use of bits is checked first.
+  // Returns kContinue, or the result that ends the stream.
+  constexpr int kContinue = -1;
+  auto token = [&]<bool kChecked>() -> int {
     if ((bits & 1) == 0) {
-      unsigned literal;
-      unsigned used;
-      if (coded_literals) {
-        const unsigned e =
-            kLiteralTable.entry[(bits >> 1) & ((1u << imploded::kMaxLiteralCodeBits) - 1)];
-        literal = e & 0xff;
-        used = 1 + (e >> 8);
-      } else {
-        literal = (bits >> 1) & 0xff;
-        used = 9;
-      }
-      if (used > bit_count) return ExplodeResult::kInputEnded;
-      bits >>= used;
-      bit_count -= used;
-      window[pos++] = static_cast<unsigned char>(literal);
+      // A run of literals while the buffer surely holds the next one: at
+      // most 63 / 9 = 7 bytes, which the window's slack allows for.
+      do {
+        unsigned literal;
+        unsigned used;
+        if constexpr (kCodedLiterals) {
+          const unsigned e =
+              kLiteralTable.entry[(bits >> 1) & ((1u << imploded::kMaxLiteralCodeBits) - 1)];
+          literal = e & 0xff;
+          used = 1 + (e >> 8);
+        } else {
+          literal = (bits >> 1) & 0xff;
+          used = 9;
+        }
+        if (kChecked && used > bit_count) return static_cast<int>(ExplodeResult::kInputEnded);
+        bits >>= used;
+        bit_count -= used;
+        window[pos++] = static_cast<unsigned char>(literal);
+      } while (!kChecked && (bits & 1) == 0 && bit_count >= kLongestLiteral);
     } else {
       const LengthEntry& le =
           kLengthTable.entry[(bits >> 1) & ((1u << imploded::kMaxLengthCodeBits) - 1)];
@@ -264,25 +230,22 @@ ExplodeResult explode(ExplodeReadFn read, ExplodeWriteFn write,
           le.base + static_cast<unsigned>((bits >> used) & ((1u << le.extra_bits) - 1));
       used += le.extra_bits;
       if (length == imploded::kEndLength) {
-        if (used > bit_count) return ExplodeResult::kInputEnded;
-        break;
+        if (kChecked && used > bit_count) return static_cast<int>(ExplodeResult::kInputEnded);
+        Write(write, context, window + written, pos - written);
+        return static_cast<int>(ExplodeResult::kComplete);
       }
       const std::uint64_t rest = bits >> used;
       const unsigned de = kDistanceTable.entry[rest & 0xff];
       const unsigned high_bits = de >> 8;
-      unsigned distance;
-      if (length == 2) {
-        distance = ((de & 0x3f) << 2) + static_cast<unsigned>((rest >> high_bits) & 3) + 1;
-        used += high_bits + 2;
-      } else {
-        distance = ((de & 0x3f) << shift) +
-                   static_cast<unsigned>((rest >> high_bits) & low_mask) + 1;
-        used += high_bits + shift;
-      }
-      if (used > bit_count) return ExplodeResult::kInputEnded;
+      const unsigned low_bits = length == 2 ? 2 : shift;
+      const unsigned mask = length == 2 ? 3 : low_mask;
+      const unsigned distance =
+          ((de & 0x3f) << low_bits) + static_cast<unsigned>((rest >> high_bits) & mask) + 1;
+      used += high_bits + low_bits;
+      if (kChecked && used > bit_count) return static_cast<int>(ExplodeResult::kInputEnded);
       bits >>= used;
       bit_count -= used;
-      if (distance > pos) return ExplodeResult::kBadData;
+      if (distance > pos) return static_cast<int>(ExplodeResult::kBadData);
 
       unsigned char* dst = window + pos;
       const unsigned char* src = dst - distance;
@@ -300,17 +263,72 @@ ExplodeResult explode(ExplodeReadFn read, ExplodeWriteFn write,
       }
       pos += length;
     }
-
     if (pos >= kFlushAt) {
       Write(write, context, window + written, pos - written);
       std::memmove(window, window + pos - kHistory, kHistory);
       pos = kHistory;
       written = kHistory;
     }
-  }
+    return kContinue;
+  };
 
-  Write(write, context, window + written, pos - written);
-  return ExplodeResult::kComplete;
+  for (;;) {
+    if (in_end - in >= static_cast<std::ptrdiff_t>(kLoadSlack)) {
+      // Top up the bit buffer to 56 bits or more with one load.  Bits above
+      // bit_count are zero or already the next input bits in their places,
+      // so ORing the same bytes in again changes nothing.
+      bits |= LoadLittleEndian64(in) << bit_count;
+      in += (63 - bit_count) >> 3;
+      bit_count |= 56;
+      // Every token fits while kLongestToken bits remain.
+      do {
+        const int r = token.template operator()<false>();
+        if (r != kContinue) return static_cast<ExplodeResult>(r);
+      } while (bit_count >= kLongestToken);
+    } else {
+      // Near the end of the buffered input: refill, and go byte by byte
+      // once the input has ended.
+      input.next = in;
+      input.Fill();
+      in = input.next;
+      in_end = input.end;
+      if (in_end - in >= static_cast<std::ptrdiff_t>(kLoadSlack)) continue;
+      while (bit_count < 56 && in < in_end) {
+        bits |= static_cast<std::uint64_t>(*in++) << bit_count;
+        bit_count += 8;
+      }
+      const int r = token.template operator()<true>();
+      if (r != kContinue) return static_cast<ExplodeResult>(r);
+    }
+  }
+}
+
+}  // namespace
+
+ExplodeResult explode(ExplodeReadFn read, ExplodeWriteFn write,
+                      void* work_area, void* context) {
+  void* aligned = work_area;
+  std::size_t space = kExplodeWorkAreaSize;
+  std::align(alignof(ExplodeState), sizeof(ExplodeState), aligned, space);
+  ExplodeState* state = ::new (aligned) ExplodeState;
+
+  Input input{read, context, state->input, state->input, state->input, false};
+  input.Fill();
+  if (input.end - input.next < 2) return ExplodeResult::kInputEnded;
+  const unsigned char coding = input.next[0];
+  const unsigned char shift = input.next[1];
+  input.next += 2;
+  if (shift < imploded::kMinDictionaryShift ||
+      shift > imploded::kMaxDictionaryShift) {
+    return ExplodeResult::kBadDictionarySize;
+  }
+  if (coding == imploded::kCodingPlain) {
+    return Decode<false>(input, write, context, state->window, shift);
+  }
+  if (coding == imploded::kCodingText) {
+    return Decode<true>(input, write, context, state->window, shift);
+  }
+  return ExplodeResult::kBadLiteralCoding;
 }
 
 }  // namespace varno
