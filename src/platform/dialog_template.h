@@ -37,6 +37,9 @@ enum ControlStyle : unsigned {
   kOwnerDraw = 0x0800,    // list box
 };
 
+// The id of a control that has none (a label nobody changes).
+constexpr std::uint16_t kNoControlId = 0xFFFF;
+
 struct ControlTemplate {
   std::uint16_t id;
   ControlKind kind;

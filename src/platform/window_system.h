@@ -78,6 +78,14 @@ struct UserButton {
   Hwnd button = 0;
 };
 
+// WM_MEASUREITEM, sent to a dialog once for each owner-drawn list box while
+// the dialog is built (before WM_INITDLG). The answer is the height of a line
+// in pixels; 0 or less keeps the font's line height.
+struct MeasureItem {
+  Hwnd list = 0;
+  std::uint16_t id = 0;
+};
+
 // Message box buttons and icons, and the answers (the numbers the dialogs
 // compare with).
 enum class MessageButtons { kOk, kOkCancel, kYesNo, kRetryCancel };
@@ -99,7 +107,8 @@ struct MessageBoxSpec {
 // dialog has been built from its template, WM_COMMAND for its push buttons
 // (Enter presses the default button, Escape sends the id 2) and WM_CONTROL
 // for its list boxes and user buttons; what it does not handle it passes to
-// WindowSystem::DefaultProc.
+// WindowSystem::DefaultProc, which for a dialog ends it on WM_COMMAND (with
+// the command's id as the result) and turns WM_CLOSE into the command 2.
 class WindowProcedure {
  public:
   virtual ~WindowProcedure() = default;
@@ -136,9 +145,18 @@ class WindowSystem {
   virtual void DestroyWindow(Hwnd window) = 0;
   virtual Hwnd ControlOf(Hwnd dialog, std::uint16_t id) = 0;  // 0 when it has none
   virtual std::uint16_t IdOf(Hwnd window) = 0;
-  // Window rectangle: a top-level window or dialog in screen pixels, a child
-  // relative to its parent. Origin bottom left; right and top exclusive.
+  // Window rectangle relative to the window's parent, in pixels: the main
+  // frame's parent is the screen, a dialog's parent is its owner (the window
+  // given to RunDialog), a control's parent is its dialog. Origin bottom
+  // left; right and top exclusive. MoveWindow and SetWindowRect take the
+  // same coordinates.
   virtual Rect WindowRect(Hwnd window) = 0;
+  // The parent named above; 0 for the main frame and for a dialog run
+  // without an owner (their parent is the screen).
+  virtual Hwnd ParentOf(Hwnd window) {
+    (void)window;
+    return 0;
+  }
   virtual void MoveWindow(Hwnd window, int x, int y, bool redraw) = 0;
   virtual void SetWindowRect(Hwnd window, const Rect& rect) = 0;
   virtual void ShowWindow(Hwnd window, bool show) = 0;
@@ -171,6 +189,13 @@ class WindowSystem {
   // Ends the dialog's modal loop with `result` and destroys the dialog
   // (WM_DESTROY reaches its procedure). A dialog already gone stays so.
   virtual void DismissDialog(Hwnd dialog, int result) = 0;
+  // A line saying what the dialog waits for (for example the file a disk
+  // prompt looks for). Unattended front ends name it when they have to give
+  // up on a dialog that keeps asking; the others may show it.
+  virtual void SetDialogNote(Hwnd dialog, std::string_view note) {
+    (void)dialog;
+    (void)note;
+  }
 
   // --- List boxes (multiple selection, owner-drawn).
   virtual int ListInsertItem(Hwnd list, std::string_view text) = 0;  // at the end; index or -1
