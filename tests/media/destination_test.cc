@@ -1,0 +1,169 @@
+#include "media/destination.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "script/script_model.h"
+#include "shell/shell_fixture.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kSampleScript;
+using testing::ShellTest;
+
+class DestinationTest : public ShellTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadScript(kSampleScript)); }
+  bool IsDir(const std::string& relativeOnC) { return fs::is_directory(OnC(relativeOnC)); }
+};
+
+TEST_F(DestinationTest, AcceptsAndRefusesTypedTexts) {
+  struct Case {
+    const char* typed;
+    FileSystemKind kind;
+    const char* normal;  // null: refused with message 22
+  } cases[] = {
+      {"c:\\prog", FileSystemKind::kHpfs, "C:\\PROG"},
+      {"  C:\\PROG2\\  ", FileSystemKind::kHpfs, "C:\\PROG2"},
+      {"C:\\MY PROG", FileSystemKind::kHpfs, "C:\\MY PROG"},
+      {"C:\\MY PROG", FileSystemKind::kFat, nullptr},
+      {"C:\\FATPROG", FileSystemKind::kFat, "C:\\FATPROG"},
+      {"C:PROG", FileSystemKind::kHpfs, nullptr},
+      {"\\PROG", FileSystemKind::kHpfs, nullptr},
+      {"C:", FileSystemKind::kHpfs, nullptr},
+      {"E:\\PROG", FileSystemKind::kHpfs, nullptr},  // E: is not mapped
+      {"", FileSystemKind::kHpfs, nullptr},
+  };
+  for (const Case& c : cases) {
+    ui_.boxes.clear();
+    host_.kind = c.kind;
+    std::string text = c.typed;
+    int accepted = AcceptDestination(session_, text);
+    if (c.normal) {
+      EXPECT_EQ(accepted, 1) << c.typed;
+      EXPECT_EQ(text, c.normal) << c.typed;
+      EXPECT_TRUE(ui_.boxes.empty()) << c.typed;
+    } else {
+      EXPECT_EQ(accepted, 0) << c.typed;
+      ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{22}) << c.typed;
+      EXPECT_EQ(ui_.boxes[0].box.text,
+                "Please enter a valid directory name, with drive letter and full path.  "
+                "Example: C:\\QV");
+      EXPECT_EQ(ui_.boxes[0].box.caption, "Error !");
+      EXPECT_EQ(ui_.boxes[0].box.icon, MessageIcon::kError);
+    }
+  }
+  EXPECT_TRUE(IsDir("PROG"));
+  EXPECT_TRUE(IsDir("MY PROG"));
+}
+
+TEST_F(DestinationTest, CreatesTheChainAndOnlyTheLetterKeyedSubdirectories) {
+  std::string text = "D:\\NEW\\DEEP\\DIR";
+  ASSERT_EQ(AcceptDestination(session_, text), 1);
+  std::string d = root_.path() + "/drive_d/";
+  EXPECT_TRUE(fs::is_directory(d + "NEW/DEEP/DIR/SAMPLES"));
+  EXPECT_FALSE(fs::exists(d + "NEW/DEEP/DIR/SHARED"));  // key 2 is not created here
+  EXPECT_FALSE(fs::exists(d + "NEW/DEEP/DIR/a"));       // the probe is removed
+}
+
+TEST_F(DestinationTest, DriveRootNeedsNothingAndTakesTheSubdirectoriesDirectly) {
+  std::string text = "C:\\";
+  ASSERT_EQ(AcceptDestination(session_, text), 1);
+  EXPECT_EQ(text, "C:\\");
+  EXPECT_TRUE(IsDir("SAMPLES"));
+  EXPECT_FALSE(fs::exists(OnC("a")));
+}
+
+TEST_F(DestinationTest, KeyWithEmptyPathNamesTheDestinationItself) {
+  ScriptModel& script = *session_.script;
+  script.directories[script.directoryCount++] =
+      DirectoryRecord{script.AddPoolString("B"), script.AddPoolString(""), 0};
+  std::string text = "C:\\PROG";
+  EXPECT_EQ(AcceptDestination(session_, text), 1);
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(DestinationTest, ExistingProbeFileStaysUntouched) {
+  testing::WriteFile(OnC("PROG/a"), "keep me");
+  std::string text = "C:\\PROG";
+  ASSERT_EQ(AcceptDestination(session_, text), 1);
+  std::ifstream in(OnC("PROG/a"));
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "keep me");
+}
+
+TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
+  // Nothing can be created: the destination itself fails (21).
+  host_.FailOperation(1, HostError::kWriteProtect, /*sticky=*/true);
+  std::string text = "C:\\PROG";
+  EXPECT_EQ(AcceptDestination(session_, text), 0);
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{21});
+  EXPECT_EQ(ui_.boxes[0].box.text,
+            "Install is unable to create the parent directory 'C:\\PROG'.  Please choose a "
+            "different directory, or check your hard disk.");
+  host_.ClearFault();
+
+  // The directories exist but no file can be made there (36).
+  ui_.boxes.clear();
+  fs::create_directories(OnC("PROG/SAMPLES"));
+  host_.refuseNewFiles = true;
+  EXPECT_EQ(AcceptDestination(session_, text), 0);
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{36});
+  EXPECT_EQ(ui_.boxes[0].box.text, "Sub-directory 'C:\\PROG' must have read and write access");
+  host_.refuseNewFiles = false;
+
+  // A file where a keyed subdirectory belongs (19).
+  ui_.boxes.clear();
+  testing::WriteFile(OnC("OTHER/SAMPLES"), "a file");
+  text = "C:\\OTHER";
+  EXPECT_EQ(AcceptDestination(session_, text), 0);
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{19});
+  EXPECT_NE(ui_.boxes[0].box.text.find("'C:\\OTHER\\SAMPLES'"), std::string::npos);
+}
+
+TEST_F(DestinationTest, DialogOffersTheDefaultKeepsOpenOnErrorsAndStoresTheResult) {
+  std::string offered;
+  ui_.OnDialog(200, [&](testing::ScriptedUi& ui, Hwnd d) {
+    offered = ui.WindowText(ui.ControlOf(d, 100));
+    ui.UserSetText(ui.ControlOf(d, 100), "C:PROG");
+    ui.UserPress(d, 1);
+  });
+  ui_.OnDialog(200, [](testing::ScriptedUi& ui, Hwnd d) {
+    EXPECT_EQ(ui.FocusWindow(), ui.ControlOf(d, 100));  // back in the field
+    ui.UserSetText(ui.ControlOf(d, 100), "c:\\sheet2\\");
+    ui.UserPress(d, 1);
+  });
+  EXPECT_EQ(ChooseDestination(session_), 1);
+  EXPECT_EQ(offered, "C:\\SHEET");
+  EXPECT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{22});
+  EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\SHEET2");
+}
+
+TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
+  std::string explanation, title;
+  ui_.OnDialog(200, [&](testing::ScriptedUi& ui, Hwnd d) {
+    explanation = ui.WindowText(ui.ControlOf(d, 1000));
+    title = ui.WindowText(d);
+    ui.UserPress(d, 2);
+  });
+  ui_.AnswerBox(118, MBID_NO);
+  ui_.Press(200, 2);
+  ui_.AnswerBox(118, MBID_YES);
+  EXPECT_EQ(ChooseDestination(session_), 0);
+  EXPECT_TRUE(session_.exitConfirmed);
+  EXPECT_EQ(title, "Spreadsheet Setup");
+  EXPECT_EQ(explanation,
+            "Install files for Spreadsheet into the following directory, which it will create "
+            "on your hard disk. If you want to install the files into a different directory "
+            "and/or drive, type the name of the directory in the space below. Click Continue "
+            "to begin the installation.");
+  EXPECT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{118, 118}));
+  EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\SHEET");
+}
+
+}  // namespace
+}  // namespace varno

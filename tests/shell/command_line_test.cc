@@ -1,0 +1,83 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varno {
+namespace {
+
+struct Parsed {
+  bool ok = false;
+  CommandLine line;
+  std::string error;
+};
+
+Parsed Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "varno");
+  Parsed p;
+  p.ok = ParseCommandLine(static_cast<int>(args.size()), args.data(), &p.line, &p.error);
+  return p;
+}
+
+TEST(CommandLineTest, OnlyExactlyTwoArgumentsNameTheSource) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> args;
+    const char* source;
+  } cases[] = {
+      {"none", {}, ""},
+      {"one", {"A:"}, ""},
+      {"two", {"x", "A:"}, "A:"},
+      {"three", {"x", "A:", "y"}, ""},
+      {"options do not count", {"--verbose", "x", "--frontend", "silent", "/d"}, "/d"},
+      {"after -- everything is positional", {"--", "--x", "/d"}, "/d"},
+      {"--source wins", {"x", "A:", "--source", "/src"}, "/src"},
+      {"--source=", {"--source=/src"}, "/src"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.args);
+    ASSERT_TRUE(p.ok) << c.name << ": " << p.error;
+    EXPECT_EQ(p.line.sourceDirectory, c.source) << c.name;
+  }
+}
+
+TEST(CommandLineTest, TakesOurOptions) {
+  Parsed p = Parse({"--frontend=text", "--response", "r.txt", "--record", "o.txt", "--drive",
+                    "c=/tmp/c", "--drive=D=/tmp/d", "--verbose", "--help", "--version"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.line.frontend, "text");
+  EXPECT_EQ(p.line.responseFile, "r.txt");
+  EXPECT_EQ(p.line.recordFile, "o.txt");
+  ASSERT_EQ(p.line.drives.size(), 2u);
+  EXPECT_EQ(p.line.drives[0].first, 'C');
+  EXPECT_EQ(p.line.drives[0].second, "/tmp/c");
+  EXPECT_EQ(p.line.drives[1].first, 'D');
+  EXPECT_TRUE(p.line.verbose && p.line.help && p.line.version);
+}
+
+TEST(CommandLineTest, RefusesUsageErrors) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* mentions;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--frontend"}, "--frontend"},
+      {{"--frontend", "gui"}, "gui"},
+      {{"--drive", "C"}, "L=DIR"},
+      {{"--drive", "1=/x"}, "L=DIR"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.args);
+    EXPECT_FALSE(p.ok) << c.mentions;
+    EXPECT_NE(p.error.find(c.mentions), std::string::npos) << p.error;
+  }
+  std::string longSource(kMaxSourceDirectory + 1, 'x');
+  EXPECT_FALSE(Parse({"--source", longSource.c_str()}).ok);
+  std::string fits(kMaxSourceDirectory, 'x');
+  EXPECT_TRUE(Parse({"a", fits.c_str()}).ok);
+}
+
+}  // namespace
+}  // namespace varno

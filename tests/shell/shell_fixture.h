@@ -1,0 +1,224 @@
+// Test helpers for the shell, destination and components: a front end that
+// runs dialogs from a queue of scripted actions and answers and logs
+// message boxes, a temporary drive C:, and a session over both.
+
+#ifndef VARNO_TESTS_SHELL_SHELL_FIXTURE_H_
+#define VARNO_TESTS_SHELL_SHELL_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/drive_map.h"
+#include "platform/fault_injection_host.h"
+#include "platform/posix_host.h"
+#include "platform/window_system_base.h"
+#include "script/script_model.h"
+#include "shell/find_script.h"
+#include "shell/session.h"
+
+namespace varno::testing {
+
+// A front end whose user is a list of actions per dialog id, taken in
+// turn each time that dialog waits; a dialog with no action left stops the
+// run (every loop then ends with 0). Boxes are answered from a list per
+// string id, else with their first button, and every box is logged.
+class ScriptedUi : public WindowSystemBase {
+ public:
+  using Action = std::function<void(ScriptedUi&, Hwnd dialog)>;
+
+  void OnDialog(std::uint16_t id, Action action) { actions_[id].push_back(std::move(action)); }
+  // Shortcuts: press a button; type into a field, then press.
+  void Press(std::uint16_t dialog, std::uint16_t button) {
+    OnDialog(dialog, [button](ScriptedUi& ui, Hwnd d) { ui.UserPress(d, button); });
+  }
+  void TypeAndPress(std::uint16_t dialog, std::uint16_t field, std::string text,
+                    std::uint16_t button) {
+    OnDialog(dialog, [=](ScriptedUi& ui, Hwnd d) {
+      ui.UserSetText(ui.ControlOf(d, field), text);
+      ui.UserPress(d, button);
+    });
+  }
+  void AnswerBox(std::uint16_t textId, int answer) { answers_[textId].push_back(answer); }
+
+  struct Shown {
+    Hwnd owner;
+    MessageBoxSpec box;
+    int answer;
+  };
+  std::vector<Shown> boxes;
+  std::vector<std::uint16_t> dialogsStarted;
+  std::string stopReason;
+
+  // The string ids of the boxes shown, in order.
+  std::vector<std::uint16_t> BoxIds() const {
+    std::vector<std::uint16_t> ids;
+    for (const Shown& s : boxes) ids.push_back(s.box.textId);
+    return ids;
+  }
+
+  using WindowSystemBase::DialogId;
+
+ protected:
+  void WaitForUser(Hwnd dialog) override {
+    std::deque<Action>& queue = actions_[DialogId(dialog)];
+    if (queue.empty()) {
+      stopReason = "dialog " + std::to_string(DialogId(dialog)) + " has no action left";
+      Stop(stopReason);
+      return;
+    }
+    Action action = std::move(queue.front());
+    queue.pop_front();
+    action(*this, dialog);
+  }
+  int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override {
+    int answer = DefaultAnswer(box.buttons);
+    std::deque<int>& queue = answers_[box.textId];
+    if (!queue.empty()) {
+      answer = queue.front();
+      queue.pop_front();
+    }
+    boxes.push_back(Shown{owner, box, answer});
+    return answer;
+  }
+  void ShowUnaskedBox(const MessageBoxSpec& box) override { boxes.push_back(Shown{0, box, 0}); }
+  void OnDialogStarted(Hwnd dialog) override { dialogsStarted.push_back(DialogId(dialog)); }
+
+ private:
+  std::map<std::uint16_t, std::deque<Action>> actions_;
+  std::map<std::uint16_t, std::deque<int>> answers_;
+};
+
+// A fresh temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varno-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (made) path_ = made;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string Sub(const std::string& name) const {
+    std::filesystem::create_directories(path_ + "/" + name);
+    return path_ + "/" + name;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The XDG directories of the user point into `root`, so that nothing of
+// the real user's desktop, menus or profiles is touched.
+inline void IsolateUserDirectories(const std::string& root) {
+  setenv("HOME", (root + "/home").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+  setenv("XDG_DESKTOP_DIR", (root + "/desktop").c_str(), 1);
+}
+
+// A host whose drives all report one file system kind and, when set, a
+// fixed free space; everything else goes to the real host (with fault
+// injection available).
+class TestHost : public FaultInjectionHost {
+ public:
+  explicit TestHost(Host& target) : FaultInjectionHost(target) {}
+  FileSystemKind kind = FileSystemKind::kHpfs;
+  std::int64_t freeBytes = -1;  // -1: the real figure
+  bool refuseNewFiles = false;   // creating a file fails as on write-protected media
+  HostError Open(std::string_view path, OpenMode mode, int* handle) override {
+    if (refuseNewFiles && mode == OpenMode::kCreateOrReplace) return HostError::kWriteProtect;
+    return FaultInjectionHost::Open(path, mode, handle);
+  }
+  HostError DriveFileSystem(int drive, FileSystemKind* out) override {
+    if (!DriveExists(drive)) return HostError::kInvalidDrive;
+    *out = kind;
+    return HostError::kNone;
+  }
+  HostError FreeSpace(int drive, std::uint64_t* bytes) override {
+    if (freeBytes < 0) return FaultInjectionHost::FreeSpace(drive, bytes);
+    *bytes = static_cast<std::uint64_t>(freeBytes);
+    return HostError::kNone;
+  }
+};
+
+// A session on drive C: (a temporary directory) with the scripted front
+// end; the script is written to a source directory beside it.
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest()
+      : posix_(MakeDrives()), host_(posix_), session_(ui_, host_) {
+    IsolateUserDirectories(root_.path());
+  }
+
+  DriveMap MakeDrives() {
+    DriveMap map;
+    map.Set(3, root_.Sub("drive_c"));
+    map.Set(4, root_.Sub("drive_d"));
+    return map;
+  }
+
+  // The host path of a drive C: path written with '/' ("PROG/a").
+  std::string OnC(const std::string& relative) const {
+    return root_.path() + "/drive_c/" + relative;
+  }
+  std::string SourceDir() const { return root_.path() + "/source"; }
+
+  // Writes the script and loads it into the session.
+  bool LoadScript(const std::string& text) {
+    WriteFile(SourceDir() + "/VEVEDA2.INF", text);
+    return FindAndLoadScript(session_, SourceDir()) != nullptr;
+  }
+
+  TempDir root_;
+  ScriptedUi ui_;
+  PosixHost posix_;
+  TestHost host_;
+  Session session_;
+};
+
+// A small product: two required files, two offered components (one also
+// required), a keyed subdirectory and a comment.
+inline constexpr const char* kSampleScript = R"([setup]
+PACKAGENAME,"Spreadsheet Setup"
+CAPTIONNAME,Spreadsheet
+APPNAME,Spreadsheet
+RELEASESTRING,1.0
+COPYRIGHTSTR,"(c) the makers"
+[disks]
+1,A:\,"Disk 1"
+[directories]
+0,C:\SHEET
+A,\SAMPLES
+2,\SHARED
+[apps]
+0,R,0,,PROG.EXE,,,,100
+0,R,0,,HELP.TXT,,,,28
+0,D,0,,EXTRA.DAT,,Extras,"Sample sheets and templates",50
+0,DR,0,,TOOLS.DAT,,Tools,"Macro tools",10
+[comments]
+@0
+"Welcome to Spreadsheet"
+)";
+
+}  // namespace varno::testing
+
+#endif  // VARNO_TESTS_SHELL_SHELL_FIXTURE_H_
