@@ -434,6 +434,7 @@ std::uint32_t XdgDesktopStore::CreateProgram(std::string_view title, std::string
   std::string exeHost = HostPathOf(exe);
   if (exeHost.empty()) return 0;
   std::string workingDir = HostPathOf(Lookup(pairs, "STARTUPDIR"));
+  while (workingDir.size() > 1 && workingDir.back() == '/') workingDir.pop_back();
 
   std::string programType = Lookup(pairs, "PROGTYPE");
   bool windows = EqualsIgnoringCase(programType, "WIN") ||

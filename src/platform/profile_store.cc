@@ -243,6 +243,15 @@ std::unique_ptr<Profile> Profile::Open(Host& host, std::string_view path,
   }
   std::string bytes;
   if (found == HostError::kFileNotFound) {
+    std::size_t separator = path.find_last_of("\\/");
+    if (separator != std::string_view::npos && separator > 0) {
+      std::string_view directory =
+          path.substr(0, path[separator - 1] == ':' ? separator + 1 : separator);
+      if (!host.IsDirectory(directory)) {
+        *error = ProfileOpenError::kDirectoryMissing;
+        return nullptr;
+      }
+    }
     // A new profile: created empty, as opening a profile does.
     int handle = -1;
     HostError created = host.Open(path, OpenMode::kCreateOrReplace, &handle);

@@ -1,0 +1,160 @@
+// What the desktop tests share: a user whose home and XDG directories are
+// fresh temporary directories (nothing of the real user's is touched), drives
+// C: and D: mapped below it, a window system that answers message boxes with
+// their default and keeps them, and a script loaded from text.
+
+#ifndef VARNO_TESTS_DESKTOP_DESKTOP_FIXTURE_H_
+#define VARNO_TESTS_DESKTOP_DESKTOP_FIXTURE_H_
+
+#include <stdlib.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/drive_map.h"
+#include "platform/posix_host.h"
+#include "platform/window_system_base.h"
+#include "script/script_model.h"
+#include "script/script_reader.h"
+#include "script/script_sections.h"
+#include "shell/session.h"
+
+namespace varno {
+
+// Message boxes are kept and answered with their default; a dialog that
+// waits gets the next queued button press (Cancel when none is left).
+class KeepingUi : public WindowSystemBase {
+ public:
+  std::vector<MessageBoxSpec> boxes;
+  std::deque<std::uint16_t> presses;
+
+ protected:
+  void WaitForUser(Hwnd dialog) override {
+    if (presses.empty()) {
+      UserCancel(dialog);
+      return;
+    }
+    std::uint16_t id = presses.front();
+    presses.pop_front();
+    UserPress(dialog, id);
+  }
+  int AnswerMessageBox(Hwnd, const MessageBoxSpec& box) override {
+    boxes.push_back(box);
+    return DefaultAnswer(box.buttons);
+  }
+};
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = getenv(name);
+    if (old != nullptr) old_ = old;
+    had_ = old != nullptr;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  DesktopTest()
+      : root_(MakeRoot()),
+        home_("HOME", root_ + "/home"),
+        data_("XDG_DATA_HOME", root_ + "/home/.local/share"),
+        config_("XDG_CONFIG_HOME", root_ + "/home/.config"),
+        desktopDir_("XDG_DESKTOP_DIR", root_ + "/home/Desktop"),
+        host_(Drives(root_)),
+        session_(ui_, host_) {}
+  ~DesktopTest() override {
+    std::error_code ignored;
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  // Loads a script from text; the destination becomes `destination`.
+  void Load(const std::string& script, const std::string& destination = "D:\\PROG") {
+    auto model = std::make_unique<ScriptModel>();
+    MemoryByteSource source(script);
+    ASSERT_EQ(ParseScript(source, *model), 1) << "the fixture script is not accepted";
+    model->SetDestinationDirectory(destination);
+    session_.script = std::move(model);
+  }
+
+  std::string DriveC() const { return root_ + "/c"; }
+  std::string DriveD() const { return root_ + "/d"; }
+  std::string Home() const { return root_ + "/home"; }
+  std::string Root() const { return root_; }
+
+  KeepingUi ui_;
+
+ private:
+  static std::string MakeRoot() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "varno-desktop-XXXXXX").string();
+    std::string root = mkdtemp(pattern.data());
+    std::filesystem::create_directories(root + "/c");
+    std::filesystem::create_directories(root + "/d");
+    std::filesystem::create_directories(root + "/home");
+    return root;
+  }
+  static DriveMap Drives(const std::string& root) {
+    DriveMap drives;
+    drives.Set(3, root + "/c");
+    drives.Set(4, root + "/d");
+    return drives;
+  }
+
+  std::string root_;
+  ScopedEnv home_, data_, config_, desktopDir_;
+
+ protected:
+  PosixHost host_;
+  Session session_;
+};
+
+// The [setup] lines every fixture script needs.
+inline constexpr const char* kSetupLines =
+    "[setup]\n"
+    "PACKAGENAME,\"Sample Package\"\n"
+    "CAPTIONNAME,Caption\n"
+    "APPNAME,\"Sample App\"\n"
+    "RELEASESTRING,\"1.2\"\n"
+    "COPYRIGHTSTR,\"(c) Us\"\n"
+    "[disks]\n"
+    "1,A:\\,\"Disk 1\"\n";
+
+}  // namespace varno
+
+#endif  // VARNO_TESTS_DESKTOP_DESKTOP_FIXTURE_H_

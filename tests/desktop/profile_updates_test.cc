@@ -1,0 +1,212 @@
+#include "desktop/profile_updates.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "desktop_fixture.h"
+#include "platform/fault_injection_host.h"
+
+namespace varno {
+namespace {
+
+const std::string kDirectories =
+    "[directories]\n"
+    "0,D:\\PROG\n"
+    "BIN,\\BIN\n"
+    "[apps]\n"
+    "0,R,0,,A.EXE\n";
+
+class ProfileUpdatesTest : public DesktopTest {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(DriveD() + "/PROG"); }
+  std::vector<std::uint16_t> MessageIds() const {
+    std::vector<std::uint16_t> ids;
+    for (const MessageBoxSpec& box : ui_.boxes) ids.push_back(box.textId);
+    return ids;
+  }
+};
+
+TEST_F(ProfileUpdatesTest, WritesEveryEntryAndAddsNothingOnASecondRun) {
+  Load(std::string(kSetupLines) + kDirectories +
+       "[ini]\n"
+       "IniFileName: APP.INI\n"
+       "[Paths]\n"
+       "Home=%0%\n"
+       "Bin=%0%\\BIN\n"
+       "Name=%appname% %RELEASESTRING%\n"
+       "Flag\n"
+       "=skipped\n"
+       "Odd=%NOSUCH%\\%0%\n"
+       "Kept=new value\n"
+       "[]\n"
+       "Lost=1\n"
+       "IniFileName: %1%\\OS2\\SUB\\X.INI\n"
+       "[Other]\n"
+       "Drive=%1%\n");
+  WriteText(DriveD() + "/PROG/APP.INI", "; mine\n[Paths]\nKept=old value\n");
+
+  ApplyProfileUpdates(session_);
+  const std::string expected =
+      "; mine\n"
+      "[Paths]\n"
+      "Kept=old value\n"
+      "Home=D:\\PROG\n"
+      "Bin=D:\\PROG\\BIN\n"
+      "Name=Sample App 1.2\n"
+      "Flag=\n"
+      "Odd=%NOSUCH%\\%0%\n";
+  EXPECT_EQ(ReadText(DriveD() + "/PROG/APP.INI"), expected);
+  // The directory of a profile is created with it.
+  EXPECT_EQ(ReadText(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
+  EXPECT_TRUE(ui_.boxes.empty());
+
+  ApplyProfileUpdates(session_);
+  EXPECT_EQ(ReadText(DriveD() + "/PROG/APP.INI"), expected);
+  EXPECT_EQ(ReadText(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
+}
+
+TEST_F(ProfileUpdatesTest, ProfileNamesResolveInTheDestinationOrThroughTheirMacros) {
+  Load(std::string(kSetupLines) + kDirectories);
+  struct Case {
+    const char* name;
+    const char* destination;
+    const char* path;
+  } cases[] = {
+      {"APP.INI", "D:\\PROG", "D:\\PROG\\APP.INI"},
+      {"APP.INI", "D:\\", "D:\\APP.INI"},
+      {"%1%\\OS2\\X.INI", "D:\\PROG", "C:\\OS2\\X.INI"},
+      {"%0%\\X.INI", "D:\\", "D:\\X.INI"},
+      {"%BIN%\\X.INI", "D:\\PROG", "\\BIN\\X.INI"},
+  };
+  for (const Case& c : cases) {
+    session_.script->SetDestinationDirectory(c.destination);
+    std::string name = c.name;
+    ResolveProfileFileName(session_, name);
+    EXPECT_EQ(name, c.path) << c.name;
+  }
+}
+
+TEST_F(ProfileUpdatesTest, ADirectoryThatCannotBeMadeShowsMessage19AndLaterFilesAreWritten) {
+  Load(std::string(kSetupLines) + kDirectories +
+       "[ini]\n"
+       "IniFileName: BLOCKED\\SUB\\A.INI\n"
+       "[G]\n"
+       "k=v\n"
+       "IniFileName: BLOCKED\\B.INI\n"
+       "[G]\n"
+       "k=v\n"
+       "IniFileName: C.INI\n"
+       "[G]\n"
+       "k=v\n");
+  WriteText(DriveD() + "/PROG/BLOCKED", "a file where a directory should be");
+
+  ApplyProfileUpdates(session_);
+  // BLOCKED\SUB cannot be made; BLOCKED exists (as a file), so its profile
+  // is asked for again and does not open.
+  ASSERT_EQ(MessageIds(), (std::vector<std::uint16_t>{19, 3004}));
+  EXPECT_NE(ui_.boxes[0].text.find("'D:\\PROG\\BLOCKED\\SUB\\A.INI'"), std::string::npos);
+  EXPECT_EQ(ui_.boxes[0].icon, MessageIcon::kInformation);
+  EXPECT_EQ(ui_.boxes[1].text, "Can't open file: D:\\PROG\\BLOCKED\\B.INI.");
+  EXPECT_EQ(ReadText(DriveD() + "/PROG/C.INI"), "[G]\nk=v\n");
+  EXPECT_EQ(ReadText(DriveD() + "/PROG/BLOCKED"), "a file where a directory should be");
+}
+
+// A host on which profiles cannot be created, though directories can.
+class NoNewFilesHost : public FaultInjectionHost {
+ public:
+  using FaultInjectionHost::FaultInjectionHost;
+  HostError Open(std::string_view path, OpenMode mode, int* handle) override {
+    if (mode == OpenMode::kCreateOrReplace) return HostError::kAccessDenied;
+    return FaultInjectionHost::Open(path, mode, handle);
+  }
+};
+
+TEST_F(ProfileUpdatesTest, AProfileThatStillDoesNotOpenShowsMessage3004) {
+  NoNewFilesHost host(host_);
+  Session session(ui_, host);
+  Load(std::string(kSetupLines) + kDirectories +
+       "[ini]\n"
+       "IniFileName: NEW\\A.INI\n"
+       "[G]\n"
+       "k=v\n");
+  session.script = std::move(session_.script);
+
+  ApplyProfileUpdates(session);
+  ASSERT_EQ(MessageIds(), std::vector<std::uint16_t>{3004});
+  EXPECT_NE(ui_.boxes[0].text.find("D:\\PROG\\NEW\\A.INI"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(DriveD() + "/PROG/NEW"));
+}
+
+// A host on which no file can be renamed: every write of a profile fails
+// at its last step.
+class NoRenameHost : public FaultInjectionHost {
+ public:
+  using FaultInjectionHost::FaultInjectionHost;
+  HostError Rename(std::string_view from, std::string_view to) override {
+    if (to.find("A.INI") != std::string_view::npos) return HostError::kDiskFull;
+    return FaultInjectionHost::Rename(from, to);
+  }
+};
+
+TEST_F(ProfileUpdatesTest, AFailedWriteShowsMessage55AndSkipsTheRestOfThatFile) {
+  Load(std::string(kSetupLines) + kDirectories +
+       "[ini]\n"
+       "IniFileName: A.INI\n"
+       "[G]\n"
+       "k=v\n"
+       "[H]\n"
+       "k=v\n"
+       "IniFileName: B.INI\n"
+       "[G]\n"
+       "k=v\n");
+  NoRenameHost host(host_);
+  Session session(ui_, host);
+  session.script = std::move(session_.script);
+  WriteText(DriveD() + "/PROG/A.INI", "; before\n");
+
+  ApplyProfileUpdates(session);
+  ASSERT_EQ(MessageIds(), std::vector<std::uint16_t>{55});
+  EXPECT_NE(ui_.boxes[0].text.find("D:\\PROG\\A.INI"), std::string::npos);
+  EXPECT_EQ(ReadText(DriveD() + "/PROG/A.INI"), "; before\n");
+  EXPECT_EQ(ReadText(DriveD() + "/PROG/B.INI"), "[G]\nk=v\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveD() + "/PROG"),
+                          std::filesystem::directory_iterator()),
+            2);  // no temporary left behind
+}
+
+TEST_F(ProfileUpdatesTest, EveryFailingOperationLeavesTheProfileWholeOrUpdated) {
+  Load(std::string(kSetupLines) + kDirectories +
+       "[ini]\n"
+       "IniFileName: A.INI\n"
+       "[G]\n"
+       "a=1\n"
+       "b=2\n");
+  const std::string before = "; keep me\n[G]\nb=old\n";
+  FaultInjectionHost host(host_);
+  Session session(ui_, host);
+  session.script = std::move(session_.script);
+
+  WriteText(DriveD() + "/PROG/A.INI", before);
+  ApplyProfileUpdates(session);
+  const std::string after = ReadText(DriveD() + "/PROG/A.INI");
+  ASSERT_EQ(after, "; keep me\n[G]\nb=old\na=1\n");
+  int operations = host.operationCount();
+
+  for (int n = 1; n <= operations; ++n) {
+    WriteText(DriveD() + "/PROG/A.INI", before);
+    host.ResetCount();
+    host.FailOperation(n, HostError::kGeneralFailure);
+    ApplyProfileUpdates(session);
+    host.ClearFault();
+    std::string now = ReadText(DriveD() + "/PROG/A.INI");
+    EXPECT_TRUE(now == before || now == after) << "operation " << n << ": " << now;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveD() + "/PROG"),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "operation " << n;
+  }
+}
+
+}  // namespace
+}  // namespace varno
