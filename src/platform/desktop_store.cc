@@ -82,9 +82,9 @@ std::uint32_t Fnv1a(std::string_view text) {
 
 // A file-name form of an identity: readable letters and digits, and a hash
 // of the exact identity so that different identities never share a name.
-std::string Slug(std::string_view identity) {
+std::string Slug(std::string_view identity, std::string_view shown) {
   std::string readable;
-  for (char c : identity) {
+  for (char c : shown) {
     bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (alnum) {
       readable += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -98,6 +98,7 @@ std::string Slug(std::string_view identity) {
   std::snprintf(hash, sizeof hash, "%08x", Fnv1a(identity));
   return "varno-" + (readable.empty() ? std::string() : readable + "-") + hash;
 }
+std::string Slug(std::string_view identity) { return Slug(identity, identity); }
 
 // A folder title as the name of a directory on the desktop.
 std::string DirectoryName(std::string_view title) {
@@ -445,7 +446,7 @@ std::uint32_t XdgDesktopStore::CreateProgram(std::string_view title, std::string
   // the folder's.
   std::string identity = Lookup(pairs, "OBJECTID");
   if (identity.empty()) identity = folder.identity + std::string(title);
-  std::string slug = folder.slug + "-" + Slug(identity).substr(6);
+  std::string slug = folder.slug + "-" + Slug(identity, title).substr(6);
   std::string icon = PrepareIcon(Lookup(pairs, "ICONFILE"), slug);
   if (icon.empty()) {
     std::size_t dot = exe.rfind('.');
