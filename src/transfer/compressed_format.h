@@ -23,6 +23,8 @@ namespace varno {
 inline constexpr std::size_t kCompressedHeaderSize = 10;
 inline constexpr std::array<unsigned char, kCompressedHeaderSize> kCompressedHeader = {
     0x0D, 0x0A, 0x1A, 'Q', 'V', 'Z', 'I', 'P', '1', '0'};
+// The signature under the name the file format's description gives it.
+inline constexpr const auto& Header = kCompressedHeader;
 
 }  // namespace varno
 

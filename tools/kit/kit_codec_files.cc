@@ -1,0 +1,178 @@
+#include "kit/kit_codec_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace varno::kit {
+namespace {
+
+// Files smaller than this finish too fast for a progress bar to help.
+constexpr std::uint64_t kProgressMinimum = 4u << 20;
+constexpr int kBarWidth = 30;
+
+std::string Describe(const std::string& what, const std::string& path, int err) {
+  return what + " '" + path + "': " + std::strerror(err);
+}
+
+}  // namespace
+
+ProgressBar::ProgressBar(std::string label, std::uint64_t total)
+    : label_(std::move(label)), total_(total),
+      shown_(total >= kProgressMinimum && isatty(STDERR_FILENO) == 1) {}
+
+ProgressBar::~ProgressBar() { Finish(); }
+
+void ProgressBar::Update(std::uint64_t done) {
+  if (!shown_ || total_ == 0) return;
+  if (done > total_) done = total_;
+  const int percent = static_cast<int>(done * 100 / total_);
+  if (percent == last_percent_) return;
+  last_percent_ = percent;
+  char bar[kBarWidth + 1];
+  const int filled = percent * kBarWidth / 100;
+  for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : ' ';
+  bar[kBarWidth] = '\0';
+  std::fprintf(stderr, "\r%s [%s] %3d%%", label_.c_str(), bar, percent);
+  std::fflush(stderr);
+}
+
+void ProgressBar::Finish() {
+  if (!shown_ || last_percent_ < 0) return;
+  std::fprintf(stderr, "\n");
+  last_percent_ = -1;
+  shown_ = false;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool InputFile::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    *error = Describe("cannot open", path, errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd_, &st) != 0) {
+    *error = Describe("cannot read", path, errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *error = "cannot read '" + path + "': it is a directory";
+    return false;
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool InputFile::Rewind(std::string* error) {
+  if (lseek(fd_, 0, SEEK_SET) != 0) {
+    *error = Describe("cannot read", path_, errno);
+    return false;
+  }
+  consumed_ = 0;
+  errno_ = 0;
+  return true;
+}
+
+std::uint16_t InputFile::Read(unsigned char* buffer, std::uint16_t count) {
+  if (errno_ != 0) return 0;
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      errno_ = errno;
+      return 0;
+    }
+    consumed_ += static_cast<std::uint64_t>(n);
+    if (progress != nullptr) progress->Update(consumed_);
+    return static_cast<std::uint16_t>(n);
+  }
+}
+
+bool InputFile::ReadExactly(unsigned char* buffer, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const std::uint16_t n = Read(buffer + got, static_cast<std::uint16_t>(count - got));
+    if (n == 0) return false;
+    got += n;
+  }
+  return true;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Create(const std::string& final_path, std::string* error) {
+  final_path_ = final_path;
+  temp_path_ = final_path + ".partXXXXXX";
+  fd_ = mkstemp(temp_path_.data());
+  if (fd_ < 0) {
+    *error = Describe("cannot create", final_path, errno);
+    temp_path_.clear();
+    return false;
+  }
+  // mkstemp creates the file for its owner only; give it the mode a plain
+  // create would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd_, 0666 & ~mask);
+  return true;
+}
+
+void OutputFile::Write(const unsigned char* data, std::size_t size) {
+  while (errno_ == 0 && size > 0) {
+    const ssize_t n = write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      errno_ = n < 0 ? errno : EIO;
+      return;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
+  }
+}
+
+bool OutputFile::Commit(std::string* error) {
+  if (errno_ == 0 && fsync(fd_) != 0) errno_ = errno;
+  if (close(fd_) != 0 && errno_ == 0) errno_ = errno;
+  fd_ = -1;
+  if (errno_ == 0 && rename(temp_path_.c_str(), final_path_.c_str()) != 0) errno_ = errno;
+  if (errno_ != 0) {
+    *error = Describe("cannot write", final_path_, errno_);
+    Discard();
+    return false;
+  }
+  temp_path_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_path_.empty()) unlink(temp_path_.c_str());
+  temp_path_.clear();
+}
+
+std::uint16_t ReadInputFile(unsigned char* buffer, std::uint16_t& count, void* context) {
+  return static_cast<FilePipe*>(context)->in->Read(buffer, count);
+}
+
+void WriteOutputFile(const unsigned char* buffer, std::uint16_t& count, void* context) {
+  static_cast<FilePipe*>(context)->out->Write(buffer, count);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace varno::kit

@@ -1,0 +1,95 @@
+// File plumbing shared by `varno-kit compress` and `varno-kit expand`: an
+// input file read through the codec's callbacks, an output written under a
+// temporary name and renamed into place only when complete, and a progress
+// bar for large files on a terminal.
+
+#ifndef VARNO_TOOLS_KIT_KIT_CODEC_FILES_H_
+#define VARNO_TOOLS_KIT_KIT_CODEC_FILES_H_
+
+#include <cstdint>
+#include <string>
+
+namespace varno::kit {
+
+// Draws "LABEL [#####     ]  45%" on stderr when stderr is a terminal and
+// the work is large; otherwise draws nothing.  Redraws only when the shown
+// percentage changes.
+class ProgressBar {
+ public:
+  ProgressBar(std::string label, std::uint64_t total);
+  ~ProgressBar();
+  void Update(std::uint64_t done);
+  void Finish();
+
+ private:
+  std::string label_;
+  std::uint64_t total_;
+  bool shown_;
+  int last_percent_ = -1;
+};
+
+// An open input file.  Reads through the codec's read callback (Read) count
+// bytes and remember the first error instead of passing it on as data.
+class InputFile {
+ public:
+  ~InputFile();
+  // False with `error` set when the file cannot be opened or is a directory.
+  bool Open(const std::string& path, std::string* error);
+  bool Rewind(std::string* error);
+  std::uint64_t size() const { return size_; }
+  std::uint64_t consumed() const { return consumed_; }
+  int error_number() const { return errno_; }
+  const std::string& path() const { return path_; }
+
+  // Up to `count` bytes; 0 at the end of the file or after an error.
+  std::uint16_t Read(unsigned char* buffer, std::uint16_t count);
+  // Reads exactly `count` bytes; false at a short file or an error.
+  bool ReadExactly(unsigned char* buffer, std::size_t count);
+
+  ProgressBar* progress = nullptr;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::uint64_t consumed_ = 0;
+  int errno_ = 0;
+};
+
+// An output file created beside its final name under a temporary name;
+// Commit renames it into place, and without Commit it is removed.
+class OutputFile {
+ public:
+  ~OutputFile();
+  bool Create(const std::string& final_path, std::string* error);
+  // Writes everything; after a failure further writes are dropped.
+  void Write(const unsigned char* data, std::size_t size);
+  std::uint64_t written() const { return written_; }
+  // Flushes, closes and renames; false with `error` set on any failure so
+  // far (write, sync, close or rename), in which case nothing is left.
+  bool Commit(std::string* error);
+  // Removes the temporary file now.
+  void Discard();
+
+ private:
+  std::string final_path_;
+  std::string temp_path_;
+  int fd_ = -1;
+  std::uint64_t written_ = 0;
+  int errno_ = 0;
+};
+
+// The codec's callbacks over the classes above; their context is a FilePipe.
+struct FilePipe {
+  InputFile* in;
+  OutputFile* out;
+};
+std::uint16_t ReadInputFile(unsigned char* buffer, std::uint16_t& count, void* context);
+void WriteOutputFile(const unsigned char* buffer, std::uint16_t& count, void* context);
+
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
+}  // namespace varno::kit
+
+#endif  // VARNO_TOOLS_KIT_KIT_CODEC_FILES_H_
