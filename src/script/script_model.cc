@@ -83,9 +83,9 @@ StringIndex ScriptModel::AddPoolString(const char* text, std::size_t length) {
   // the source path slot once a shorter path has been stored in it.)
   const std::size_t n = used_;
   if (n + length >= static_cast<std::size_t>(kPoolLimit)) return 0;
-  const void* zero = length ? std::memchr(text, '\0', length) : nullptr;
-  const std::size_t size = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : length;
-  const std::size_t needed = n + size + 1 + kPoolSpare;
+  // Room for the whole offered length (the bound above keeps it below
+  // 65000) and the free bytes behind it.
+  const std::size_t needed = n + length + 1 + kPoolSpare;
   if (pool_.size() < needed) {
     // Grow geometrically so that a whole script costs a handful of
     // reallocations, not one per line.
@@ -98,8 +98,15 @@ StringIndex ScriptModel::AddPoolString(const char* text, std::size_t length) {
       return 0;
     }
   }
-  if (size) std::memcpy(pool_.data() + n, text, size);
-  pool_[n + size] = '\0';
+  // Copy up to the length or a zero byte; the texts are short, so one loop
+  // beats a scan followed by a copy.
+  char* const destination = pool_.data() + n;
+  std::size_t size = 0;
+  while (size < length && text[size] != '\0') {
+    destination[size] = text[size];
+    ++size;
+  }
+  destination[size] = '\0';
   used_ = n + size + 1;
   lastIndex_ = static_cast<StringIndex>(n);
   return lastIndex_;

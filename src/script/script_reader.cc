@@ -102,35 +102,53 @@ int ReadScriptLine(ScriptByteSource& file, ScriptReader& r) {
     if (r.section == kSectionEnd) return kSectionEnd;
 
     const int section = r.section;  // the rules of the previous line's section
+    const bool keepsBlanks = section == kSectionExec || section == kSectionIni;
+    const bool plainCommas = section == kSectionIni;
     bool inComment = false;
     bool inQuotes = false;
-    auto store = [&r](char c) {
-      if (r.length == 0) r.lineNumber = r.physicalLine;
-      r.line[r.length++] = c;
+    // The line is built through locals: a store into a char buffer may
+    // alias any field of the reader, which would make the compiler reload
+    // them all after every character.
+    char* const out = r.line.data();
+    std::size_t length = 0;
+    int position = r.position;
+    int count = r.count;
+    auto store = [&](char c) {
+      if (length == 0) r.lineNumber = r.physicalLine;
+      out[length++] = c;
     };
     while (true) {
-      const int c = ReadScriptByte(file, r);
+      int c;
+      if (position < count) {
+        c = r.block[static_cast<std::size_t>(position++)];
+        if (c == 0) r.zeroInText = r.ended = true;
+      } else {
+        r.position = static_cast<std::int16_t>(position);
+        c = ReadScriptByte(file, r);
+        position = r.position;
+        count = r.count;
+      }
       if (c == 0) {
-        r.lostLastLine = r.length > 0;
+        r.lostLastLine = length > 0;
         r.section = kSectionEnd;
         break;
       }
       if (c == '\n') {
         ++r.physicalLine;
         inComment = false;
-        if (r.length > 0) break;
+        if (length > 0) break;
         continue;  // empty lines are not handed out; quotes carry on
       }
       if (inComment) continue;
       switch (c) {
         case ' ':
-          if (inQuotes || ((section == kSectionExec || section == kSectionIni) && r.length > 0)) store(' ');
+          if (inQuotes || (keepsBlanks && length > 0)) store(' ');
           break;
         case '"':
-          if (section != kSectionIni) inQuotes = !inQuotes;
+          if (!plainCommas) inQuotes = !inQuotes;
           break;
         case ',':
-          store(inQuotes || section == kSectionIni ? ',' : kFieldSeparator);
+          store(inQuotes || plainCommas ? ',' : kFieldSeparator);
           break;
         case ';':
           if (inQuotes) {
@@ -143,11 +161,13 @@ int ReadScriptLine(ScriptByteSource& file, ScriptReader& r) {
           if (c > 0x20) store(static_cast<char>(c));  // other control bytes are dropped
           break;
       }
-      if (r.length == kMaxLineLength) {
+      if (length == kMaxLineLength) {
         r.lineCut = true;
         break;
       }
     }
+    r.position = static_cast<std::int16_t>(position);
+    r.length = length;
     r.line[r.length] = '\0';
     if (r.section == kSectionEnd) {
       r.length = 0;

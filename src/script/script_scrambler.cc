@@ -8,10 +8,6 @@ namespace varno {
 
 namespace {
 
-std::uint16_t RotateRight(std::uint16_t w, int count) {
-  return static_cast<std::uint16_t>((w >> count) | (w << (16 - count)));
-}
-
 std::uint16_t RotateLeft(std::uint16_t w, int count) {
   return static_cast<std::uint16_t>((w << count) | (w >> (16 - count)));
 }
@@ -32,24 +28,38 @@ void StoreWindow(std::span<std::uint8_t> b, std::size_t o, std::uint16_t w) {
 
 // Each window overlaps the next by one byte, so the direction of the sweep
 // is part of the format: right rotations sweep backward, their inverse
-// forward.
-void SweepRight(std::span<std::uint8_t> b, int count) {
-  if (b.size() < 2) return;
-  for (std::size_t o = b.size() - 1; o-- > 0;) StoreWindow(b, o, RotateRight(Window(b, o), count));
-}
-
+// (here) forward.
 void SweepLeft(std::span<std::uint8_t> b, int count) {
   if (b.size() < 2) return;
   for (std::size_t o = 0; o + 1 < b.size(); ++o) StoreWindow(b, o, RotateLeft(Window(b, o), count));
 }
 
+// One XOR pass followed by one backward sweep of right rotations, fused:
+// the backward sweep reads each byte before any window has touched it, so
+// the key can be applied as it is read, and the byte that the previous
+// window left at the front is carried in a register.
+template <std::size_t N>
+void XorThenSweepRight(std::uint8_t* b, std::size_t n, const std::array<std::uint8_t, N>& key, int count) {
+  if (n == 0) return;
+  std::size_t k = (n - 1) % N;
+  unsigned carry = b[n - 1] ^ key[k];
+  for (std::size_t o = n - 1; o-- > 0;) {
+    k = k == 0 ? N - 1 : k - 1;
+    unsigned w = static_cast<unsigned>(b[o] ^ key[k]) | (carry << 8);
+    w = ((w >> count) | (w << (16 - count))) & 0xFFFFu;
+    b[o + 1] = static_cast<std::uint8_t>(w >> 8);
+    carry = w & 0xFFu;
+  }
+  b[0] = static_cast<std::uint8_t>(carry);
+}
+
 }  // namespace
 
 void DescrambleRecord(std::span<std::uint8_t> record) {
-  XorKey(record, kShortKey);
-  SweepRight(record, kFirstRotation);
-  XorKey(record, kLongKey);
-  SweepRight(record, kSecondRotation);
+  // Passes: XOR with the 7-byte key, rotate right by the first count, XOR
+  // with the 12-byte key, rotate right by the second count.
+  XorThenSweepRight(record.data(), record.size(), kShortKey, kFirstRotation);
+  XorThenSweepRight(record.data(), record.size(), kLongKey, kSecondRotation);
 }
 
 void ScrambleRecord(std::span<std::uint8_t> record) {
