@@ -10,6 +10,9 @@
 #include <string>
 
 #include "frontends/silent/silent_front_end.h"
+#ifdef VARNO_HAVE_TEXT
+#include "frontends/text/text_front_end.h"
+#endif
 #include "platform/drive_map.h"
 #include "platform/posix_host.h"
 #include "platform/window_response.h"
@@ -59,6 +62,11 @@ std::unique_ptr<WindowSystemBase> MakeFrontEnd(FrontEndKind kind, const CommandL
       return std::make_unique<SilentFrontEnd>(std::move(options));
     }
     case FrontEndKind::kText:
+#ifdef VARNO_HAVE_TEXT
+      return std::make_unique<TextFrontEnd>(TextFrontEnd::Options{});
+#else
+      break;
+#endif
     case FrontEndKind::kQt:
       break;
   }

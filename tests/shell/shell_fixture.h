@@ -148,6 +148,15 @@ class TestHost : public FaultInjectionHost {
     if (refuseNewFiles && mode == OpenMode::kCreateOrReplace) return HostError::kWriteProtect;
     return FaultInjectionHost::Open(path, mode, handle);
   }
+  // Programs are not started: each start is recorded instead.
+  struct Start {
+    std::string path, parameters;
+  };
+  std::vector<Start> started;
+  HostError StartProgram(std::string_view path, std::string_view parameters) override {
+    started.push_back(Start{std::string(path), std::string(parameters)});
+    return HostError::kNone;
+  }
   HostError DriveFileSystem(int drive, FileSystemKind* out) override {
     if (!DriveExists(drive)) return HostError::kInvalidDrive;
     *out = kind;

@@ -1,0 +1,98 @@
+#include "shell/install_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shell/main_window.h"
+#include "shell/program.h"
+#include "shell/shell_fixture.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedUi;
+using testing::ShellTest;
+using Ids = std::vector<std::uint16_t>;
+
+// The sequence with the main window up, as the program runs it.
+class InstallSequenceTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"PROG.EXE", "HELP.TXT", "EXTRA.DAT", "TOOLS.DAT"}) {
+      testing::WriteFile(SourceDir() + "/" + name, std::string("data of ") + name);
+    }
+    ASSERT_TRUE(LoadScript(testing::kSampleScript));
+    SetSourceDirectory(session_, SourceDir());
+    session_.mainClient = ui_.CreateMainWindow(&window_);
+    ui_.SetMainFrame(session_.mainClient,
+                     MainFrameRect(ui_.ScreenSize(), ui_.DefaultFontMetrics(), ui_.TitleBarHeight()));
+  }
+  MainWindow window_{session_};
+};
+
+TEST_F(InstallSequenceTest, LeavingAtTheDestinationSaysNothingMoreAndKeepsTheComment) {
+  ui_.Press(200, 2);
+  ui_.AnswerBox(118, MBID_YES);
+  EXPECT_EQ(RunInstallSequence(session_), 0);
+  EXPECT_EQ(ui_.dialogsStarted, Ids{200});
+  EXPECT_EQ(ui_.BoxIds(), Ids{118});
+  EXPECT_NE(window_.commentBox(), 0u);  // never removed
+  EXPECT_EQ(window_.currentComment(), 0);
+}
+
+TEST_F(InstallSequenceTest, LeavingInTheComponentsNeverCopies) {
+  ui_.Press(200, 1);
+  ui_.Press(700, 2);
+  ui_.AnswerBox(118, MBID_YES);
+  EXPECT_EQ(RunInstallSequence(session_), 0);
+  EXPECT_EQ(ui_.dialogsStarted, (Ids{200, 700}));
+  EXPECT_EQ(ui_.BoxIds(), Ids{118});
+  EXPECT_EQ(window_.commentBox(), 0u);  // removed after the phases
+  EXPECT_FALSE(fs::exists(OnC("SHEET/PROG.EXE")));
+}
+
+TEST_F(InstallSequenceTest, EndingWithoutTheExitQuestionShowsInstallInterrupt) {
+  // The components dialog gets no answer: the front end gives up, which
+  // ends it with 0 as if it failed.
+  ui_.Press(200, 1);
+  EXPECT_EQ(RunInstallSequence(session_), 0);
+  EXPECT_EQ(ui_.dialogsStarted, (Ids{200, 700}));
+  ASSERT_EQ(ui_.BoxIds(), Ids{13});
+  EXPECT_EQ(ui_.boxes[0].box.text, "Install interrupt");
+  EXPECT_EQ(ui_.boxes[0].box.caption, "Warning !");
+}
+
+TEST_F(InstallSequenceTest, FailedCopyShowsItsErrorThenInstallInterrupt) {
+  ui_.Press(200, 1);
+  ui_.OnDialog(700, [this](ScriptedUi& ui, Hwnd d) {
+    host_.refuseNewFiles = true;  // the destination drive now refuses files
+    ui.UserPress(d, 1);
+  });
+  EXPECT_EQ(RunInstallSequence(session_), 0);
+  EXPECT_EQ(std::count(ui_.dialogsStarted.begin(), ui_.dialogsStarted.end(), 300), 0);
+  ASSERT_FALSE(ui_.boxes.empty());
+  EXPECT_EQ(ui_.boxes.back().box.textId, 13);
+}
+
+TEST_F(InstallSequenceTest, CompletesWhenTheDesktopQuestionIsAnsweredEitherWay) {
+  for (std::uint16_t answer : {2, 1}) {
+    ui_.dialogsStarted.clear();
+    ui_.boxes.clear();
+    session_.workplaceRequest.reset();
+    std::string where = answer == 1 ? "YES" : "NO";
+    ui_.TypeAndPress(200, 100, "C:\\" + where, 1);
+    ui_.Press(700, 1);
+    ui_.Press(300, answer);
+    EXPECT_EQ(RunInstallSequence(session_), 1);
+    EXPECT_EQ(ui_.dialogsStarted, (Ids{200, 700, 800, 300}));
+    EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes.front().box.text;
+    EXPECT_TRUE(fs::exists(OnC(where + "/PROG.EXE")));
+    EXPECT_TRUE(fs::exists(OnC(where + "/EXTRA.DAT")));
+    EXPECT_EQ(session_.workplaceRequest != nullptr, answer == 1);
+  }
+}
+
+}  // namespace
+}  // namespace varno

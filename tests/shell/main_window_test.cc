@@ -1,0 +1,152 @@
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include "script/script_model.h"
+#include "shell/shell_fixture.h"
+
+namespace varno {
+namespace {
+
+using testing::ShellTest;
+
+// The headless front ends have an 8 x 16 font, a 1024 x 768 screen, 32 x 32
+// icons and a 20-pixel title bar.
+class MainWindowTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadScript(testing::kSampleScript));
+    session_.mainClient = ui_.CreateMainWindow(&window_);
+    ASSERT_NE(session_.mainClient, 0u);
+    ui_.SetMainFrame(session_.mainClient,
+                     MainFrameRect(ui_.ScreenSize(), ui_.DefaultFontMetrics(), ui_.TitleBarHeight()));
+  }
+  void SetAppName(const char* name) {
+    session_.script->setup[kAppName] = session_.script->AddPoolString(name);
+  }
+  // Puts a comment group into slot `slot`.
+  void SetComment(int slot, std::int16_t number, std::vector<std::string> lines) {
+    ScriptModel& s = *session_.script;
+    CommentGroup group;
+    group.number = number;
+    for (std::size_t i = 0; i < lines.size(); ++i) group.lines[i] = s.AddPoolString(lines[i]);
+    s.commentGroups[slot] = group;
+    if (s.commentGroupCount <= slot) s.commentGroupCount = static_cast<std::int16_t>(slot + 1);
+  }
+  const WindowData& Box() { return *ui_.Find(window_.commentBox()); }
+  void Show(int number) { ui_.Send(session_.mainClient, UM_SHOWCOMMENT, number); }
+
+  MainWindow window_{session_};
+};
+
+TEST_F(MainWindowTest, IsSizedFromTheFontAndCentred) {
+  Rect frame = MainFrameRect(Size{1024, 768}, FontMetrics{8, 16}, 20);
+  EXPECT_EQ(frame.Width(), 8 * 354 / 4 + 2);
+  EXPECT_EQ(frame.Height(), 16 * 191 / 8 + 2 + 20);
+  EXPECT_EQ(frame.left, (1024 - 710) / 2);
+  EXPECT_EQ(frame.bottom, (768 - 404) / 2);
+}
+
+TEST_F(MainWindowTest, PaintsBackdropTitleRuleAndPicture) {
+  SetAppName("Spreadsheet, Deluxe");
+  ui_.InvalidateWindow(session_.mainClient);
+  ui_.UpdateWindow(session_.mainClient);
+  const PaintRecord* paint = ui_.LastPaint(session_.mainClient);
+  ASSERT_NE(paint, nullptr);
+  ASSERT_EQ(paint->size(), 7u);
+  // Client 710 x 384: W = 711, H = 385.
+  const PaintRecord& p = *paint;
+  EXPECT_EQ(p[0].kind, PaintOp::kFillRect);
+  EXPECT_EQ(p[0].foreground, CLR_DARKBLUE);
+  EXPECT_EQ(p[0].rect.right, 710);
+  EXPECT_EQ(p[0].rect.top, 384);
+  EXPECT_EQ(p[1].kind, PaintOp::kLine);  // top edge
+  EXPECT_EQ(p[1].from.y, 383);
+  EXPECT_EQ(p[2].kind, PaintOp::kLine);  // left edge
+  EXPECT_EQ(p[2].to.x, 0);
+  EXPECT_EQ(p[1].foreground, CLR_WHITE);
+  // The red rule: from W/40 to right - W/40, its top at top - H/10, H/10/8 high.
+  EXPECT_EQ(p[3].foreground, CLR_RED);
+  EXPECT_EQ(p[3].rect.left, 17);
+  EXPECT_EQ(p[3].rect.right, 693);
+  EXPECT_EQ(p[3].rect.top, 346);
+  EXPECT_EQ(p[3].rect.bottom, 342);
+  // The title without its first comma, with a trailing space: a black
+  // shadow moved right by a quarter character, the white text raised.
+  EXPECT_EQ(p[4].text, "Spreadsheet Deluxe Installation ");
+  EXPECT_EQ(p[4].foreground, CLR_BLACK);
+  EXPECT_EQ(p[4].rect.left, 19);
+  EXPECT_EQ(p[4].rect.bottom, 346);
+  EXPECT_EQ(p[5].text, p[4].text);
+  EXPECT_EQ(p[5].foreground, CLR_WHITE);
+  EXPECT_EQ(p[5].rect.left, 17);
+  EXPECT_EQ(p[5].rect.bottom, 348);
+  EXPECT_EQ(p[4].flags, static_cast<unsigned>(DT_LEFT | DT_VCENTER));
+  EXPECT_EQ(p[6].kind, PaintOp::kBitmap);
+  EXPECT_EQ(p[6].from.x, 17);
+  EXPECT_EQ(p[6].from.y, 384 - 175 - 38);
+}
+
+TEST_F(MainWindowTest, NoProductNameMeansNoTitle) {
+  SetAppName("");
+  ui_.InvalidateWindow(session_.mainClient);
+  ui_.UpdateWindow(session_.mainClient);
+  for (const PaintOp& op : *ui_.LastPaint(session_.mainClient)) {
+    EXPECT_NE(op.kind, PaintOp::kText);
+  }
+}
+
+TEST_F(MainWindowTest, CommentBoxShowsTheGroupSizedAndCentred) {
+  EXPECT_FALSE(Box().visible);
+  EXPECT_EQ(window_.currentComment(), -1);
+  Show(0);
+  EXPECT_TRUE(Box().visible);
+  EXPECT_TRUE(Box().flashing);
+  EXPECT_EQ(Box().text, "Welcome to Spreadsheet\n");
+  // 22 characters of 8 pixels plus an icon; one line of 16 plus an icon.
+  EXPECT_EQ(Box().rect.Width(), 22 * 8 + 32);
+  EXPECT_EQ(Box().rect.Height(), 16 + 32);
+  EXPECT_EQ(Box().rect.left, (1024 - (22 * 8 + 32)) / 2);
+  EXPECT_EQ(Box().rect.bottom, 32);
+  EXPECT_EQ(window_.currentComment(), 0);
+}
+
+TEST_F(MainWindowTest, CommentNumbersThatChangeNothingAndOnesWithoutAGroup) {
+  Show(0);
+  ui_.SetWindowText(window_.commentBox(), "marker");
+  Show(0);   // the current one
+  Show(64);  // out of range
+  EXPECT_EQ(Box().text, "marker");
+  EXPECT_EQ(window_.currentComment(), 0);
+  Show(5);  // no such group: the box keeps its text, 5 becomes current
+  EXPECT_EQ(Box().text, "marker");
+  EXPECT_EQ(window_.currentComment(), 5);
+  Show(0);  // shown anew
+  EXPECT_EQ(Box().text, "Welcome to Spreadsheet\n");
+}
+
+TEST_F(MainWindowTest, LineBreaksCountAsLinesAndLongCommentsAreCut) {
+  SetComment(1, 7, {"First\\nSecond"});
+  Show(7);
+  EXPECT_EQ(Box().text, "First\nSecond\n");
+  EXPECT_EQ(Box().rect.Height(), 2 * 16 + 32);
+  EXPECT_EQ(Box().rect.Width(), 13 * 8 + 32);  // measured as written
+
+  SetComment(2, 8, std::vector<std::string>(16, std::string(100, 'x')));
+  Show(8);
+  // Nine lines of 101 characters fit below 999; the tenth would not.
+  EXPECT_EQ(Box().text.size(), 9u * 101u);
+  EXPECT_EQ(Box().rect.Height(), 9 * 16 + 32);
+}
+
+TEST_F(MainWindowTest, RemovedCommentBoxStaysGone) {
+  Hwnd box = window_.commentBox();
+  ui_.Send(session_.mainClient, UM_REMOVECOMMENT);
+  EXPECT_EQ(window_.commentBox(), 0u);
+  EXPECT_FALSE(ui_.IsWindow(box));
+  Show(0);
+  EXPECT_EQ(window_.commentBox(), 0u);
+}
+
+}  // namespace
+}  // namespace varno
