@@ -126,6 +126,33 @@ bool ChooseTemporaryName(Host& host, std::string_view destination, std::string* 
   return false;
 }
 
+enum class Kind { kPlain, kCompressed, kUnreadable };
+
+// IsFileCompressed for the copy, which must tell a file it cannot read from
+// a plain one: a compressed file whose signature could not be read would
+// otherwise be installed as its stored bytes, and a plain file whose
+// position did not return to 0 would lose its first bytes.
+Kind ProbeSource(Session& session, int handle, Hwnd progress) {
+  Host& host = session.host;
+  std::int64_t position = 0;
+  if (host.Seek(handle, 0, SeekOrigin::kStart, &position) != HostError::kNone)
+    return Kind::kUnreadable;
+  unsigned char head[kCompressedHeaderSize];
+  std::size_t have = 0;
+  while (have < sizeof head) {
+    const std::int64_t got = ReadWithRetry(session, handle, head + have, sizeof head - have, progress);
+    if (got < 0) return Kind::kUnreadable;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  if (have == kCompressedHeaderSize &&
+      std::memcmp(head, kCompressedHeader.data(), kCompressedHeaderSize) == 0)
+    return Kind::kCompressed;
+  if (host.Seek(handle, 0, SeekOrigin::kStart, &position) != HostError::kNone || position != 0)
+    return Kind::kUnreadable;
+  return Kind::kPlain;
+}
+
 }  // namespace
 
 std::string TemporaryNameFor(std::string_view destination, int attempt) {
@@ -214,7 +241,10 @@ int CopyOrExpandFile(Session& session, std::string_view source, std::string_view
 
   bool ok = false;
   bool created = false;
-  if (IsFileCompressed(host, from)) {
+  const Kind kind = ProbeSource(session, from, progress);
+  if (kind == Kind::kUnreadable) {
+    // Nothing is created: the copy fails as a read that was given up.
+  } else if (kind == Kind::kCompressed) {
     // The destination of an expansion is created directly, without the
     // Drive Problem dialog and without changing the default drive.
     int to = -1;

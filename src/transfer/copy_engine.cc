@@ -202,6 +202,7 @@ int CopyEntry(Session& session, Hwnd dialog, int entry) {
     }
 
     const int outcome = CopyOneFile(session, source, destination, name, compressed, dialog, entry);
+    if (locationConfirmed && dialog != 0 && ui.IsWindow(dialog)) ui.SetDialogNote(dialog, {});
     if (outcome == kCopyDone) return 1;
     if (outcome == kCopyFailed || outcome == kCopyUnconfirmed) {
       if (!session.copyCancelled) ShowMessage(session, kStringCopyError, nullptr, false);
@@ -211,6 +212,8 @@ int CopyEntry(Session& session, Hwnd dialog, int entry) {
 
     // The source is missing: the same place once more after the user
     // confirms the disk is in, otherwise ask where the disk is.
+    const std::string lookedFor = SourcePathOf(source, name, compressed);
+    if (dialog != 0 && ui.IsWindow(dialog)) ui.SetDialogNote(dialog, "looking for " + lookedFor);
     if (locationConfirmed) {
       const int ok = VerifyDiskInDrive(session, dialog, entry);
       Repaint(ui, dialog);
@@ -220,7 +223,7 @@ int CopyEntry(Session& session, Hwnd dialog, int entry) {
       if (ok == 1) continue;
       locationConfirmed = false;
     }
-    if (AskForDisk(session, dialog, entry, SourcePathOf(source, name, compressed)) != 1) return 0;
+    if (AskForDisk(session, dialog, entry, lookedFor) != 1) return 0;
     PumpCopyMessages(session, dialog);
     if (session.copyCancelled) return 0;
     locationConfirmed = true;

@@ -1,0 +1,248 @@
+// End-to-end installations through the silent front end: a small product
+// on one or two disks (temporary directories mapped as drives A: and B:),
+// drive C: as the hard disk, and the whole installer run from its start.
+
+#ifndef VARNO_TESTS_TRANSFER_INSTALL_FIXTURE_H_
+#define VARNO_TESTS_TRANSFER_INSTALL_FIXTURE_H_
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontends/silent/silent_front_end.h"
+#include "platform/drive_map.h"
+#include "platform/fault_injection_host.h"
+#include "platform/posix_host.h"
+#include "platform/window_response.h"
+#include "shell/program.h"
+#include "shell/session.h"
+#include "transfer/compressed_format.h"
+#include "transfer/implode.h"
+
+namespace varno::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// `bytes` as a compressed file: the signature and an imploded stream.
+inline std::string Compressed(const std::string& bytes) {
+  struct Io {
+    const std::string* in;
+    std::size_t at = 0;
+    std::string out;
+  } io{&bytes};
+  auto read = [](unsigned char* buffer, std::uint16_t& count, void* c) -> std::uint16_t {
+    auto& s = *static_cast<Io*>(c);
+    const std::size_t n = std::min<std::size_t>(count, s.in->size() - s.at);
+    std::copy_n(s.in->data() + s.at, n, buffer);
+    s.at += n;
+    return static_cast<std::uint16_t>(n);
+  };
+  auto write = [](const unsigned char* buffer, std::uint16_t& count, void* c) {
+    static_cast<Io*>(c)->out.append(reinterpret_cast<const char*>(buffer), count);
+  };
+  auto work = std::make_unique<ImplodeWorkArea>();
+  implode(read, write, work.get(), &io, kLiteralCodingBinary, 4096);
+  return std::string(kCompressedHeader.begin(), kCompressedHeader.end()) + io.out;
+}
+
+// Bytes that compress poorly and differ from file to file.
+inline std::string Noise(std::size_t size, unsigned seed) {
+  std::string s(size, '\0');
+  unsigned x = seed * 2654435761u + 1;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+// The silent front end with a hook before every message box and at the
+// start of every dialog, for tests that change the world while the
+// installer asks (a disk put in the drive).
+class HookedSilentFrontEnd : public SilentFrontEnd {
+ public:
+  using SilentFrontEnd::SilentFrontEnd;
+  std::function<void(const MessageBoxSpec&)> beforeBox;
+  std::function<void(std::uint16_t)> dialogStarted;
+
+ protected:
+  int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override {
+    if (beforeBox) beforeBox(box);
+    return SilentFrontEnd::AnswerMessageBox(owner, box);
+  }
+  void OnDialogStarted(Hwnd dialog) override {
+    SilentFrontEnd::OnDialogStarted(dialog);
+    if (dialogStarted) dialogStarted(DialogId(dialog));
+  }
+};
+
+// A FAT time stamp that survives the round trip exactly: an even second.
+inline std::time_t StampTime(int day) {
+  std::tm t{};
+  t.tm_year = 120;  // 2020
+  t.tm_mon = 2;
+  t.tm_mday = day;
+  t.tm_hour = 10;
+  t.tm_min = 20;
+  t.tm_sec = 30;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+inline void SetWriteTime(const std::string& path, std::time_t when) {
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  const auto delta = std::chrono::seconds(when - std::time(nullptr));
+  fs::last_write_time(path, now + delta);
+}
+
+inline std::time_t WriteTime(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mtime;
+}
+
+inline mode_t Mode(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Files under `dir` whose names are the copy's temporary names.
+inline std::vector<std::string> TemporaryFiles(const std::string& dir) {
+  std::vector<std::string> found;
+  if (!fs::exists(dir)) return found;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("~VRN", 0) == 0) found.push_back(e.path().string());
+  }
+  return found;
+}
+
+// The host of the installations: fault injection by operation number, and
+// by kind once armed (every file created on drive C: or every write fails).
+class TestHost : public FaultInjectionHost {
+ public:
+  using FaultInjectionHost::FaultInjectionHost;
+  HostError createError = HostError::kNone;
+  HostError writeError = HostError::kNone;
+  HostError Open(std::string_view path, OpenMode mode, int* handle) override {
+    if (createError != HostError::kNone && mode == OpenMode::kCreateOrReplace) return createError;
+    return FaultInjectionHost::Open(path, mode, handle);
+  }
+  HostError Write(int handle, const void* buffer, std::size_t count, std::size_t* done) override {
+    if (writeError != HostError::kNone) return writeError;
+    return FaultInjectionHost::Write(handle, buffer, count, done);
+  }
+};
+
+class InstallTest : public ::testing::Test {
+ protected:
+  InstallTest() {
+    char pattern[] = "/tmp/varno-install-XXXXXX";
+    root_ = mkdtemp(pattern);
+    setenv("HOME", (root_ + "/home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ + "/home/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ + "/home/config").c_str(), 1);
+    setenv("XDG_DESKTOP_DIR", (root_ + "/home/desktop").c_str(), 1);
+    fs::create_directories(Disk1());
+    fs::create_directories(Disk2());
+    fs::create_directories(DriveC());
+  }
+  ~InstallTest() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // Empties drive C: (its directory stays: the drive must exist).
+  void ClearDriveC() {
+    fs::remove_all(DriveC());
+    fs::create_directories(DriveC());
+  }
+
+  std::string Disk1() const { return root_ + "/disk1"; }
+  std::string Disk2() const { return root_ + "/disk2"; }
+  std::string DriveC() const { return root_ + "/drive_c"; }
+  std::string OnC(const std::string& relative) const { return DriveC() + "/" + relative; }
+
+  // Runs the installer with `script` on disk 1 and `responses`; returns
+  // its exit code (1 installed). `stderr_` gets what the front end printed.
+  // `arm` runs when the copy dialog opens.
+  int Install(const std::string& script, const std::string& responses,
+              std::function<void(TestHost&)> arm = {},
+              std::function<void(const MessageBoxSpec&)> beforeBox = {}) {
+    WriteFile(Disk1() + "/VEVEDA2.INF", script);
+    DriveMap drives;
+    drives.Set(1, Disk1());
+    drives.Set(2, Disk2());
+    drives.Set(3, DriveC());
+    PosixHost posix(drives);
+    TestHost host(posix);
+
+    SilentFrontEnd::Options options;
+    std::string error;
+    EXPECT_TRUE(ParseResponses(responses, "test.response", &options.responses, &error)) << error;
+    err_.str("");
+    options.err = &err_;
+    HookedSilentFrontEnd ui(std::move(options));
+    ui.beforeBox = std::move(beforeBox);
+    ui.dialogStarted = [&](std::uint16_t id) {
+      if (id == 800) {
+        host.ResetCount();
+        if (arm) arm(host);
+      }
+    };
+    Session session(ui, host);
+    SetSourceDirectory(session, "A:");
+    const int code = RunInstaller(session);
+    copyOperations_ = host.operationCount();
+    return code;
+  }
+
+  std::string root_;
+  std::stringstream err_;
+  int copyOperations_ = 0;  // host operations from the copy dialog's start
+};
+
+// The head of a script: setup, two disks, the directories.
+inline constexpr const char* kScriptHead = R"([setup]
+PACKAGENAME,"Gadget 2.0"
+CAPTIONNAME,Gadget
+APPNAME,Gadget
+RELEASESTRING,2.0
+COPYRIGHTSTR,"(c) us"
+[disks]
+1,A:\,"Gadget Disk 1"
+2,B:\,"Gadget Disk 2"
+[directories]
+0,C:\GADGET
+BIN,\BIN
+2,D:\SHARED
+[apps]
+)";
+
+}  // namespace varno::testing
+
+#endif  // VARNO_TESTS_TRANSFER_INSTALL_FIXTURE_H_

@@ -1,0 +1,290 @@
+// Whole installations: what lands where, disks asked for, cancels at every
+// point, overwrite rules, corrupt and failing files.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "install_fixture.h"
+
+namespace varno::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST_F(InstallTest, InstallsEveryFileWithItsContentsTimeAndAttributes) {
+  const std::string plain = Noise(20000, 1);
+  const std::string text(30000, 'x');
+  WriteFile(Disk1() + "/PROG.EXE", plain);
+  WriteFile(Disk1() + "/HELP.TX$", Compressed(text));
+  WriteFile(Disk1() + "/SUB/LOCKED.DAT", "read only");
+  WriteFile(Disk1() + "/CODE1.TXT", "one");
+  WriteFile(Disk1() + "/CODE1B.TXT", "one bin");
+  WriteFile(Disk1() + "/SHARED.TXT", "two");
+  WriteFile(Disk1() + "/NOCODE.TXT", "none");
+  WriteFile(Disk1() + "/STORED.EX$", "no signature: copied as it is");
+  SetWriteTime(Disk1() + "/PROG.EXE", StampTime(1));
+  SetWriteTime(Disk1() + "/HELP.TX$", StampTime(2));
+  fs::permissions(Disk1() + "/SUB/LOCKED.DAT", fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(Disk1() + "/PROG.EXE", fs::perms::owner_all, fs::perm_options::replace);
+
+  const std::string script = std::string(kScriptHead) + R"(0,R,0,,PROG.EXE,,,,20
+0,RC,0BIN,,HELP.TXT,,,,30
+0,R,0BIN,SUB,LOCKED.DAT,,,,1
+0,R,1,,CODE1.TXT,,,,1
+0,R,1BIN,,CODE1B.TXT,,,,1
+0,R,2,,SHARED.TXT,,,,1
+0,R,,,NOCODE.TXT,,,,1
+0,RC,0,,STORED.EXE,,,,1
+)";
+  ASSERT_EQ(Install(script, ""), 1) << err_.str();
+
+  EXPECT_EQ(ReadFile(OnC("GADGET/PROG.EXE")), plain);
+  EXPECT_EQ(ReadFile(OnC("GADGET/BIN/HELP.TXT")), text);
+  EXPECT_EQ(ReadFile(OnC("GADGET/BIN/LOCKED.DAT")), "read only");
+  EXPECT_EQ(ReadFile(OnC("CODE1.TXT")), "one");
+  EXPECT_EQ(ReadFile(OnC("BIN/CODE1B.TXT")), "one bin");
+  EXPECT_EQ(ReadFile(OnC("SHARED/SHARED.TXT")), "two");
+  EXPECT_EQ(ReadFile(OnC("GADGET/NOCODE.TXT")), "none");
+  EXPECT_EQ(ReadFile(OnC("GADGET/STORED.EXE")), "no signature: copied as it is");
+
+  // The stored file's time and attributes, also for an expanded file.
+  EXPECT_EQ(WriteTime(OnC("GADGET/PROG.EXE")), StampTime(1));
+  EXPECT_EQ(WriteTime(OnC("GADGET/BIN/HELP.TXT")), StampTime(2));
+  EXPECT_EQ(Mode(OnC("GADGET/BIN/LOCKED.DAT")) & 0222, 0u);
+  EXPECT_NE(Mode(OnC("GADGET/PROG.EXE")) & 0100, 0u);  // still executable
+  EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+}
+
+TEST_F(InstallTest, FindsTheSecondDiskThroughThePromptAndTheVerification) {
+  WriteFile(Disk1() + "/ONE.TXT", "disk one");
+  WriteFile(Disk2() + "/TWO.TXT", "disk two");
+  WriteFile(Disk2() + "/THREE.TXT", "disk two again");
+  const std::string script = std::string(kScriptHead) + R"(0,R,0,,ONE.TXT,,,,1
+1,R,0,,TWO.TXT,,,,1
+1,R,0,,THREE.TXT,,,,1
+)";
+  // The prompt is answered with B:, which holds the disk.
+  ASSERT_EQ(Install(script, "dialog 100\n type 100 \"B:\"\n press 1\n"), 1) << err_.str();
+  EXPECT_EQ(ReadFile(OnC("GADGET/TWO.TXT")), "disk two");
+  EXPECT_EQ(ReadFile(OnC("GADGET/THREE.TXT")), "disk two again");
+
+  // Now the disk is not in B: yet when the prompt is answered; the
+  // verification question comes, and the disk goes in before OK.
+  ClearDriveC();
+  const std::string disk2 = Disk2();
+  fs::rename(disk2, root_ + "/outside");
+  std::vector<std::string> asked;
+  ASSERT_EQ(Install(script, "dialog 100\n type 100 \"B:\"\n press 1\n", {},
+                    [&](const MessageBoxSpec& box) {
+                      asked.push_back(box.text);
+                      if (box.textId == 60) fs::rename(root_ + "/outside", disk2);
+                    }),
+            1)
+      << err_.str();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0],
+            "Please verify that the Gadget Disk 2 is in drive B.  Click OK to continue, or "
+            "Cancel to change disk location.");
+  EXPECT_EQ(ReadFile(OnC("GADGET/THREE.TXT")), "disk two again");
+}
+
+TEST_F(InstallTest, AMissingDiskEndsAnUnattendedInstallationWithANote) {
+  WriteFile(Disk1() + "/ONE.TXT", "disk one");
+  const std::string script = std::string(kScriptHead) + "0,R,0,,ONE.TXT,,,,1\n1,R,0,,TWO.TXT,,,,1\n";
+  EXPECT_EQ(Install(script, ""), 0);
+  EXPECT_THAT(err_.str(), HasSubstr("A:\\TWO.TXT"));
+  EXPECT_EQ(ReadFile(OnC("GADGET/ONE.TXT")), "disk one");
+}
+
+// Cancel at each point leaves every completed file and no partial one; a
+// file that stood at the destination before stays as it was.
+TEST_F(InstallTest, CancelLeavesCompletedFilesAndNoPartialOne) {
+  struct Case {
+    const char* name;
+    const char* responses;
+    bool bigDone;
+  } cases[] = {
+      {"at the disk prompt", "dialog 100\n press 2\nbox 118 yes\n", true},
+      {"between files", "dialog 800\n press 2 after 150000 bytes\nbox 118 yes\n", true},
+      {"in the middle of a plain file", "dialog 800\n press 2 after 60000 bytes\nbox 118 yes\n",
+       false},
+  };
+  const std::string small = Noise(40000, 2);
+  const std::string big = Noise(100000, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearDriveC();
+    WriteFile(Disk1() + "/SMALL.DAT", small);
+    WriteFile(Disk1() + "/BIG.DAT", big);
+    WriteFile(Disk1() + "/KEPT.DAT", std::string(10000, 'k'));
+    WriteFile(OnC("GADGET/BIG.DAT"), "the earlier big file");
+    WriteFile(OnC("GADGET/KEPT.DAT"), std::string(10000, 'e'));
+    const std::string script = std::string(kScriptHead) + R"(0,R,0,,SMALL.DAT,,,,40
+0,RO2,0,,BIG.DAT,,,,100
+0,RO3,0,,KEPT.DAT,,,,10
+0,R,0,,AFTER.DAT,,,,1
+1,R,0,,TWO.DAT,,,,1
+)";
+    WriteFile(Disk1() + "/AFTER.DAT", "after");
+    EXPECT_EQ(Install(script, c.responses), 0) << err_.str();
+    EXPECT_EQ(ReadFile(OnC("GADGET/SMALL.DAT")), small);
+    EXPECT_EQ(ReadFile(OnC("GADGET/BIG.DAT")), c.bigDone ? big : "the earlier big file");
+    EXPECT_EQ(ReadFile(OnC("GADGET/KEPT.DAT")), std::string(10000, 'e'));
+    EXPECT_EQ(fs::exists(OnC("GADGET/AFTER.DAT")), std::string(c.name) == "at the disk prompt");
+    EXPECT_FALSE(fs::exists(OnC("GADGET/TWO.DAT")));
+    EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+    EXPECT_THAT(err_.str(), Not(HasSubstr("An error occurred")));
+    EXPECT_THAT(err_.str(), Not(HasSubstr("File corrupted")));
+  }
+}
+
+TEST_F(InstallTest, CancelInTheMiddleOfAnExpansion) {
+  const std::string big = Noise(200000, 4);
+  WriteFile(Disk1() + "/BIG.DA$", Compressed(big));
+  WriteFile(OnC("GADGET/BIG.DAT"), "the earlier big file");
+  const std::string script = std::string(kScriptHead) + "0,RCO2,0,,BIG.DAT,,,,200\n";
+  EXPECT_EQ(Install(script, "dialog 800\n press 2 after 50000 bytes\nbox 118 yes\n"), 0)
+      << err_.str();
+  EXPECT_EQ(ReadFile(OnC("GADGET/BIG.DAT")), "the earlier big file");
+  EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+  EXPECT_THAT(err_.str(), Not(HasSubstr("File corrupted")));
+}
+
+TEST_F(InstallTest, OverwriteRulesGoBeforeTheStandingAnswer) {
+  struct Case {
+    const char* name;
+    const char* responses;
+    // Which of ASK1, ASK2, ALWAYS (O2), NEVER (O3) are replaced.
+    bool ask1, ask2, always, never;
+    int questions;
+  } cases[] = {
+      {"yes, then no", "dialog 5000\n press 1\ndialog 5000\n press 2\n", true, false, true, false,
+       2},
+      {"no to all", "dialog 5000\n press 4\n", false, false, true, false, 1},
+      {"yes to all", "dialog 5000\n press 3\n", true, true, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearDriveC();
+    for (const char* name : {"ASK1", "ASK2", "ALWAYS", "NEVER"}) {
+      WriteFile(Disk1() + "/" + name, std::string("new ") + name);
+      WriteFile(OnC(std::string("GADGET/") + name), std::string("old ") + name);
+    }
+    WriteFile(Disk1() + "/FRESH", "fresh");
+    const std::string script = std::string(kScriptHead) + R"(0,R,0,,ASK1,,,,1
+0,RO2,0,,ALWAYS,,,,1
+0,Ro3,0,,NEVER,,,,1
+0,R,0,,ASK2,,,,1
+0,R,0,,FRESH,,,,1
+)";
+    ASSERT_EQ(Install(script, c.responses), 1) << err_.str();
+    auto state = [&](const char* name, bool replaced) {
+      EXPECT_EQ(ReadFile(OnC(std::string("GADGET/") + name)),
+                std::string(replaced ? "new " : "old ") + name)
+          << name;
+    };
+    state("ASK1", c.ask1);
+    state("ASK2", c.ask2);
+    state("ALWAYS", c.always);
+    state("NEVER", c.never);
+    EXPECT_EQ(ReadFile(OnC("GADGET/FRESH")), "fresh");  // no question for a new file
+  }
+}
+
+TEST_F(InstallTest, ACorruptCompressedFileFailsAndKeepsTheEarlierFile) {
+  WriteFile(Disk1() + "/ONE.TXT", "one");
+  std::string broken = Compressed(Noise(50000, 5));
+  broken.resize(broken.size() / 2);  // cut short: no end code
+  WriteFile(Disk1() + "/BAD.DA$", broken);
+  WriteFile(OnC("GADGET/BAD.DAT"), "the earlier file");
+  const std::string script = std::string(kScriptHead) + "0,R,0,,ONE.TXT,,,,1\n0,RCO2,0,,BAD.DAT,,,,50\n";
+  EXPECT_EQ(Install(script, ""), 0);
+  EXPECT_THAT(err_.str(), HasSubstr("File corrupted, fail to decompress."));
+  EXPECT_THAT(err_.str(), HasSubstr("An error occurred while copying files to your hard disk."));
+  EXPECT_EQ(ReadFile(OnC("GADGET/BAD.DAT")), "the earlier file");
+  EXPECT_EQ(ReadFile(OnC("GADGET/ONE.TXT")), "one");
+  EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+}
+
+TEST_F(InstallTest, AFailingWriteIsReportedAndLosesNothing) {
+  struct Case {
+    const char* name;
+    bool compressed;
+    bool onCreate;  // creating the file fails (else every write)
+    HostError error;
+    const char* responses;
+  } cases[] = {
+      {"full disk, plain", false, false, HostError::kDiskFull, ""},
+      {"full disk, compressed", true, false, HostError::kDiskFull, ""},
+      // A plain file's destination is offered again through dialog 500.
+      {"read-only destination, plain", false, true, HostError::kAccessDenied,
+       "dialog 500\n press 2\nbox 118 yes\n"},
+      {"read-only destination, compressed", true, true, HostError::kWriteProtect, ""},
+  };
+  const std::string data = Noise(30000, 6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearDriveC();
+    fs::remove_all(Disk1());
+    WriteFile(Disk1() + (c.compressed ? "/DATA.BI$" : "/DATA.BIN"),
+              c.compressed ? Compressed(data) : data);
+    WriteFile(OnC("GADGET/DATA.BIN"), "the earlier file");
+    const std::string script = std::string(kScriptHead) + (c.compressed ? "0,RCO2" : "0,RO2") +
+                               ",0,,DATA.BIN,,,,30\n";
+    EXPECT_EQ(Install(script, c.responses,
+                      [&](TestHost& host) {
+                        (c.onCreate ? host.createError : host.writeError) = c.error;
+                      }),
+              0);
+    EXPECT_THAT(err_.str(), HasSubstr("An error occurred while copying files to your hard disk."));
+    EXPECT_THAT(err_.str(), Not(HasSubstr("File corrupted")));
+    // Leaving at dialog 500 asks the exit confirmation first.
+    if (c.onCreate && !c.compressed) EXPECT_THAT(err_.str(), HasSubstr("Are you sure you want to exit"));
+    EXPECT_EQ(ReadFile(OnC("GADGET/DATA.BIN")), "the earlier file");
+    EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+  }
+}
+
+// Each host operation of the copy fails in turn, with each of three errors:
+// every run ends with a message or succeeds (where a question retries), no
+// partial file is left, and the file that stood at a destination stays
+// whole unless the new one replaced it whole.
+TEST_F(InstallTest, FailingEachOperationInTurnLosesNothing) {
+  const std::string plain = Noise(20000, 7);
+  const std::string packed = Noise(12000, 8);
+  const std::string script = std::string(kScriptHead) + R"(0,R,0,,PLAIN.DAT,,,,20
+0,RCO2,0BIN,,PACKED.DAT,,,,12
+)";
+  auto prepare = [&] {
+    ClearDriveC();
+    WriteFile(Disk1() + "/PLAIN.DAT", plain);
+    WriteFile(Disk1() + "/PACKED.DA$", Compressed(packed));
+    WriteFile(OnC("GADGET/BIN/PACKED.DAT"), "the earlier file");
+  };
+  prepare();
+  ASSERT_EQ(Install(script, ""), 1) << err_.str();
+  const int operations = copyOperations_;
+  ASSERT_GT(operations, 10);
+
+  for (HostError error : {HostError::kDiskFull, HostError::kGeneralFailure, HostError::kAccessDenied}) {
+    for (int n = 1; n <= operations; ++n) {
+      SCOPED_TRACE(std::string(HostErrorName(error)) + " at operation " + std::to_string(n));
+      prepare();
+      const int code = Install(script, "", [&](TestHost& host) { host.FailOperation(n, error); });
+      if (code != 1) EXPECT_THAT(err_.str(), HasSubstr(": ")) << "no message";
+      EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+      // PLAIN.DAT is absent or whole; PACKED.DAT the earlier file or the
+      // new one, whole.
+      const bool plainThere = fs::exists(OnC("GADGET/PLAIN.DAT"));
+      const std::string p = ReadFile(OnC("GADGET/PLAIN.DAT"));
+      EXPECT_TRUE(!plainThere || p == plain) << "PLAIN.DAT has " << p.size() << " bytes";
+      const std::string q = ReadFile(OnC("GADGET/BIN/PACKED.DAT"));
+      EXPECT_TRUE(q == packed || q == "the earlier file") << "PACKED.DAT has " << q.size() << " bytes";
+      if (code == 1) EXPECT_TRUE(p == plain && q == packed) << err_.str();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varno::testing
