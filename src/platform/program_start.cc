@@ -50,10 +50,15 @@ std::string FindOnPath(std::string_view program, const char* pathVariable) {
   while (start <= path.size()) {
     std::size_t end = path.find(':', start);
     if (end == std::string_view::npos) end = path.size();
-    std::string candidate(path.substr(start, end - start));
-    if (candidate.empty()) candidate = ".";
-    candidate += '/';
-    candidate += program;
+    std::string_view dir = path.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    // Built with one reserve and appends: GCC 12 warns wrongly (-Wrestrict)
+    // about a string constructed from a view and then grown.
+    std::string candidate;
+    candidate.reserve(dir.size() + 1 + program.size());
+    candidate.append(dir.data(), dir.size());
+    candidate.push_back('/');
+    candidate.append(program.data(), program.size());
     struct stat st;
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
