@@ -134,6 +134,7 @@ void SilentFrontEnd::PollUser() {
 }
 
 void SilentFrontEnd::Apply(Hwnd dialog, const DialogAnswer& answer) {
+  const std::string before = options_.verbose ? Describe(dialog) : std::string();
   std::string said;
   bool pressed = false;
   for (const ResponseAction& action : answer.actions) {
@@ -180,7 +181,7 @@ void SilentFrontEnd::Apply(Hwnd dialog, const DialogAnswer& answer) {
           return;
         }
         if (options_.verbose) {
-          err() << Describe(dialog) << "\n  -> " << said << "pressed "
+          err() << before << "\n  -> " << said << "pressed "
                 << ButtonName(dialog, action.control) << "\n";
         }
         UserPress(dialog, action.control);
@@ -190,7 +191,7 @@ void SilentFrontEnd::Apply(Hwnd dialog, const DialogAnswer& answer) {
     if (!IsWindow(dialog)) return;
   }
   if (!pressed) {
-    if (options_.verbose) err() << Describe(dialog) << "\n  -> " << said << "\n";
+    if (options_.verbose) err() << before << "\n  -> " << said << "\n";
     PressDefault(dialog);
   }
 }

@@ -1,0 +1,70 @@
+// Choosing and creating the front end: qt (windows on a display), text (a
+// terminal) or silent (unattended, from a response file). The choice is made
+// before any toolkit object exists, because a Qt program without a display
+// aborts as soon as its application object is created.
+//
+// The options of this layer, which the program's command line hands on:
+//   --frontend qt|text|silent   (also --frontend=NAME)
+//   --response FILE             answers for the silent front end
+//   --record FILE               writes a response file of what the user does
+//   --verbose                   the silent front end prints every dialog answer
+
+#ifndef VARNO_FRONTENDS_FRONTEND_H_
+#define VARNO_FRONTENDS_FRONTEND_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/window_system_base.h"
+
+namespace varno {
+
+enum class FrontEndKind { kQt, kText, kSilent };
+
+struct FrontEndOptions {
+  std::optional<FrontEndKind> kind;  // none: chosen from the environment
+  std::string responseFile;
+  std::string recordFile;
+  bool verbose = false;
+};
+
+// What the choice depends on.
+struct FrontEndEnvironment {
+  bool display = false;   // DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set
+  bool terminal = false;  // standard input and output are a terminal
+  bool qtBuilt = false;   // this program has the Qt front end
+};
+FrontEndEnvironment DetectFrontEndEnvironment();
+
+// Reads the option at argv[i] if it is one of this layer's. Returns how many
+// arguments it took (0: not one of ours), or -1 with *error for a bad or
+// missing value.
+int ParseFrontEndOption(int argc, char** argv, int i, FrontEndOptions* options,
+                        std::string* error);
+
+// The front end to run: the one asked for, or qt with a display when built,
+// text on a terminal. None (with *error saying to use --frontend silent
+// --response FILE) when nothing fits, or when the one asked for cannot run.
+std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
+                                           const FrontEndEnvironment& environment,
+                                           std::string* error);
+
+// Creates the chosen front end with its options applied (response file
+// loaded and checked against the dialogs, recording started). Null with
+// *error on failure. `argc` and `argv` go to the toolkit (Qt may take its
+// own options out of them).
+std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options, int& argc,
+                                                 char** argv, std::string* error);
+
+// The front-end lines of the program's --help text.
+const char* FrontEndHelp();
+
+// Provided by the Qt front end's library (varno_qt) when it is built; it
+// creates the application object and the front end.
+std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(const FrontEndOptions& options, int& argc,
+                                                   char** argv, std::string* error);
+
+}  // namespace varno
+
+#endif  // VARNO_FRONTENDS_FRONTEND_H_

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "frontends/mini_installer.h"
+#include "frontends/silent/silent_front_end.h"
+#include "window/scripted_windows.h"
+
+namespace varno {
+namespace {
+
+std::string TempPath(const char* name) {
+  return ::testing::TempDir() + "/" + name + "_" + std::to_string(getpid());
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
+  // A user who retries the destination, drops a line, and cancels the copy
+  // twice: the first time changing their mind, the second time for good.
+  std::string path = TempPath("recorded.rsp");
+  std::string recorded;
+  std::vector<int> recordedBoxes;
+  {
+    ScriptedWindows ui;
+    std::string error;
+    ASSERT_TRUE(ui.StartRecording(path, &error)) << error;
+    ui.steps.push_back([&](Hwnd d) {
+      ui.UserSetText(ui.ControlOf(d, 100), "E:\\X");
+      ui.UserPress(d, 1);
+    });
+    ui.steps.push_back([&](Hwnd d) {
+      ui.UserSetText(ui.ControlOf(d, 100), "C:\\FIRST");
+      ui.UserSetText(ui.ControlOf(d, 100), "C:\\MY APP");  // only the last text counts
+      ui.UserPress(d, 1);
+    });
+    ui.steps.push_back([&](Hwnd d) {
+      ui.UserToggleItem(ui.ControlOf(d, 100), 1);
+      ui.UserPress(d, 1);
+    });
+    int cancels = 0;
+    ui.onPoll = [&] {
+      Hwnd d = ui.ActiveDialog();
+      if (!d || ui.Find(d)->id != 800) return;
+      std::int64_t done = ui.Find(d)->progressBytes;
+      if ((cancels == 0 && done >= 4000) || (cancels == 1 && done >= 7000)) {
+        ++cancels;
+        ui.UserCancel(d);
+      }
+    };
+    ui.boxAnswers = {MBID_OK, MBID_NO, MBID_YES};
+    recorded = MiniInstaller(ui).Run();
+    for (const MessageBoxSpec& box : ui.boxes) recordedBoxes.push_back(box.textId);
+  }
+  EXPECT_EQ(recorded, "dest=C:\\MY APP lines=1,3 copied=7000 result=0");
+  EXPECT_EQ(ReadAll(path),
+            "# varno response file, recorded; replay with --frontend silent --response FILE\n"
+            "dialog 200\n  type 100 \"E:\\X\"\n  press 1\n"
+            "box 22 ok\n"
+            "dialog 200\n  type 100 \"C:\\MY APP\"\n  press 1\n"
+            "dialog 700\n  deselect 100 2\n  press 1\n"
+            "dialog 800\n  press 2 after 4000 bytes\n"
+            "box 18 no\n"
+            "dialog 800\n  press 2 after 7000 bytes\n"
+            "box 18 yes\n");
+
+  SilentFrontEnd::Options options;
+  std::string error;
+  ASSERT_TRUE(LoadResponses(path, &options.responses, &error)) << error;
+  std::ostringstream err;
+  options.err = &err;
+  SilentFrontEnd silent(std::move(options));
+  EXPECT_EQ(MiniInstaller(silent).Run(), recorded);
+  EXPECT_EQ(err.str(),
+            "Error !: Please enter a valid directory name.\n"
+            "Installation: Leave?\nInstallation: Leave?\n");
+  EXPECT_TRUE(silent.UnusedAnswers().empty());
+  EXPECT_EQ(recordedBoxes, (std::vector<int>{22, 18, 18}));
+  unlink(path.c_str());
+}
+
+TEST(RecordReplay, RecordingCannotStartWithoutItsFile) {
+  ScriptedWindows ui;
+  std::string error;
+  EXPECT_FALSE(ui.StartRecording("/nonexistent-dir/x.rsp", &error));
+  EXPECT_EQ(error, "/nonexistent-dir/x.rsp: cannot create the record file");
+}
+
+}  // namespace
+}  // namespace varno
