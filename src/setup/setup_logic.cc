@@ -96,10 +96,8 @@ void FormatCopyError(char* out, std::size_t size, const char* format, const char
 }
 
 bool InstallerWait::Ended(bool window_exists, std::uint32_t ms_since_start) {
-  if (window_exists) {
-    seen_ = true;
-    return false;
-  }
+  Look(window_exists);
+  if (window_exists) return false;
   if (!started_ || seen_) return true;
   return ms_since_start >= kWindowStartTimeoutMs;
 }

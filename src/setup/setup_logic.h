@@ -99,6 +99,10 @@ class InstallerWait {
  public:
   explicit InstallerWait(bool started) : started_(started) {}
 
+  // A look for the installer's window outside the polls (right after the
+  // start, when a quick installer may already show it).
+  void Look(bool window_exists) { seen_ = seen_ || window_exists; }
+
   // One poll: whether the installer's window exists now, and how long ago
   // the installer was started.  True when the installer counts as ended.
   bool Ended(bool window_exists, std::uint32_t ms_since_start);

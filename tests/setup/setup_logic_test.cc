@@ -152,6 +152,12 @@ TEST(SetupWait, InstallerEndsOnlyAfterItsWindowWasSeen) {
   EXPECT_TRUE(wait.Ended(false, 25000));   // and gone
 }
 
+TEST(SetupWait, WindowSeenBetweenThePollsCounts) {
+  InstallerWait wait(true);
+  wait.Look(true);
+  EXPECT_TRUE(wait.Ended(false, kPollPeriodMs));
+}
+
 TEST(SetupWait, InstallerThatNeverShowsAWindowEndsAfterTheStartTimeout) {
   InstallerWait wait(true);
   EXPECT_FALSE(wait.Ended(false, kWindowStartTimeoutMs - 1));

@@ -1,0 +1,187 @@
+// The copy of setup.exe: from the stored, compressed installer beside setup
+// into the Windows directory, with the free-space and memory checks before
+// it.  Files are opened with CreateFile rather than OpenFile, whose record
+// holds only 128 bytes of path.
+
+#include <windows.h>
+
+#include "setup/setup_expand.h"
+#include "setup/setup_logic.h"
+#include "setup/setup_resource.h"
+#include "setup/setup_win32.h"
+#include "transfer/explode.h"
+
+namespace varno::setup {
+namespace {
+
+// An open Win32 file, closed when it goes.
+class Win32File : public SetupFile {
+ public:
+  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  ~Win32File() override { Close(); }
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Close() {
+    if (is_open()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+  long Read(unsigned char* buffer, unsigned count) override {
+    DWORD n = 0;
+    if (!ReadFile(handle_, buffer, count, &n, nullptr)) return -1;
+    return static_cast<long>(n);
+  }
+  long Write(const unsigned char* buffer, unsigned count) override {
+    DWORD n = 0;
+    if (!WriteFile(handle_, buffer, count, &n, nullptr)) return -1;
+    return static_cast<long>(n);
+  }
+  bool Seek(long offset) override {
+    return SetFilePointer(handle_, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Global memory, locked for as long as the object lives.
+class LockedGlobal {
+ public:
+  LockedGlobal(UINT flags, SIZE_T size) : block_(GlobalAlloc(flags, size)) {
+    if (block_ != nullptr) pointer_ = GlobalLock(block_);
+  }
+  ~LockedGlobal() {
+    if (pointer_ != nullptr) GlobalUnlock(block_);
+    if (block_ != nullptr) GlobalFree(block_);
+  }
+  LockedGlobal(const LockedGlobal&) = delete;
+  LockedGlobal& operator=(const LockedGlobal&) = delete;
+
+  bool allocated() const { return block_ != nullptr; }
+  void* pointer() const { return pointer_; }
+
+ private:
+  HGLOBAL block_;
+  void* pointer_ = nullptr;
+};
+
+// Memory that must be free before the copy starts.
+constexpr SIZE_T kMemoryCheckBytes = 16000;
+
+}  // namespace
+
+int MainFunction(char* command_line) {
+  char windows_dir[kTextSize];
+  UINT length = GetWindowsDirectoryA(windows_dir, sizeof windows_dir);
+  char setup_dir[kTextSize];
+  DWORD module_length = GetModuleFileNameA(nullptr, setup_dir, sizeof setup_dir);
+  // A directory that does not fit its buffer, or a command line that would
+  // not, is refused rather than cut.
+  if (length == 0 || length >= sizeof windows_dir || module_length == 0 ||
+      module_length >= sizeof setup_dir) {
+    Error(IDS_FILES_MISSING);
+    return 0;
+  }
+  CutAfterLastBackslash(setup_dir);
+  if (!BuildCommandLine(command_line, kTextSize, windows_dir, setup_dir)) {
+    Error(IDS_FILES_MISSING);
+    return 0;
+  }
+
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  int copied = CopyInstallationFiles(windows_dir, setup_dir);
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  return copied;
+}
+
+int CopyInstallationFiles(char* windows_dir, const char* setup_dir) {
+  std::int32_t free_bytes = DOSDISKFREESPACE(UpperDrive(windows_dir[0]) + 1);
+  if (!HasEnoughSpace(free_bytes)) {
+    ErrorDisk(windows_dir, free_bytes, kRequiredBytes);
+    return 0;
+  }
+
+  LockedGlobal reserve(GMEM_MOVEABLE, kMemoryCheckBytes);
+  if (!reserve.allocated()) {
+    Error(IDS_NO_MEMORY);
+    return 0;
+  }
+  if (reserve.pointer() == nullptr) return 0;
+
+  DropRootBackslash(windows_dir);
+  char source[kTextSize];
+  char destination[kTextSize];
+  if (!BuildSourcePath(source, sizeof source, setup_dir) ||
+      !BuildDestinationPath(destination, sizeof destination, windows_dir)) {
+    Error(IDS_FILES_MISSING);
+    return 0;
+  }
+  return DosCopy(windows_dir, source, destination);
+}
+
+int DosCopy(const char* windows_dir, const char* source, const char* destination) {
+  Win32File from(CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  Win32File to(CreateFileA(destination, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Only a compressed file is copied: setup expands, it never copies plain.
+  bool copied = from.is_open() && to.is_open() && IsFileCompressed(from) == 1 &&
+                Decompress(from, to) == 1;
+  from.Close();
+  to.Close();
+  if (copied) return 1;
+  ErrorCopy(windows_dir);
+  DosDelete(destination);
+  return 0;
+}
+
+void DosDelete(const char* path) { DeleteFileA(path); }
+
+void DeleteInstallerCopy() {
+  char windows_dir[kTextSize];
+  UINT length = GetWindowsDirectoryA(windows_dir, sizeof windows_dir);
+  char path[kTextSize];
+  if (length == 0 || length >= sizeof windows_dir ||
+      !BuildDestinationPath(path, sizeof path, windows_dir)) {
+    return;
+  }
+  // The installer's window goes a moment before its process does, and a
+  // running program's file cannot be deleted.
+  constexpr int kAttempts = 50;
+  constexpr DWORD kPauseMs = 100;
+  for (int i = 0; i < kAttempts; ++i) {
+    if (DeleteFileA(path)) return;
+    DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return;
+    Sleep(kPauseMs);
+  }
+}
+
+std::int32_t DOSDISKFREESPACE(int drive) {
+  if (drive < 1 || drive > 26) return -1;
+  char root[] = "A:\\";
+  root[0] = static_cast<char>('A' + drive - 1);
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(root, &available, nullptr, nullptr)) return -1;
+  return ClampFreeSpace(available.QuadPart);
+}
+
+int Decompress(SetupFile& source, SetupFile& destination) {
+  LockedGlobal work_area(GMEM_MOVEABLE | GMEM_ZEROINIT, kExplodeWorkAreaSize);
+  if (work_area.pointer() == nullptr) {
+    Error(IDS_NO_WORK_AREA);
+    return 0;
+  }
+  ExpansionContext context;
+  context.fh1 = &source;
+  context.fh2 = &destination;
+  if (!RunExpansion(context, work_area.pointer())) {
+    Error(IDS_CORRUPTED);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace varno::setup

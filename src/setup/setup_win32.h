@@ -1,0 +1,78 @@
+// The Win32 operations of setup.exe.  WinMain (setup_main.cc) runs the
+// loading dialog, starts the installer and waits for its end; the copy lives
+// in setup_copy.cc and the error boxes in setup_errors.cc.
+
+#ifndef VARNO_SETUP_SETUP_WIN32_H_
+#define VARNO_SETUP_SETUP_WIN32_H_
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "setup/setup_expand.h"
+
+namespace varno::setup {
+
+// --- The window side (setup_main.cc)
+
+// 1 when an installer window exists; its last active pop-up has then been
+// brought to the top (and restored when minimised).  Else 0.
+int AppliAlreadyRun();
+
+// Dialog procedure of dialog 100: runs the whole copy when the dialog is
+// initialised and ends the dialog with MainFunction's result.
+INT_PTR CALLBACK WaitProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Window procedure of the invisible window: on each poll of the timer, ends
+// the wait (deleting the copied installer) once the installer has ended.
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Moves `window`, without repainting, to the centre of the screen.
+void CenterWindow(HWND window);
+
+// --- The copy (setup_copy.cc)
+
+// Reads the Windows directory and setup's own directory, builds the
+// installer's command line into `command_line` (kTextSize bytes) and copies
+// the installer.  1 when both succeeded; 0 after a message.
+int MainFunction(char* command_line);
+
+// Checks the free space and memory, then expands the stored installer into
+// the Windows directory.  `windows_dir` loses the backslash of a drive root.
+int CopyInstallationFiles(char* windows_dir, const char* setup_dir);
+
+// Expands `source` into `destination`; on failure shows string 3 and deletes
+// the destination.
+int DosCopy(const char* windows_dir, const char* source, const char* destination);
+
+// Deletes a file; failures are ignored.
+void DosDelete(const char* path);
+
+// Deletes the copied installer from the Windows directory, retrying for a
+// few seconds while the file is still in use by the ending installer.
+void DeleteInstallerCopy();
+
+// Free bytes on drive `drive` (1 = A), clamped to the largest signed 32-bit
+// value; -1 for an invalid drive.
+std::int32_t DOSDISKFREESPACE(int drive);
+
+// Expands fh1 (just after the signature) into fh2 with a work area of
+// zero-initialised global memory.  1 on success; 0 after string 6 or 7.
+int Decompress(SetupFile& source, SetupFile& destination);
+
+// --- Error boxes (setup_errors.cc)
+
+// A message box with caption string 1, an OK button and the stop icon.
+//
+// Test hook: when the environment variable VARNO_SETUP_MESSAGE_LOG names a
+// file, the box is not shown; "[caption]", a line feed, the text and a line
+// feed are appended to that file instead, so that a test can read what
+// would have been shown without a box waiting for an answer.
+void DisplayError(const char* text);
+void Error(UINT string_id);
+void ErrorDisk(const char* windows_dir, std::int32_t free_bytes, std::int32_t required_bytes);
+void ErrorCopy(const char* windows_dir);
+
+}  // namespace varno::setup
+
+#endif  // VARNO_SETUP_SETUP_WIN32_H_
