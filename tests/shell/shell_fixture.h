@@ -153,7 +153,9 @@ class TestHost : public FaultInjectionHost {
     std::string path, parameters;
   };
   std::vector<Start> started;
+  std::function<void()> onStart;  // called at each start
   HostError StartProgram(std::string_view path, std::string_view parameters) override {
+    if (onStart) onStart();
     started.push_back(Start{std::string(path), std::string(parameters)});
     return HostError::kNone;
   }

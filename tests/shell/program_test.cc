@@ -1,0 +1,102 @@
+#include "shell/program.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/shell_fixture.h"
+
+namespace varno {
+namespace {
+
+using testing::ShellTest;
+using Ids = std::vector<std::uint16_t>;
+
+class ProgramTest : public ShellTest {
+ protected:
+  void WriteProduct(const std::string& execSection) {
+    for (const char* name : {"PROG.EXE", "HELP.TXT", "EXTRA.DAT", "TOOLS.DAT"}) {
+      testing::WriteFile(SourceDir() + "/" + name, "data");
+    }
+    testing::WriteFile(SourceDir() + "/VEVEDA2.INF",
+                       std::string(testing::kSampleScript) + execSection);
+    SetSourceDirectory(session_, SourceDir());
+  }
+  // Answers for a default installation without desktop objects.
+  void AnswerDefaults() {
+    ui_.Press(200, 1);
+    ui_.Press(700, 1);
+    ui_.Press(300, 2);
+  }
+};
+
+TEST_F(ProgramTest, SourceDirectoryKeepsItsTypedFormAndGainsABackslashForTheScript) {
+  SetSourceDirectory(session_, "A:");
+  EXPECT_EQ(session_.sourceDirectory, "A:");
+  EXPECT_EQ(session_.scriptDirectory, "A:\\");
+  SetSourceDirectory(session_, "A:\\");
+  EXPECT_EQ(session_.scriptDirectory, "A:\\");
+  SetSourceDirectory(session_, "");
+  EXPECT_EQ(session_.scriptDirectory, "");
+}
+
+TEST_F(ProgramTest, ScriptThatCannotBeLoadedEndsTheRunWithZero) {
+  struct Case {
+    const char* source;
+    std::uint16_t id;
+    const char* text;
+  } cases[] = {
+      {"A:", 53, "'A:\\VEVEDA2.INF' not found"},
+      {"", 53, "'VEVEDA2.INF' not found"},
+  };
+  for (const Case& c : cases) {
+    ui_.boxes.clear();
+    SetSourceDirectory(session_, c.source);
+    EXPECT_EQ(RunInstaller(session_), 0);
+    ASSERT_EQ(ui_.BoxIds(), Ids{c.id});
+    EXPECT_EQ(ui_.boxes[0].box.text, c.text);
+    EXPECT_EQ(ui_.boxes[0].box.caption, "Error !");
+    EXPECT_EQ(ui_.MainClient(), 0u);  // no main window was made
+  }
+  ui_.boxes.clear();
+  testing::WriteFile(SourceDir() + "/VEVEDA2.INF", "");
+  SetSourceDirectory(session_, SourceDir());
+  EXPECT_EQ(RunInstaller(session_), 0);
+  EXPECT_EQ(ui_.BoxIds(), Ids{51});
+  EXPECT_EQ(session_.script, nullptr);
+}
+
+TEST_F(ProgramTest, CompletedInstallationStartsTheExecProgramAfterTheCompletionBox) {
+  WriteProduct("[exec]\n%0%\\prog.exe /x y z\n");
+  AnswerDefaults();
+  host_.SetDefaultDrive(4);
+  std::size_t boxesAtStart = 0;
+  host_.onStart = [&] { boxesAtStart = ui_.boxes.size(); };
+  EXPECT_EQ(RunInstaller(session_), 1);
+  ASSERT_EQ(host_.started.size(), 1u);
+  EXPECT_EQ(host_.started[0].path, "C:\\SHEET\\prog.exe");
+  EXPECT_EQ(host_.started[0].parameters, "/x y");
+  EXPECT_EQ(ui_.BoxIds(), Ids{12});
+  EXPECT_EQ(boxesAtStart, 1u);  // the completion box came first
+  EXPECT_EQ(host_.DefaultDrive(), 3);  // back on C:
+  EXPECT_EQ(session_.mainClient, 0u);
+}
+
+TEST_F(ProgramTest, NoProgramStartsWithoutExecOrWhenTheUserLeft) {
+  WriteProduct("");
+  AnswerDefaults();
+  host_.SetDefaultDrive(4);
+  EXPECT_EQ(RunInstaller(session_), 1);
+  EXPECT_TRUE(host_.started.empty());
+  EXPECT_EQ(host_.DefaultDrive(), 3);
+}
+
+TEST_F(ProgramTest, LeftInstallationNeverStartsTheProgram) {
+  WriteProduct("[exec]\nC:\\SHEET\\prog.exe\n");
+  ui_.Press(200, 2);
+  ui_.AnswerBox(118, MBID_YES);
+  EXPECT_EQ(RunInstaller(session_), 0);
+  EXPECT_TRUE(host_.started.empty());
+  EXPECT_EQ(ui_.BoxIds(), Ids{118});
+}
+
+}  // namespace
+}  // namespace varno

@@ -1,0 +1,275 @@
+// The varno program as users run it: its command line and exit codes, an
+// unattended installation, the text front end on a pseudo-terminal, and a
+// recording in the text front end replayed by the silent one.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/shell_fixture.h"
+
+extern char** environ;
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every file below `root`, as paths relative to it.
+std::set<std::string> Tree(const std::string& root) {
+  std::set<std::string> names;
+  if (!fs::exists(root)) return names;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    names.insert(fs::relative(e.path(), root).string());
+  }
+  return names;
+}
+
+class VarnoProgramTest : public ::testing::Test {
+ protected:
+  VarnoProgramTest() {
+    testing::IsolateUserDirectories(root_.path());
+    source_ = root_.Sub("source");
+    for (const char* name : {"PROG.EXE", "HELP.TXT", "EXTRA.DAT", "TOOLS.DAT"}) {
+      WriteFile(source_ + "/" + name, std::string("data of ") + name);
+    }
+    WriteFile(source_ + "/VEVEDA2.INF", testing::kSampleScript);
+  }
+
+  // The arguments of a run on drive C: `driveC` (made fresh).
+  std::vector<std::string> Args(const std::string& driveC, std::vector<std::string> more) {
+    fs::create_directories(driveC);
+    std::vector<std::string> args = {VARNO_BINARY, "--drive", "C=" + driveC};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  struct Result {
+    int exit = -1;
+    std::string out, err;
+  };
+  Result Run(const std::vector<std::string>& args) {
+    std::string outPath = root_.path() + "/out.txt", errPath = root_.path() + "/err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Result r;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = ReadAll(outPath);
+    r.err = ReadAll(errPath);
+    return r;
+  }
+
+  TempDir root_;
+  std::string source_;
+};
+
+// varno on a pseudo-terminal, driven the way a person types.
+class Terminal {
+ public:
+  explicit Terminal(const std::vector<std::string>& args) {
+    pid_ = forkpty(&fd_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      setenv("TERM", "dumb", 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~Terminal() {
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0 && exit_ < 0) Wait();
+  }
+
+  // Reads until `text` shows up after what earlier waits consumed. A
+  // generous limit only guards against a hung program.
+  bool Expect(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (true) {
+      std::size_t at = screen_.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) {
+        char buffer[4096];
+        ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        screen_.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  void Type(const std::string& keys) { (void)!write(fd_, keys.data(), keys.size()); }
+  int Wait() {
+    // Drain what is left so the program never blocks on a full terminal.
+    char buffer[4096];
+    while (read(fd_, buffer, sizeof buffer) > 0) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_;
+  }
+  const std::string& screen() const { return screen_; }
+  // What the last dialog shown says, from its "== title ==" line on.
+  std::string LastDialog() const {
+    std::size_t at = screen_.rfind("== ");
+    return at == std::string::npos ? screen_ : screen_.substr(at);
+  }
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  int exit_ = -1;
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
+TEST_F(VarnoProgramTest, HelpAndUsageErrors) {
+  Result help = Run({VARNO_BINARY, "--help"});
+  EXPECT_EQ(help.exit, 0);
+  EXPECT_NE(help.out.find("1  the installation completed"), std::string::npos);
+  Result bogus = Run({VARNO_BINARY, "--bogus"});
+  EXPECT_EQ(bogus.exit, 2);
+  EXPECT_NE(bogus.err.find("unknown option '--bogus'"), std::string::npos);
+  Result record = Run({VARNO_BINARY, "--frontend", "silent", "--record", "x"});
+  EXPECT_EQ(record.exit, 2);
+  Result response = Run({VARNO_BINARY, "--response", root_.path() + "/missing.txt"});
+  EXPECT_EQ(response.exit, 2);
+}
+
+TEST_F(VarnoProgramTest, NoFrontEndFitsWithoutDisplayOrTerminal) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  Result r = Run(Args(root_.path() + "/c", {"--source", source_}));
+  EXPECT_EQ(r.exit, 2);
+  EXPECT_NE(r.err.find("--frontend silent --response FILE"), std::string::npos) << r.err;
+}
+
+TEST_F(VarnoProgramTest, MissingScriptIsReportedAndNotInstalled) {
+  std::string empty = root_.Sub("empty");
+  Result r = Run(Args(root_.path() + "/c", {"--frontend", "silent", "unused", empty}));
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_NE(r.err.find("Error !: '" + empty + "\\VEVEDA2.INF' not found"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(VarnoProgramTest, SilentDefaultInstallationAndLeavingByResponse) {
+  std::string c = root_.path() + "/c";
+  Result r = Run(Args(c, {"--frontend", "silent", "--source", source_}));
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_NE(r.err.find("Installation: Installation Complete!"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(c + "/SHEET/EXTRA.DAT"), "data of EXTRA.DAT");
+
+  std::string responses = root_.path() + "/leave.txt";
+  WriteFile(responses, "dialog 200\n  press 2\nbox 118 yes\n");
+  std::string c2 = root_.path() + "/c2";
+  Result left = Run(Args(c2, {"--response", responses, "x", source_}));
+  EXPECT_EQ(left.exit, 0);
+  EXPECT_EQ(left.err.find("Install interrupt"), std::string::npos) << left.err;
+  EXPECT_TRUE(Tree(c2).empty());
+}
+
+TEST_F(VarnoProgramTest, TextFrontEndOnATerminalTypeToggleAndLeave) {
+  std::string c = root_.path() + "/c";
+  Terminal t(Args(c, {"--frontend", "text", "--source", source_}));
+  ASSERT_TRUE(t.Expect("[C:\\SHEET]")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("=\r");
+  ASSERT_TRUE(t.Expect("C:\\SHEET"));
+  t.Type("\x15" "c:\\mine\r");  // Ctrl+U erases the offered text
+  ASSERT_TRUE(t.Expect("[c:\\mine]"));
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("\r");
+  ASSERT_TRUE(t.Expect("1 [x] Extras  (50K)")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("1\r");
+  ASSERT_TRUE(t.Expect("[I]nstall")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  EXPECT_NE(t.LastDialog().find("1 [ ] Extras  (50K)"), std::string::npos) << t.LastDialog();
+  EXPECT_NE(t.LastDialog().find("Disk Space Needed: 148K"), std::string::npos);
+  t.Type("c\r");
+  ASSERT_TRUE(t.Expect("Are you sure you want to exit the Spreadsheet Installation?"))
+      << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("y\r");
+  EXPECT_EQ(t.Wait(), 0);
+  EXPECT_EQ(t.screen().find("Install interrupt"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(c + "/MINE/SAMPLES"));  // the destination was accepted
+  EXPECT_FALSE(fs::exists(c + "/MINE/PROG.EXE"));      // but nothing was copied
+}
+
+TEST_F(VarnoProgramTest, RecordingInTheTextFrontEndReplaysSilentlyToTheSameInstallation) {
+  std::string recorded = root_.path() + "/c-recorded";
+  std::string responses = root_.path() + "/responses.txt";
+  {
+    Terminal t(Args(recorded, {"--frontend", "text", "--record", responses, "x", source_}));
+    ASSERT_TRUE(t.Expect("[C:\\SHEET]")) << t.screen();
+    ASSERT_TRUE(t.Expect("> "));
+    t.Type("=\r");
+    ASSERT_TRUE(t.Expect("C:\\SHEET"));
+    t.Type("\x15" "C:\\OTHER\r");
+    ASSERT_TRUE(t.Expect("> "));
+    t.Type("\r");
+    ASSERT_TRUE(t.Expect("1 [x] Extras")) << t.screen();
+    ASSERT_TRUE(t.Expect("> "));
+    t.Type("1\r");
+    ASSERT_TRUE(t.Expect("[I]nstall"));
+    ASSERT_TRUE(t.Expect("> "));
+    ASSERT_NE(t.LastDialog().find("1 [ ] Extras"), std::string::npos) << t.LastDialog();
+    t.Type("i\r");
+    ASSERT_TRUE(t.Expect("Create Workplace Objects?")) << t.screen();
+    ASSERT_TRUE(t.Expect("> "));
+    t.Type("n\r");
+    ASSERT_TRUE(t.Expect("Installation Complete!")) << t.screen();
+    ASSERT_TRUE(t.Expect("> "));
+    t.Type("\r");
+    EXPECT_EQ(t.Wait(), 1);
+  }
+  std::set<std::string> expected = {"OTHER", "OTHER/SAMPLES", "OTHER/PROG.EXE", "OTHER/HELP.TXT",
+                                    "OTHER/TOOLS.DAT"};
+  EXPECT_EQ(Tree(recorded), expected);
+
+  std::string replayed = root_.path() + "/c-replayed";
+  Result r = Run(Args(replayed, {"--frontend", "silent", "--response", responses, "x", source_}));
+  EXPECT_EQ(r.exit, 1) << r.err << ReadAll(responses);
+  EXPECT_EQ(Tree(replayed), expected) << ReadAll(responses);
+  EXPECT_EQ(r.err.find("not used"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace varno
