@@ -50,7 +50,7 @@ inline std::string Compressed(const std::string& bytes) {
     const std::string* in;
     std::size_t at = 0;
     std::string out;
-  } io{&bytes};
+  } io{&bytes, 0, {}};
   auto read = [](unsigned char* buffer, std::uint16_t& count, void* c) -> std::uint16_t {
     auto& s = *static_cast<Io*>(c);
     const std::size_t n = std::min<std::size_t>(count, s.in->size() - s.at);

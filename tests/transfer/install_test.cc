@@ -240,7 +240,9 @@ TEST_F(InstallTest, AFailingWriteIsReportedAndLosesNothing) {
     EXPECT_THAT(err_.str(), HasSubstr("An error occurred while copying files to your hard disk."));
     EXPECT_THAT(err_.str(), Not(HasSubstr("File corrupted")));
     // Leaving at dialog 500 asks the exit confirmation first.
-    if (c.onCreate && !c.compressed) EXPECT_THAT(err_.str(), HasSubstr("Are you sure you want to exit"));
+    if (c.onCreate && !c.compressed) {
+      EXPECT_THAT(err_.str(), HasSubstr("Are you sure you want to exit"));
+    }
     EXPECT_EQ(ReadFile(OnC("GADGET/DATA.BIN")), "the earlier file");
     EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
   }
@@ -272,7 +274,9 @@ TEST_F(InstallTest, FailingEachOperationInTurnLosesNothing) {
       SCOPED_TRACE(std::string(HostErrorName(error)) + " at operation " + std::to_string(n));
       prepare();
       const int code = Install(script, "", [&](TestHost& host) { host.FailOperation(n, error); });
-      if (code != 1) EXPECT_THAT(err_.str(), HasSubstr(": ")) << "no message";
+      if (code != 1) {
+        EXPECT_THAT(err_.str(), HasSubstr(": ")) << "no message";
+      }
       EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
       // PLAIN.DAT is absent or whole; PACKED.DAT the earlier file or the
       // new one, whole.
@@ -281,7 +285,9 @@ TEST_F(InstallTest, FailingEachOperationInTurnLosesNothing) {
       EXPECT_TRUE(!plainThere || p == plain) << "PLAIN.DAT has " << p.size() << " bytes";
       const std::string q = ReadFile(OnC("GADGET/BIN/PACKED.DAT"));
       EXPECT_TRUE(q == packed || q == "the earlier file") << "PACKED.DAT has " << q.size() << " bytes";
-      if (code == 1) EXPECT_TRUE(p == plain && q == packed) << err_.str();
+      if (code == 1) {
+        EXPECT_TRUE(p == plain && q == packed) << err_.str();
+      }
     }
   }
 }
