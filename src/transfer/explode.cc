@@ -97,6 +97,45 @@ constexpr DistanceTable BuildDistanceTable() {
 }
 
 constexpr LiteralTable kLiteralTable = BuildLiteralTable();
+
+// Two coded literals at once: indexed by the 11 bits after a literal's
+// flag, an entry holds the literal whose code starts there and, when the
+// bits go on with another literal flag and a whole second code, that
+// literal too.  Text is mostly short codes, so most lookups yield two
+// bytes.  count 0: the first code is longer than 11 bits (use the full
+// table); `bits` counts both codes and the second flag.
+constexpr int kPairIndexBits = 11;
+struct LiteralPair {
+  std::uint8_t first;
+  std::uint8_t second;
+  std::uint8_t count;
+  std::uint8_t bits;
+};
+struct LiteralPairTable {
+  LiteralPair entry[1 << kPairIndexBits];
+};
+
+constexpr LiteralPairTable BuildLiteralPairTable() {
+  LiteralPairTable t{};
+  for (int i = 0; i < (1 << kPairIndexBits); ++i) {
+    const unsigned e1 = kLiteralTable.entry[i];
+    const unsigned len1 = e1 >> 8;
+    if (len1 > kPairIndexBits) continue;
+    t.entry[i] = LiteralPair{static_cast<std::uint8_t>(e1 & 0xff), 0, 1,
+                             static_cast<std::uint8_t>(len1)};
+    if (len1 + 1 >= kPairIndexBits || ((i >> len1) & 1) != 0) continue;
+    const int rest = i >> (len1 + 1);
+    const unsigned e2 = kLiteralTable.entry[rest];
+    const unsigned len2 = e2 >> 8;
+    if (len1 + 1 + len2 > kPairIndexBits) continue;
+    t.entry[i] = LiteralPair{static_cast<std::uint8_t>(e1 & 0xff),
+                             static_cast<std::uint8_t>(e2 & 0xff), 2,
+                             static_cast<std::uint8_t>(len1 + 1 + len2)};
+  }
+  return t;
+}
+
+constexpr LiteralPairTable kLiteralPairTable = BuildLiteralPairTable();
 constexpr LengthTable kLengthTable = BuildLengthTable();
 constexpr DistanceTable kDistanceTable = BuildDistanceTable();
 
@@ -111,10 +150,10 @@ constexpr unsigned kLoadSlack = 8;
 // written out once `pos` reaches kFlushAt, which leaves at least kHistory
 // bytes behind it to keep.  A token (or run of literals) that starts below
 // kFlushAt ends at most kMaxLength bytes past it, and a wide copy overruns
-// by at most 7 bytes.
+// by at most 15 bytes.
 constexpr unsigned kHistory = imploded::kMaxDictionarySize;
 constexpr unsigned kFlushAt = 2 * kHistory;
-constexpr unsigned kWindowSize = kFlushAt + imploded::kMaxLength + 8;
+constexpr unsigned kWindowSize = kFlushAt + imploded::kMaxLength + 16;
 // Bits of the longest token: flag, length code and extra bits, distance
 // code and low bits.
 constexpr unsigned kLongestToken = 1 + 7 + 8 + 8 + 6;
@@ -204,10 +243,23 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
   auto token = [&]<bool kChecked>() -> int {
     if ((bits & 1) == 0) {
       // A run of literals while the buffer surely holds the next one: at
-      // most 63 / 9 = 7 bytes, which the window's slack allows for.
+      // most 63 / 5 = 12 bytes, which the window's slack allows for.
       do {
         unsigned literal;
         unsigned used;
+        if constexpr (kCodedLiterals && !kChecked) {
+          const LiteralPair& pair = kLiteralPairTable.entry[(bits >> 1) & ((1u << kPairIndexBits) - 1)];
+          if (pair.count != 0) {
+            // The second byte is stored either way; with count 1 the next
+            // token overwrites it.
+            window[pos] = pair.first;
+            window[pos + 1] = pair.second;
+            pos += pair.count;
+            bits >>= 1 + pair.bits;
+            bit_count -= 1 + pair.bits;
+            continue;
+          }
+        }
         if constexpr (kCodedLiterals) {
           const unsigned e =
               kLiteralTable.entry[(bits >> 1) & ((1u << imploded::kMaxLiteralCodeBits) - 1)];
@@ -249,7 +301,14 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
 
       unsigned char* dst = window + pos;
       const unsigned char* src = dst - distance;
-      if (distance >= 8) {
+      if (distance >= 16) {
+        unsigned char* const end = dst + length;
+        do {
+          std::memcpy(dst, src, 16);
+          dst += 16;
+          src += 16;
+        } while (dst < end);
+      } else if (distance >= 8) {
         unsigned char* const end = dst + length;
         do {
           std::memcpy(dst, src, 8);
