@@ -39,7 +39,9 @@ TEST(DestinationRulesTest, AcceptsAndNormalizes) {
   for (const Case& c : cases) {
     std::string text = c.text;
     EXPECT_EQ(NormalizeDestination(text, drives), c.accepted) << '"' << c.text << '"';
-    if (c.accepted) EXPECT_EQ(text, c.normal) << c.text;
+    if (c.accepted) {
+      EXPECT_EQ(text, c.normal) << c.text;
+    }
   }
 }
 

@@ -140,7 +140,9 @@ TEST_F(MessagesTest, PhaseDialogsSitBottomRightUnlessTooWideAndPromptsAreCentred
     EXPECT_EQ(proc.where.left, c.x) << c.cxUnits;
     EXPECT_EQ(proc.where.bottom, c.y) << c.cxUnits;
     EXPECT_EQ(proc.where.Width(), 2 * c.cxUnits);  // only moved
-    if (!c.center) EXPECT_EQ(proc.title, "Spreadsheet Setup");
+    if (!c.center) {
+      EXPECT_EQ(proc.title, "Spreadsheet Setup");
+    }
   }
 }
 
