@@ -60,7 +60,7 @@ std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options,
 // The front-end lines of the program's --help text.
 const char* FrontEndHelp();
 
-// Provided by the Qt front end's library (varno_qt) when it is built; it
+// Provided by the Qt front end's library (varno_frontend_qt) when it is built; it
 // creates the application object and the front end.
 std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(const FrontEndOptions& options, int& argc,
                                                    char** argv, std::string* error);

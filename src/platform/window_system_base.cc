@@ -87,6 +87,7 @@ void WindowSystemBase::SetMainFrame(Hwnd client, const Rect& frame) {
   f->visible = true;
   c->rect = Rect{0, 0, frame.Width(), std::max(0, frame.Height() - TitleBarHeight())};
   c->visible = true;
+  c->invalid = true;  // painted at the next UpdateWindow or idle moment
   focus_ = client;
   Notify(f->handle, Change::kRect);
   Notify(client, Change::kRect);
