@@ -108,8 +108,10 @@ Options:
   --source DIR        the source directory (instead of the two arguments)
   --frontend KIND     qt, text or silent (default: qt with a display, text on
                       a terminal)
-  --response FILE     silent: the answers to give (a response file)
-  --record FILE       text, qt: write what the user did as a response file
+  --response FILE     with --frontend silent: the answers to give; without it
+                      every dialog takes its default (a default installation)
+  --record FILE       write what the user did as a response file, to replay
+                      with --frontend silent --response FILE
   --drive L=DIR       drive L: is the host directory DIR (repeatable; C:
                       defaults to $XDG_DATA_HOME/varno/drive_c)
   --verbose           silent: print every dialog answered

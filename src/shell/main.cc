@@ -9,16 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "frontends/frontend.h"
 #include "frontends/silent/silent_front_end.h"
-#ifdef VARNO_HAVE_TEXT
-#include "frontends/text/text_front_end.h"
-#endif
 #include "platform/drive_map.h"
 #include "platform/posix_host.h"
-#include "platform/window_response.h"
-#include "platform/window_system_base.h"
 #include "shell/command_line.h"
-#include "shell/front_end_choice.h"
 #include "shell/program.h"
 #include "shell/session.h"
 
@@ -30,7 +25,6 @@ namespace varno {
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr int kStartupFailure = 1;
 
 int UsageError(const std::string& what) {
   std::cerr << "varno: " << what << "\nTry 'varno --help'.\n";
@@ -44,34 +38,15 @@ std::string WorkingDirectory() {
   return buffer;
 }
 
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-std::unique_ptr<WindowSystemBase> MakeFrontEnd(FrontEndKind kind, const CommandLine& line,
-                                               std::string* error) {
-  switch (kind) {
-    case FrontEndKind::kSilent: {
-      SilentFrontEnd::Options options;
-      options.verbose = line.verbose;
-      if (!line.responseFile.empty() &&
-          !LoadResponses(line.responseFile, &options.responses, error)) {
-        return nullptr;
-      }
-      return std::make_unique<SilentFrontEnd>(std::move(options));
-    }
-    case FrontEndKind::kText:
-#ifdef VARNO_HAVE_TEXT
-      return std::make_unique<TextFrontEnd>(TextFrontEnd::Options{});
-#else
-      break;
-#endif
-    case FrontEndKind::kQt:
-      break;
-  }
-  *error = "this front end is not available in this build";
-  return nullptr;
+FrontEndOptions FrontEndOptionsOf(const CommandLine& line) {
+  FrontEndOptions options;
+  if (line.frontend == "qt") options.kind = FrontEndKind::kQt;
+  if (line.frontend == "text") options.kind = FrontEndKind::kText;
+  if (line.frontend == "silent") options.kind = FrontEndKind::kSilent;
+  options.responseFile = line.responseFile;
+  options.recordFile = line.recordFile;
+  options.verbose = line.verbose;
+  return options;
 }
 
 int Main(int argc, char** argv) {
@@ -102,23 +77,11 @@ int Main(int argc, char** argv) {
     }
   }
 
-  FrontEndFacts facts;
-#ifdef VARNO_HAVE_QT
-  facts.qtBuilt = true;
-#endif
-  facts.display = Set("DISPLAY") || Set("WAYLAND_DISPLAY");
-  facts.terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  FrontEndKind kind;
-  if (!ChooseFrontEnd(line, facts, &kind, &error)) return UsageError(error);
-
-  std::unique_ptr<WindowSystemBase> ui = MakeFrontEnd(kind, line, &error);
+  FrontEndOptions options = FrontEndOptionsOf(line);
+  std::unique_ptr<WindowSystemBase> ui = CreateFrontEnd(options, argc, argv, &error);
   if (!ui) {
     std::cerr << "varno: " << error << "\n";
     return kUsageError;
-  }
-  if (!line.recordFile.empty() && !ui->StartRecording(line.recordFile, &error)) {
-    std::cerr << "varno: " << error << "\n";
-    return kStartupFailure;
   }
 
   PosixHost host(std::move(drives));
@@ -126,8 +89,8 @@ int Main(int argc, char** argv) {
   SetSourceDirectory(session, source);
   int installed = RunInstaller(session);
 
-  if (kind == FrontEndKind::kSilent) {
-    for (const std::string& unused : static_cast<SilentFrontEnd&>(*ui).UnusedAnswers()) {
+  if (auto* silent = dynamic_cast<SilentFrontEnd*>(ui.get())) {
+    for (const std::string& unused : silent->UnusedAnswers()) {
       std::cerr << "varno: warning: " << unused << "\n";
     }
   }

@@ -166,8 +166,6 @@ TEST_F(VarnoProgramTest, HelpAndUsageErrors) {
   Result bogus = Run({VARNO_BINARY, "--bogus"});
   EXPECT_EQ(bogus.exit, 2);
   EXPECT_NE(bogus.err.find("unknown option '--bogus'"), std::string::npos);
-  Result record = Run({VARNO_BINARY, "--frontend", "silent", "--record", "x"});
-  EXPECT_EQ(record.exit, 2);
   Result response = Run({VARNO_BINARY, "--response", root_.path() + "/missing.txt"});
   EXPECT_EQ(response.exit, 2);
 }
@@ -198,7 +196,7 @@ TEST_F(VarnoProgramTest, SilentDefaultInstallationAndLeavingByResponse) {
   std::string responses = root_.path() + "/leave.txt";
   WriteFile(responses, "dialog 200\n  press 2\nbox 118 yes\n");
   std::string c2 = root_.path() + "/c2";
-  Result left = Run(Args(c2, {"--response", responses, "x", source_}));
+  Result left = Run(Args(c2, {"--frontend", "silent", "--response", responses, "x", source_}));
   EXPECT_EQ(left.exit, 0);
   EXPECT_EQ(left.err.find("Install interrupt"), std::string::npos) << left.err;
   EXPECT_TRUE(Tree(c2).empty());
