@@ -56,8 +56,9 @@ class MemoryFile : public SetupFile {
 };
 
 Bytes Signed(const Bytes& stream) {
-  Bytes file(Header, Header + sizeof Header);
-  file.insert(file.end(), stream.begin(), stream.end());
+  Bytes file(sizeof Header + stream.size());
+  std::copy(std::begin(Header), std::end(Header), file.begin());
+  std::copy(stream.begin(), stream.end(), file.begin() + sizeof Header);
   return file;
 }
 
