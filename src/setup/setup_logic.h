@@ -25,7 +25,7 @@ inline constexpr char INSTALLAPPNAME[] = "varnow.exe";
 // The Windows installation script named on the installer's command line.
 inline constexpr char INSTALLINFFILE[] = "varoraz.inf";
 // First argument of the installer's command line: it tells the installer
-// that setup started it.  Part of the interface the installer must accept.
+// that setup started it, so the installer must accept exactly this value.
 inline constexpr char szMagicParam[] = "/QVLD";
 
 // Size of every path buffer and of the command-line buffer, terminator
