@@ -22,10 +22,18 @@ Rect ClientRect(WindowSystem& ui, Hwnd window) {
 // Each "\n" (backslash, small n) becomes a line break; returns how many.
 int ExpandLineBreaks(std::string& text) {
   int breaks = 0;
-  for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) {
-    text.replace(at, 2, "\n");
-    ++breaks;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      out.push_back('\n');
+      ++breaks;
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
   }
+  text.swap(out);
   return breaks;
 }
 
