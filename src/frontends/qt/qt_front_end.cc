@@ -1,0 +1,520 @@
+#include "frontends/qt/qt_front_end.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "frontends/qt/qt_painter.h"
+#include "frontends/qt/qt_text.h"
+#include "frontends/qt/qt_widgets.h"
+
+namespace varno {
+namespace {
+
+// The X11 window class of the main window (and of every other window of
+// the program); it is how other programs find the running installer.
+constexpr const char* kWindowClass = "QV-INSTALLER";
+// The property that names a widget's window handle.
+constexpr const char* kHandleProperty = "varnoWindow";
+
+Qt::Alignment StaticAlignment(unsigned style) {
+  Qt::Alignment align;
+  if (style & kAlignRight) align |= Qt::AlignRight;
+  else if (style & kAlignCenter) align |= Qt::AlignHCenter;
+  else align |= Qt::AlignLeft;
+  if (style & kAlignBottom) align |= Qt::AlignBottom;
+  else if (style & kAlignVCenter) align |= Qt::AlignVCenter;
+  else align |= Qt::AlignTop;
+  return align;
+}
+
+Color FromQColor(const QColor& c) {
+  return (static_cast<Color>(c.red()) << 16) | (static_cast<Color>(c.green()) << 8) |
+         static_cast<Color>(c.blue());
+}
+
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kNone: return QMessageBox::NoIcon;
+    case MessageIcon::kError: return QMessageBox::Critical;
+    case MessageIcon::kInformation: return QMessageBox::Information;
+    case MessageIcon::kQuestion: return QMessageBox::Question;
+    case MessageIcon::kExclamation: return QMessageBox::Warning;
+  }
+  return QMessageBox::NoIcon;
+}
+
+struct BoxButton {
+  QMessageBox::StandardButton button;
+  int answer;
+};
+
+// The buttons of a box, the default first.
+std::vector<BoxButton> BoxButtons(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::kOk: return {{QMessageBox::Ok, MBID_OK}};
+    case MessageButtons::kOkCancel:
+      return {{QMessageBox::Ok, MBID_OK}, {QMessageBox::Cancel, MBID_CANCEL}};
+    case MessageButtons::kYesNo: return {{QMessageBox::Yes, MBID_YES}, {QMessageBox::No, MBID_NO}};
+    case MessageButtons::kRetryCancel:
+      return {{QMessageBox::Retry, MBID_RETRY}, {QMessageBox::Cancel, MBID_CANCEL}};
+  }
+  return {{QMessageBox::Ok, MBID_OK}};
+}
+
+}  // namespace
+
+QtFrontEnd::QtFrontEnd(std::unique_ptr<QApplication> app) : app_(std::move(app)) {
+  // Qt takes the X11 class of every window from the application's name,
+  // so it is set before the first window exists.
+  QCoreApplication::setApplicationName(kWindowClass);
+  font_ = QApplication::font();
+}
+
+QtFrontEnd::~QtFrontEnd() {
+  // The widgets go before the application object does.
+  for (auto& [handle, widget] : widgets_) {
+    if (widget && !widget->parentWidget()) delete widget.data();
+  }
+  widgets_.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// --- Desktop facts.
+
+Size QtFrontEnd::ScreenSize() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    return Size{screen->geometry().width(), screen->geometry().height()};
+  }
+  return WindowSystemBase::ScreenSize();
+}
+
+int QtFrontEnd::TitleBarHeight() {
+  return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+Size QtFrontEnd::IconSize() {
+  const int side = QApplication::style()->pixelMetric(QStyle::PM_LargeIconSize);
+  return Size{side, side};
+}
+
+FontMetrics QtFrontEnd::DefaultFontMetrics() {
+  QFontMetrics metrics(font_);
+  return FontMetrics{metrics.averageCharWidth(), metrics.height()};
+}
+
+Color QtFrontEnd::SystemColor(SysColor which) {
+  const QPalette palette = QApplication::palette();
+  switch (which) {
+    case SysColor::kHiliteForeground: return FromQColor(palette.color(QPalette::HighlightedText));
+    case SysColor::kHiliteBackground: return FromQColor(palette.color(QPalette::Highlight));
+    case SysColor::kWindowText: return FromQColor(palette.color(QPalette::Text));
+    case SysColor::kWindow: return FromQColor(palette.color(QPalette::Base));
+  }
+  return CLR_BLACK;
+}
+
+// --- The model's changes, shown.
+
+QWidget* QtFrontEnd::WidgetOf(Hwnd window) const {
+  auto it = widgets_.find(window);
+  return it == widgets_.end() ? nullptr : it->second.data();
+}
+
+QWidget* QtFrontEnd::OwnerWidget(Hwnd window) const {
+  for (const WindowData* w = Find(window); w; w = Find(w->parent)) {
+    if (QWidget* widget = WidgetOf(w->handle)) return widget->window();
+  }
+  return nullptr;
+}
+
+int QtFrontEnd::ClientHeight(const WindowData& window) const {
+  int height = window.rect.Height();
+  if (window.kind == WindowKind::kDialog && window.titleBar) {
+    height -= QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  }
+  return std::max(height, 0);
+}
+
+void QtFrontEnd::OnWindowCreated(Hwnd window) {
+  const WindowData* w = Find(window);
+  if (!w) return;
+  QWidget* widget = nullptr;
+  switch (w->kind) {
+    case WindowKind::kFrame:
+      return;  // the client's widget is the whole window
+    case WindowKind::kClient: {
+      auto* client = new BackedWidget(nullptr);
+      client->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint);
+      client->setAttribute(Qt::WA_OpaquePaintEvent);
+      client->refuseClose = true;
+      if (const WindowData* frame = Find(w->parent)) client->setWindowTitle(FromBytes(frame->text));
+      widget = client;
+      break;
+    }
+    case WindowKind::kDialog: {
+      auto* dialog = new DialogWidget(OwnerWidget(w->parent), w->titleBar);
+      dialog->setWindowTitle(FromBytes(w->text));
+      dialog->onEscape = [this, window] {
+        UserCancel(window);
+        Wake();
+      };
+      dialog->onEnter = [this, window] { Enter(window); };
+      widget = dialog;
+      break;
+    }
+    case WindowKind::kControl:
+      CreateControl(window);
+      return;
+  }
+  widget->setProperty(kHandleProperty, window);
+  widgets_[window] = widget;
+  Place(window);
+}
+
+void QtFrontEnd::CreateControl(Hwnd control) {
+  const WindowData* c = Find(control);
+  QWidget* parent = WidgetOf(c->parent);
+  if (!parent) return;
+  const Hwnd dialog = c->parent;
+  QWidget* widget = nullptr;
+  switch (c->control) {
+    case ControlKind::kStatic:
+      if (c->parent == MainClient()) {
+        widget = new CommentBoxWidget(parent);
+      } else if (c->style & kFrame) {
+        auto* frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::Box);
+        frame->setFrameShadow(QFrame::Plain);
+        frame->setLineWidth(1);
+        widget = frame;
+      } else {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(StaticAlignment(c->style));
+        label->setWordWrap(c->style & kWordWrap);
+        widget = label;
+      }
+      break;
+    case ControlKind::kEntryField: {
+      auto* edit = new QLineEdit(parent);
+      edit->setMaxLength(std::max(c->textLimit, 0));
+      QObject::connect(edit, &QLineEdit::textEdited, edit, [this, control](const QString& text) {
+        UserSetText(control, ToBytes(text));
+        Wake();
+      });
+      widget = edit;
+      break;
+    }
+    case ControlKind::kPushButton: {
+      auto* button = new QPushButton(parent);
+      button->setAutoDefault(false);
+      button->setDefault(c->style & kDefault);
+      const std::uint16_t id = c->id;
+      QObject::connect(button, &QPushButton::clicked, button, [this, dialog, id] {
+        UserPress(dialog, id);
+        Wake();
+      });
+      widget = button;
+      break;
+    }
+    case ControlKind::kListBox: {
+      auto* list = new ListBoxWidget(parent);
+      list->SetLineHeight(c->itemHeight);
+      list->onToggle = [this, control](int row) {
+        UserToggleItem(control, row);
+        Wake();
+      };
+      widget = list;
+      break;
+    }
+    case ControlKind::kUserButton:
+      widget = new BackedWidget(parent);
+      widget->setAttribute(Qt::WA_OpaquePaintEvent);
+      break;
+  }
+  widget->setProperty(kHandleProperty, control);
+  widgets_[control] = widget;
+  Update(control, Change::kText);
+  Place(control);
+  widget->setEnabled(c->enabled);
+  widget->setVisible(c->visible);
+}
+
+// Positions: the model's rectangles have their origin at the bottom left
+// of the parent; Qt's at the top left.
+void QtFrontEnd::Place(Hwnd window) {
+  const WindowData* w = Find(window);
+  QWidget* widget = WidgetOf(window);
+  if (!w || !widget) return;
+  const Rect& r = w->rect;
+  const int screenHeight = ScreenSize().cy;
+  switch (w->kind) {
+    case WindowKind::kFrame:
+      return;
+    case WindowKind::kClient: {
+      const Rect s = ScreenRect(window);
+      // The geometry of a top-level widget is its client area: a window
+      // manager puts the title bar above it, inside the frame's rectangle.
+      widget->setFixedSize(std::max(r.Width(), 1), std::max(r.Height(), 1));
+      widget->setGeometry(s.left, screenHeight - s.top, widget->width(), widget->height());
+      auto* client = static_cast<BackedWidget*>(widget);
+      if (client->FitImage(ToQColor(CLR_DARKBLUE))) InvalidateWindow(window);
+      return;
+    }
+    case WindowKind::kDialog: {
+      const Rect s = ScreenRect(window);
+      const int client = ClientHeight(*w);
+      widget->setFixedSize(std::max(r.Width(), 1), std::max(client, 1));
+      widget->setGeometry(s.left, screenHeight - s.top + (r.Height() - client), widget->width(),
+                          widget->height());
+      return;
+    }
+    case WindowKind::kControl: {
+      const WindowData* parent = Find(w->parent);
+      const int height = parent ? ClientHeight(*parent) : 0;
+      widget->setGeometry(r.left, height - r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+      if (auto* bar = dynamic_cast<BackedWidget*>(widget)) {
+        if (bar->FitImage(QApplication::palette().color(QPalette::Window))) InvalidateWindow(window);
+      }
+      return;
+    }
+  }
+}
+
+void QtFrontEnd::OnWindowChanged(Hwnd window, Change what) {
+  const WindowData* w = Find(window);
+  if (!w) return;
+  if (w->kind == WindowKind::kFrame) {
+    // The frame's changes show on the client's widget.
+    for (Hwnd child : w->children) {
+      if (what == Change::kRect || what == Change::kVisible) Place(child);
+      if (what == Change::kText) Update(child, Change::kText);
+    }
+    return;
+  }
+  Update(window, what);
+}
+
+void QtFrontEnd::Update(Hwnd window, Change what) {
+  const WindowData* w = Find(window);
+  QWidget* widget = WidgetOf(window);
+  if (!w || !widget) return;
+  switch (what) {
+    case Change::kText:
+      if (w->kind == WindowKind::kClient) {
+        if (const WindowData* frame = Find(w->parent)) widget->setWindowTitle(FromBytes(frame->text));
+      } else if (w->kind == WindowKind::kDialog) {
+        widget->setWindowTitle(FromBytes(w->text));
+      } else if (auto* edit = dynamic_cast<QLineEdit*>(widget)) {
+        const QString text = FromBytes(w->text);
+        if (edit->text() != text) edit->setText(text);
+      } else if (auto* button = dynamic_cast<QPushButton*>(widget)) {
+        button->setText(ButtonLabel(w->text));
+      } else if (auto* label = dynamic_cast<QLabel*>(widget)) {
+        label->setText(FromBytes(w->text));
+      }
+      break;
+    case Change::kVisible:
+      // A dialog appears when its loop starts, at the place its
+      // initialisation gave it.
+      if (w->kind == WindowKind::kDialog && !widget->property("started").toBool()) break;
+      widget->setVisible(w->visible);
+      if (w->kind == WindowKind::kClient && w->visible) InvalidateWindow(window);
+      break;
+    case Change::kEnabled:
+      widget->setEnabled(w->enabled);
+      break;
+    case Change::kRect:
+      Place(window);
+      if (w->kind == WindowKind::kClient && w->visible && !widget->isVisible()) {
+        widget->show();
+        InvalidateWindow(window);
+      }
+      break;
+    case Change::kItems:
+      if (auto* list = dynamic_cast<ListBoxWidget*>(widget)) {
+        list->SetLineHeight(w->itemHeight);
+        for (int i = list->count(); i < static_cast<int>(w->items.size()); ++i) {
+          list->addItem(FromBytes(w->items[i].text));
+        }
+      }
+      break;
+    case Change::kSelection:
+      if (auto* list = dynamic_cast<ListBoxWidget*>(widget)) {
+        for (int i = 0; i < static_cast<int>(w->items.size()); ++i) {
+          list->SetSelected(i, w->items[i].selected);
+        }
+      }
+      break;
+    case Change::kFocus:
+      widget->setFocus(Qt::OtherFocusReason);
+      break;
+    case Change::kFlash:
+      if (auto* box = dynamic_cast<CommentBoxWidget*>(widget)) box->SetFlashing(w->flashing);
+      break;
+  }
+}
+
+void QtFrontEnd::OnWindowDestroyed(Hwnd window) {
+  auto it = widgets_.find(window);
+  if (it == widgets_.end()) return;
+  QPointer<QWidget> widget = it->second;
+  widgets_.erase(it);
+  if (!widget) return;
+  // Later, not now: the widget may be the one whose signal got us here.
+  widget->hide();
+  widget->deleteLater();
+}
+
+void QtFrontEnd::OnDialogStarted(Hwnd dialog) {
+  const WindowData* d = Find(dialog);
+  QWidget* widget = WidgetOf(dialog);
+  if (!d || !widget) return;
+  for (Hwnd child : d->children) {
+    const WindowData* c = Find(child);
+    if (auto* list = dynamic_cast<ListBoxWidget*>(WidgetOf(child)); list && c) {
+      list->SetLineHeight(c->itemHeight);
+    }
+  }
+  widget->setProperty("started", true);
+  Place(dialog);
+  if (!d->visible) return;
+  widget->show();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget->raise();
+  widget->activateWindow();
+  if (QWidget* focus = WidgetOf(d->focus)) focus->setFocus(Qt::OtherFocusReason);
+}
+
+// --- Painting.
+
+std::unique_ptr<Painter> QtFrontEnd::CreatePainter(Hwnd window) {
+  const WindowData* w = Find(window);
+  QWidget* widget = WidgetOf(window);
+  if (!w) return nullptr;
+  const int height = w->kind == WindowKind::kDialog ? ClientHeight(*w) : w->rect.Height();
+  if (auto* backed = dynamic_cast<BackedWidget*>(widget)) {
+    backed->FitImage(ToQColor(w->kind == WindowKind::kClient ? CLR_DARKBLUE : CLR_WHITE));
+    QPointer<BackedWidget> shown = backed;
+    return std::make_unique<QtPainter>(&backed->image(), backed->image().height(), font_,
+                                       [shown](const QRect& painted) {
+                                         if (shown) shown->update(painted);
+                                       });
+  }
+  if (auto* list = dynamic_cast<ListBoxWidget*>(widget)) {
+    QPointer<ListBoxWidget> shown = list;
+    const int line = list->lineHeight();
+    return std::make_unique<QtPainter>(&list->Lines(w->rect.Width()), height, font_,
+                                       [shown, line](const QRect& painted) {
+                                         if (!shown || painted.isEmpty() || line <= 0) return;
+                                         shown->MarkDrawn(painted.top() / line,
+                                                          painted.bottom() / line);
+                                       });
+  }
+  // Other windows only measure (the comment box asks its text's size).
+  return std::make_unique<QtPainter>(nullptr, height, font_);
+}
+
+// --- The user.
+
+void QtFrontEnd::Wake() {
+  if (waitLoop_) waitLoop_->quit();
+}
+
+// Enter presses the push button that has the focus, or else the default
+// button.
+void QtFrontEnd::Enter(Hwnd dialog) {
+  Hwnd button = 0;
+  if (auto* focus = dynamic_cast<QPushButton*>(QApplication::focusWidget())) {
+    const Hwnd focused = focus->property(kHandleProperty).value<Hwnd>();
+    const WindowData* f = Find(focused);
+    if (f && f->parent == dialog) button = focused;
+  }
+  if (!button) button = DefaultButton(dialog);
+  if (const WindowData* b = Find(button)) UserPress(dialog, b->id);
+  Wake();
+}
+
+void QtFrontEnd::WaitForUser(Hwnd dialog) {
+  if (QueuedMessages() > 0 || !IsWindow(dialog) || Stopping()) return;
+  QEventLoop loop;
+  QEventLoop* outer = waitLoop_;
+  waitLoop_ = &loop;
+  ++waitCount_;
+  loop.exec(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  waitLoop_ = outer;
+}
+
+void QtFrontEnd::PollUser() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastPoll_ < kPollInterval) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // A local loop without an event loop of its own never deletes what was
+  // closed: ask for it.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  lastPoll_ = std::chrono::steady_clock::now();
+}
+
+bool QtFrontEnd::Post(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2) {
+  const bool posted = WindowSystemBase::Post(window, msg, mp1, mp2);
+  Wake();
+  return posted;
+}
+
+void QtFrontEnd::DismissDialog(Hwnd dialog, int result) {
+  WindowSystemBase::DismissDialog(dialog, result);
+  Wake();
+}
+
+void QtFrontEnd::SetTextLimit(Hwnd entryField, int maxChars) {
+  WindowSystemBase::SetTextLimit(entryField, maxChars);
+  if (auto* edit = dynamic_cast<QLineEdit*>(WidgetOf(entryField))) {
+    if (const WindowData* w = Find(entryField)) edit->setMaxLength(std::max(w->textLimit, 0));
+  }
+}
+
+int QtFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
+  QMessageBox dialog(OwnerWidget(owner));
+  // A box without a caption gets the window system's usual one.
+  dialog.setWindowTitle(box.caption.empty() ? QStringLiteral("Error") : FromBytes(box.caption));
+  dialog.setTextFormat(Qt::PlainText);
+  dialog.setText(FromBytes(box.text));
+  dialog.setIcon(BoxIcon(box.icon));
+  std::vector<BoxButton> buttons = BoxButtons(box.buttons);
+  QMessageBox::StandardButtons all;
+  for (const BoxButton& b : buttons) all |= b.button;
+  dialog.setStandardButtons(all);
+  dialog.setDefaultButton(buttons.front().button);
+  dialog.setEscapeButton(buttons.back().button);
+  box_ = &dialog;
+  const int clicked = dialog.exec();
+  box_ = nullptr;
+  for (const BoxButton& b : buttons) {
+    if (clicked == b.button) return b.answer;
+  }
+  return buttons.back().answer;  // closed without a button: as Escape
+}
+
+void QtFrontEnd::Alarm(AlarmKind kind) {
+  (void)kind;
+  QApplication::beep();
+}
+
+void QtFrontEnd::OnStop(const std::string& reason) {
+  std::fprintf(stderr, "varno: %s\n", reason.c_str());
+  Wake();
+}
+
+}  // namespace varno

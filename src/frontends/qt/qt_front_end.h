@@ -1,0 +1,100 @@
+// The Qt front end: the window layer on Qt 6 Widgets. The window model,
+// the message queue and the modal loops are the shared base's; this class
+// mirrors every window of the model as a widget, and turns what the user
+// does with the widgets into the base's user actions (which record them).
+//
+// Loops: a modal dialog's loop is the base's; while it waits for the user
+// it runs a QEventLoop, which ends as soon as the user did something (or a
+// message was posted), so that the base dispatches it. PumpMessages, which
+// the copy calls after every block, takes Qt's pending events without
+// waiting, at most once every kPollInterval: that keeps a copy of many
+// small blocks as fast as without a display, while a click still arrives
+// within a few milliseconds.
+//
+// Needs a QApplication that outlives it (CreateQtFrontEnd makes one).
+
+#ifndef VARNO_FRONTENDS_QT_QT_FRONT_END_H_
+#define VARNO_FRONTENDS_QT_QT_FRONT_END_H_
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/window_system_base.h"
+
+class QApplication;
+class QEventLoop;
+
+namespace varno {
+
+class QtFrontEnd : public WindowSystemBase {
+ public:
+  static constexpr std::chrono::milliseconds kPollInterval{2};
+
+  // `app`, when given, is owned by the front end and destroyed after its
+  // widgets.
+  explicit QtFrontEnd(std::unique_ptr<QApplication> app = nullptr);
+  ~QtFrontEnd() override;
+
+  // Desktop facts of the display.
+  Size ScreenSize() override;
+  int TitleBarHeight() override;
+  Size IconSize() override;
+  FontMetrics DefaultFontMetrics() override;
+  Color SystemColor(SysColor which) override;
+
+  void SetTextLimit(Hwnd entryField, int maxChars) override;
+  bool Post(Hwnd window, std::uint32_t msg, MParam mp1 = 0, MParam mp2 = 0) override;
+  void DismissDialog(Hwnd dialog, int result) override;
+  void Alarm(AlarmKind kind) override;
+
+  // The widget that shows a window (null when none does), for tests and
+  // screenshots: the main client, a dialog, a control, the comment box.
+  QWidget* WidgetOf(Hwnd window) const;
+  // The message box on screen, null when none is.
+  QWidget* ActiveMessageBox() const { return box_; }
+  // True while the innermost dialog waits for its user; the number of such
+  // waits so far (each begins when the dialog has done all it was asked).
+  bool WaitsForUser() const { return waitLoop_ != nullptr; }
+  std::uint64_t WaitCount() const { return waitCount_; }
+
+ protected:
+  void WaitForUser(Hwnd dialog) override;
+  void PollUser() override;
+  int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override;
+  void OnStop(const std::string& reason) override;
+  void OnWindowCreated(Hwnd window) override;
+  void OnWindowChanged(Hwnd window, Change what) override;
+  void OnWindowDestroyed(Hwnd window) override;
+  void OnDialogStarted(Hwnd dialog) override;
+  std::unique_ptr<Painter> CreatePainter(Hwnd window) override;
+
+ private:
+  void CreateControl(Hwnd control);
+  void Place(Hwnd window);
+  void Update(Hwnd window, Change what);
+  // Ends the wait of the running dialog, if one waits.
+  void Wake();
+  void Enter(Hwnd dialog);
+  // The top-level widget that owns boxes and dialogs shown over `window`.
+  QWidget* OwnerWidget(Hwnd window) const;
+  // A dialog's client height: the part of its rectangle below the title.
+  int ClientHeight(const WindowData& window) const;
+
+  std::unique_ptr<QApplication> app_;
+  QFont font_;
+  std::map<Hwnd, QPointer<QWidget>> widgets_;
+  QEventLoop* waitLoop_ = nullptr;
+  std::uint64_t waitCount_ = 0;
+  QPointer<QWidget> box_;
+  std::chrono::steady_clock::time_point lastPoll_{};
+};
+
+}  // namespace varno
+
+#endif  // VARNO_FRONTENDS_QT_QT_FRONT_END_H_
