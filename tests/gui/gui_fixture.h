@@ -93,6 +93,7 @@ class GuiInstallTest : public ::testing::Test {
     SetSourceDirectory(session, "A:");
     const int code = RunInstaller(session);
     started_ = host.started;
+    progress_ = ui_->TotalProgressBytes();
     driver_.reset();
     ui_.reset();
     return code;
@@ -108,6 +109,7 @@ class GuiInstallTest : public ::testing::Test {
   std::unique_ptr<QtFrontEnd> ui_;
   std::unique_ptr<GuiDriver> driver_;
   std::string started_;
+  std::int64_t progress_ = 0;  // bytes the copy reported
 };
 
 }  // namespace varno::testing

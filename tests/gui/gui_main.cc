@@ -4,7 +4,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <QApplication>
+#include <QByteArray>
+
+namespace {
+
+// The offscreen platform says so for each window that cannot be raised or
+// sized by a window manager; that is expected here.
+void Messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+  fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -12,6 +26,7 @@ int main(int argc, char** argv) {
     static char runtime[] = "/tmp/varno-gui-runtime-XXXXXX";
     if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
   }
+  qInstallMessageHandler(Messages);
   QApplication::setApplicationName("QV-INSTALLER");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
