@@ -52,6 +52,7 @@ void GuiDriver::Tick() {
       lastBox_ = box;
       const std::string text = ToBytes(box->text());
       Note(seen_, "box " + text);
+      if (beforeBox_) beforeBox_(text);
       QAbstractButton* target = nullptr;
       for (const auto& [part, button] : boxSteps_) {
         if (text.find(part) != std::string::npos) {

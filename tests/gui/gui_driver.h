@@ -40,6 +40,8 @@ class GuiDriver {
   void WhileDialog(std::uint16_t id, PollStep step);
   // Boxes whose text contains `text` are answered with `button`, clicked.
   void OnBox(const std::string& text, QMessageBox::StandardButton button);
+  // Runs before any box is answered, with its text.
+  void BeforeBox(std::function<void(const std::string& text)> hook) { beforeBox_ = std::move(hook); }
 
   // What came to the front, in order: "dialog 200", "box Installation
   // Complete!".
@@ -65,6 +67,7 @@ class GuiDriver {
   std::uint64_t lastWait_ = 0;
   std::map<std::uint16_t, PollStep> pollSteps_;
   std::vector<std::pair<std::string, QMessageBox::StandardButton>> boxSteps_;
+  std::function<void(const std::string&)> beforeBox_;
   Hwnd lastDialog_ = 0;
   QWidget* lastBox_ = nullptr;
   std::vector<std::string> seen_;

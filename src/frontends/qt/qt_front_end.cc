@@ -73,6 +73,27 @@ std::vector<BoxButton> BoxButtons(MessageButtons buttons) {
   return {{QMessageBox::Ok, MBID_OK}};
 }
 
+// A message box in the middle of the installer's main window (of the
+// screen while there is none), whichever window owns it: Qt would centre
+// it over its owner, which for the exit question is the small dialog that
+// asks. Placed once Qt has sized it and before it is mapped.
+class CentredMessageBox : public QMessageBox {
+ public:
+  CentredMessageBox(QWidget* owner, QWidget* centre) : QMessageBox(owner), centre_(centre) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    QRect area;
+    if (centre_) area = centre_->geometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->geometry();
+    if (area.isValid()) move(area.center() - rect().center());
+  }
+
+ private:
+  QPointer<QWidget> centre_;
+};
+
 }  // namespace
 
 QtFrontEnd::QtFrontEnd(std::unique_ptr<QApplication> app) : app_(std::move(app)) {
@@ -137,14 +158,6 @@ QWidget* QtFrontEnd::OwnerWidget(Hwnd window) const {
     if (QWidget* widget = WidgetOf(w->handle)) return widget->window();
   }
   return nullptr;
-}
-
-int QtFrontEnd::ClientHeight(const WindowData& window) const {
-  int height = window.rect.Height();
-  if (window.kind == WindowKind::kDialog && window.titleBar) {
-    height -= QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  }
-  return std::max(height, 0);
 }
 
 void QtFrontEnd::OnWindowCreated(Hwnd window) {
@@ -275,16 +288,18 @@ void QtFrontEnd::Place(Hwnd window) {
       return;
     }
     case WindowKind::kDialog: {
+      // The template's rectangle is the dialog's client area, where its
+      // controls lie; a title bar goes above it. (The installer's fonts
+      // were larger than ours, so that their controls cleared a title bar
+      // inside the rectangle; ours would not.)
       const Rect s = ScreenRect(window);
-      const int client = ClientHeight(*w);
-      widget->setFixedSize(std::max(r.Width(), 1), std::max(client, 1));
-      widget->setGeometry(s.left, screenHeight - s.top + (r.Height() - client), widget->width(),
-                          widget->height());
+      widget->setFixedSize(std::max(r.Width(), 1), std::max(r.Height(), 1));
+      widget->setGeometry(s.left, screenHeight - s.top, widget->width(), widget->height());
       return;
     }
     case WindowKind::kControl: {
       const WindowData* parent = Find(w->parent);
-      const int height = parent ? ClientHeight(*parent) : 0;
+      const int height = parent ? parent->rect.Height() : 0;
       widget->setGeometry(r.left, height - r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
       if (auto* bar = dynamic_cast<BackedWidget*>(widget)) {
         if (bar->FitImage(QApplication::palette().color(QPalette::Window))) InvalidateWindow(window);
@@ -404,7 +419,7 @@ std::unique_ptr<Painter> QtFrontEnd::CreatePainter(Hwnd window) {
   const WindowData* w = Find(window);
   QWidget* widget = WidgetOf(window);
   if (!w) return nullptr;
-  const int height = w->kind == WindowKind::kDialog ? ClientHeight(*w) : w->rect.Height();
+  const int height = w->rect.Height();
   if (auto* backed = dynamic_cast<BackedWidget*>(widget)) {
     backed->FitImage(ToQColor(w->kind == WindowKind::kClient ? CLR_DARKBLUE : CLR_WHITE));
     QPointer<BackedWidget> shown = backed;
@@ -486,7 +501,7 @@ void QtFrontEnd::SetTextLimit(Hwnd entryField, int maxChars) {
 }
 
 int QtFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
-  QMessageBox dialog(OwnerWidget(owner));
+  CentredMessageBox dialog(OwnerWidget(owner), WidgetOf(MainClient()));
   // A box without a caption gets the window system's usual one.
   dialog.setWindowTitle(box.caption.empty() ? QStringLiteral("Error") : FromBytes(box.caption));
   dialog.setTextFormat(Qt::PlainText);

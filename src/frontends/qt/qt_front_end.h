@@ -83,8 +83,6 @@ class QtFrontEnd : public WindowSystemBase {
   void Enter(Hwnd dialog);
   // The top-level widget that owns boxes and dialogs shown over `window`.
   QWidget* OwnerWidget(Hwnd window) const;
-  // A dialog's client height: the part of its rectangle below the title.
-  int ClientHeight(const WindowData& window) const;
 
   std::unique_ptr<QApplication> app_;
   QFont font_;
