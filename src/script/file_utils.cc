@@ -1,7 +1,6 @@
 #include "script/file_utils.h"
 
 #include <cstring>
-#include <limits>
 
 namespace varno {
 

@@ -178,6 +178,7 @@ int ReadScriptLine(ScriptByteSource& file, ScriptReader& r) {
       const int named = LookUpSection(r);
       if (named != section) {
         r.section = static_cast<std::int16_t>(named);
+        r.headerLine = r.lineNumber;
         continue;  // a header: read on
       }
     }

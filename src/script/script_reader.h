@@ -77,6 +77,7 @@ struct ScriptReader {
   // What an author's checker wants to know; the installer ignores it.
   int physicalLine = 1;        // the file's line being read, from 1
   int lineNumber = 0;          // where the line handed out began
+  int headerLine = 0;          // where the header most recently taken began
   bool lineCut = false;        // the line handed out was cut at 383 characters
   bool lostLastLine = false;   // the script ended inside a line without LF
   bool zeroInText = false;     // a zero byte in the text ended the script

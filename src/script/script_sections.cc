@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "script/file_utils.h"
+
 namespace varno {
 
 namespace {
@@ -20,12 +22,10 @@ constexpr FieldKind kOneText[] = {kText};
 
 constexpr std::string_view kIniFileName = "IniFileName:";
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool StartsWithIgnoringCase(std::string_view line, std::string_view prefix) {
   if (line.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Upper(line[i]) != Upper(prefix[i])) return false;
+    if (UpperChar(line[i]) != UpperChar(prefix[i])) return false;
   }
   return true;
 }

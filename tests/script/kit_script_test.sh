@@ -33,6 +33,11 @@ expect 0 "check of an accepted script" "$kit" check "$data/traps.inf"
 grep -q "traps.inf:9: warning: '\[Disks\]' is not a header" "$work/out" || { echo "FAIL: check output"; cat "$work/out"; fail=1; }
 grep -q "traps.inf:40: warning: the last line has no line end and is lost" "$work/out" || { echo "FAIL: lost line"; fail=1; }
 expect 1 "check of a rejected script" "$kit" check "$data/zero.inf"
+# check.inf holds one of each trap that check warns about, and misses a
+# [setup] value; check.out is what check must say about it.
+expect 1 "check of every warning" "$kit" check "$data/check.inf"
+sed "s|^$data/||" "$work/out" | cmp -s - "$data/check.out" || {
+  echo "FAIL: check warnings differ"; sed "s|^$data/||" "$work/out" | diff "$data/check.out" -; fail=1; }
 mkdir -p "$work/media/BIN"
 : >"$work/media/demo.exe"
 expect 0 "check with media" "$kit" check "$data/traps.inf" --media "$work/media"

@@ -141,6 +141,35 @@ TEST(Scrambler, DescramblesTheDocumentedPasses) {
   EXPECT_EQ(two[1], w >> 8);
 }
 
+// The four passes one after the other, each window read from the bytes
+// that the window behind it has already rotated.
+void DescrambleByPasses(std::vector<std::uint8_t>& b) {
+  auto sweepRight = [&b](int count) {
+    for (std::size_t o = b.size() < 2 ? 0 : b.size() - 1; o-- > 0;) {
+      const unsigned w = b[o] | (b[o + 1] << 8);
+      const unsigned r = ((w >> count) | (w << (16 - count))) & 0xFFFF;
+      b[o] = static_cast<std::uint8_t>(r & 0xFF);
+      b[o + 1] = static_cast<std::uint8_t>(r >> 8);
+    }
+  };
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] ^= kShortKey[i % 7];
+  sweepRight(kFirstRotation);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] ^= kLongKey[i % 12];
+  sweepRight(kSecondRotation);
+}
+
+TEST(Scrambler, DescrambleMatchesThePassesOneByOne) {
+  std::mt19937 random(11);
+  for (std::size_t n : {1u, 2u, 3u, 4u, 7u, 8u, 12u, 13u, 25u, 100u, 511u, 512u}) {
+    std::vector<std::uint8_t> record(n);
+    for (auto& b : record) b = static_cast<std::uint8_t>(random());
+    std::vector<std::uint8_t> expected = record;
+    DescrambleByPasses(expected);
+    DescrambleRecord(record);
+    EXPECT_EQ(record, expected) << n;
+  }
+}
+
 TEST(ScrambledScript, ReadsTheSameWhereverRecordsAreCut) {
   const std::string plain =
       "; a script\r\n[setup]\r\nAPPNAME,\"My Product\"\r\n[apps]\r\n0,R,0,,A.EXE,,,,12\r\n"

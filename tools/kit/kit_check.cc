@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/commands.h"
+#include "script/file_utils.h"
 #include "script/script_sections.h"
 
 namespace varno::kit {
@@ -31,12 +32,10 @@ bool ReadWholeFile(const char* path, std::string& bytes) {
   return !in.bad();
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
   }
   return true;
 }
@@ -91,7 +90,11 @@ class Checker : public ScriptLineObserver {
   void OnLine(const ScriptReader& reader, int section, bool taken) override {
     const std::string_view line = reader.Line();
     const int at = reader.lineNumber;
-    if (reader.lineCut) Warn(at, "line cut at 383 characters; the rest is read as a line of its own");
+    ReportCut(reader);
+    // Whether anything was cut off shows only with the next line: a line of
+    // exactly 383 characters, or one followed by blanks or a comment, loses
+    // nothing.
+    if (reader.lineCut) cutLine_ = at;
     CheckHeaderLike(at, section, line);
     if (section == kSectionNone) {
       Warn(at, "line before the first section header is ignored");
@@ -123,6 +126,7 @@ class Checker : public ScriptLineObserver {
   }
 
   void OnEnd(const ScriptReader& reader) override {
+    ReportCut(reader);
     if (reader.lostLastLine) Warn(reader.lineNumber, "the last line has no line end and is lost");
     if (reader.zeroInText) Warn(reader.physicalLine, "a zero byte ends the script here; the rest is ignored");
     if (reader.oversizedRecord) {
@@ -140,6 +144,7 @@ class Checker : public ScriptLineObserver {
       }
       const std::string flags = model_.GetPoolString(e.flags);
       CheckCommentFlag(at, flags);
+      CheckOverwriteDigit(at, flags);
       CheckGroupFlags(at, flags);
       CheckDestination(at, model_.GetPoolString(e.destination));
       const std::string name = model_.GetPoolString(e.file);
@@ -152,6 +157,18 @@ class Checker : public ScriptLineObserver {
   }
 
  private:
+  // Says what became of the rest of a line that was cut at 383 characters,
+  // once the reader has handed out what follows it.
+  void ReportCut(const ScriptReader& reader) {
+    if (cutLine_ == 0) return;
+    if (reader.lineNumber == cutLine_) {
+      Warn(cutLine_, "line cut at 383 characters; the rest is read as a line of its own");
+    } else if (reader.headerLine == cutLine_) {
+      Warn(cutLine_, "line cut at 383 characters; the rest is read as a section header");
+    }
+    cutLine_ = 0;
+  }
+
   void CheckHeaderLike(int at, int section, std::string_view line) {
     if (line.empty() || line[0] != '[') return;
     std::string_view trimmed = line;
@@ -271,12 +288,44 @@ class Checker : public ScriptLineObserver {
     for (const CommentGroup& g : model_.CommentGroups()) {
       if (g.number == number) return;
     }
-    Warn(at, "flag W%d names no comment group", number);
+    const std::string_view after = std::string_view(flags).substr(w + 1);
+    if (after.empty() || after[0] < '0' || after[0] > '9') {
+      // Also the W of an IkW flag (a Windows program): only the first W counts.
+      Warn(at, "flag W with no number asks for comment group 0, which no @0 line starts");
+    } else {
+      Warn(at, "flag W%d names no comment group", number);
+    }
+  }
+
+  // The copy list takes the first number that does not follow a W as the
+  // follow count of an entry it includes (R, or a chosen D), so the digit
+  // of an O2 or O3 rule counts as one too when no number comes before it.
+  void CheckOverwriteDigit(int at, const std::string& flags) {
+    if (flags.find_first_of("RrDd") == std::string::npos) return;
+    bool afterW = false;
+    for (std::size_t i = 0; i < flags.size();) {
+      const char c = UpperChar(flags[i]);
+      if (c < '0' || c > '9') {
+        afterW = c == 'W';
+        ++i;
+        continue;
+      }
+      const std::size_t start = i;
+      while (i < flags.size() && flags[i] >= '0' && flags[i] <= '9') ++i;
+      if (afterW) continue;
+      const int follow = ParseNumber(std::string_view(flags).substr(start));
+      if (follow <= 0) continue;
+      if (start > 0 && UpperChar(flags[start - 1]) == 'O') {
+        Warn(at, "digit after O also counts as a follow count: the next %d entries are copied with this one",
+             follow);
+      }
+      return;
+    }
   }
 
   void CheckGroupFlags(int at, const std::string& flags) {
     for (std::size_t i = 0; i + 1 < flags.size(); ++i) {
-      if (Upper(flags[i]) != 'I') continue;
+      if (UpperChar(flags[i]) != 'I') continue;
       const char k = flags[i + 1];
       bool found = false;
       for (const ProgramGroupRecord& g : model_.ProgramGroups()) {
@@ -328,6 +377,7 @@ class Checker : public ScriptLineObserver {
   const char* file_;
   const ScriptModel& model_;
   std::vector<int> appLines_;
+  int cutLine_ = 0;  // a line cut at 383 characters, until what follows is known
   bool setupSeen_[kMaxSetupLines] = {};
 };
 
