@@ -119,7 +119,8 @@ class PickProc : public Proc {
 
 class CopyProc : public Proc {
  public:
-  CopyProc(WindowSystem& ws, std::string* state, bool stall) : Proc(ws, state), stall_(stall) {}
+  CopyProc(WindowSystem& ws, std::string* state, bool stall, std::function<bool()> stopped)
+      : Proc(ws, state), stall_(stall), stopped_(std::move(stopped)) {}
   int copied = 0;
   MResult Handle(Hwnd h, std::uint32_t msg, MParam mp1, MParam mp2) override {
     if (msg == WM_INITDLG) {
@@ -130,10 +131,10 @@ class CopyProc : public Proc {
       for (int block = 0; block < 10 && ws_.IsWindow(h); ++block) {
         copied += 1000;
         ws_.Send(h, UM_PROGRESS, 0, 1000);
-        ws_.PumpMessages();
+        Pump(h);
         for (int wait = 0; stall_ && copied == 3000 && wait < 1000 && ws_.IsWindow(h); ++wait) {
           usleep(10000);
-          ws_.PumpMessages();
+          Pump(h);
         }
       }
       if (ws_.IsWindow(h)) ws_.DismissDialog(h, 1);
@@ -156,6 +157,12 @@ class CopyProc : public Proc {
 
  private:
   bool stall_;
+  std::function<bool()> stopped_;
+
+  void Pump(Hwnd h) {
+    ws_.PumpMessages();
+    if (stopped_ && stopped_() && ws_.IsWindow(h)) ws_.DismissDialog(h, 0);
+  }
 
   void Paint(Hwnd bar) {
     if (auto painter = ws_.GetPainter(bar)) {
@@ -174,7 +181,7 @@ std::string MiniInstaller::Run() {
   if (ws_.RunDialog(0, kWhere, where, nullptr) != 1) return "left at 200";
   PickProc pick(ws_, &state);
   if (ws_.RunDialog(0, kPick, pick, nullptr) != 1) return state + " left at 700";
-  CopyProc copy(ws_, &state, stall_);
+  CopyProc copy(ws_, &state, stall_, stopped_);
   int result = ws_.RunDialog(0, kCopy, copy, nullptr);
   return state + " copied=" + std::to_string(copy.copied) + " result=" + std::to_string(result);
 }

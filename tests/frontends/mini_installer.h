@@ -7,6 +7,7 @@
 #ifndef VARNO_TESTS_FRONTENDS_MINI_INSTALLER_H_
 #define VARNO_TESTS_FRONTENDS_MINI_INSTALLER_H_
 
+#include <functional>
 #include <string>
 
 #include "platform/window_system.h"
@@ -18,12 +19,16 @@ class MiniInstaller {
   // `stall`: the copy stops after 3000 bytes and keeps pumping for up to
   // ten seconds, so that a test can cancel it while it works.
   explicit MiniInstaller(WindowSystem& ws, bool stall = false) : ws_(ws), stall_(stall) {}
+  // Asked after every pump of the copy, as the real copy asks whether a
+  // signal has stopped it: true ends the copy dialog with 0.
+  void SetStopCheck(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
   // "dest=... lines=... copied=N result=R".
   std::string Run();
 
  private:
   WindowSystem& ws_;
   bool stall_;
+  std::function<bool()> stopped_;
 };
 
 }  // namespace varno

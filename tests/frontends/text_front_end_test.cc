@@ -17,6 +17,7 @@
 
 #include "frontends/mini_installer.h"
 #include "frontends/silent/silent_front_end.h"
+#include "transfer/copy_signals.h"
 
 namespace varno {
 namespace {
@@ -24,7 +25,10 @@ namespace {
 class PtySession {
  public:
   // Runs the mini installer on a new terminal; records to `record` if given.
-  PtySession(bool stall, const std::string& record, bool ignoreHangup = false) {
+  // With `copySignals` the copy takes SIGINT and SIGTERM as the real copy
+  // does.
+  PtySession(bool stall, const std::string& record, bool ignoreHangup = false,
+             bool copySignals = false) {
     winsize size{};
     size.ws_row = 40;
     size.ws_col = 100;
@@ -37,7 +41,14 @@ class PtySession {
         TextFrontEnd ui(TextFrontEnd::Options{});
         std::string error;
         if (!record.empty()) ui.StartRecording(record, &error);
-        outcome = MiniInstaller(ui, stall).Run();
+        MiniInstaller installer(ui, stall);
+        if (copySignals) {
+          installer.SetStopCheck([] { return CopyStopSignal() != 0; });
+          CopySignalGuard signals;
+          outcome = installer.Run();
+        } else {
+          outcome = installer.Run();
+        }
       }
       std::printf("OUTCOME: %s.\n", outcome.c_str());
       std::fflush(stdout);
@@ -50,6 +61,7 @@ class PtySession {
   }
 
   bool started() const { return pid_ > 0; }
+  void Signal(int signal) { kill(pid_, signal); }
 
   // Closes the terminal; true when the child then ends by itself.
   bool CloseAndWait() {
@@ -170,6 +182,31 @@ TEST(TextFrontEnd, ATerminalThatGoesAwayEndsTheRun) {
   ASSERT_TRUE(pty.started());
   ASSERT_TRUE(pty.Expect("> "));
   EXPECT_TRUE(pty.CloseAndWait());
+}
+
+TEST(TextFrontEnd, ASignalWhileTheCopyAsksCancelsAtOnce) {
+  // The person answers nothing: the signal alone must end the question and
+  // the copy.
+  PtySession pty(true, "", false, true);
+  ASSERT_TRUE(pty.started());
+  ASSERT_TRUE(pty.Expect("== Where =="));
+  ASSERT_TRUE(pty.Expect("> "));
+  pty.Send("=\r");
+  ASSERT_TRUE(pty.Expect("edit: "));
+  pty.Send("\x15" "C:\\SIG\r");
+  ASSERT_TRUE(pty.Expect("> "));
+  pty.Send("\r");
+  ASSERT_TRUE(pty.Expect("== Pick =="));
+  ASSERT_TRUE(pty.Expect("> "));
+  pty.Send("\r");
+  ASSERT_TRUE(pty.Expect("]  30%"));
+  pty.Send("\x1b");
+  ASSERT_TRUE(pty.Expect("[Y]es  [N]o"));
+  ASSERT_TRUE(pty.Expect("> "));
+  pty.Signal(SIGTERM);
+  ASSERT_TRUE(pty.Expect("varno: stopped by a signal")) << pty.output();
+  ASSERT_TRUE(pty.Expect("OUTCOME: dest=C:\\SIG lines=1,2,3 copied=3000 result=0."))
+      << pty.output();
 }
 
 }  // namespace

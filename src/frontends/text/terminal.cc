@@ -1,6 +1,7 @@
 #include "frontends/text/terminal.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -38,16 +39,36 @@ int Terminal::Columns() const {
   return 80;
 }
 
+Terminal::HoldSignals::HoldSignals(Terminal& terminal)
+    : terminal_(terminal), wasHolding_(terminal.holding_) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, &previous_);
+  // In the wait the mask is the one from before, so the two signals come
+  // through there unless they were blocked already.
+  if (!wasHolding_) terminal_.waitMask_ = previous_;
+  terminal_.holding_ = true;
+}
+
+Terminal::HoldSignals::~HoldSignals() {
+  terminal_.holding_ = wasHolding_;
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 int Terminal::ReadByte(int timeoutMs) {
   pollfd p{in_, POLLIN, 0};
   for (;;) {
-    int ready = poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
+    timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &timeout, holding_ ? &waitMask_ : nullptr);
+    if (ready < 0 && errno == EINTR) return kSignal;
     if (ready < 0) return kEnd;
     if (ready == 0) return kTimeout;
     unsigned char byte = 0;
     ssize_t n = read(in_, &byte, 1);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) return kSignal;
+    if (n < 0 && errno == EAGAIN) continue;
     if (n <= 0) return kEnd;
     return byte;
   }
@@ -66,14 +87,16 @@ int Terminal::ReadKey(int timeoutMs) {
     // Escape alone, or the start of a cursor or function key sequence
     // (ESC [ ... final byte, or ESC O x), whose bytes follow at once.
     int next = ReadByte(50);
+    if (next == kSignal) return kSignal;
     if (next == kTimeout || next == kEnd) return kEscape;
     if (next == '[') {
       int b;
       do {
         b = ReadByte(50);
       } while (b >= 0 && !(b >= 0x40 && b <= 0x7E));
+      if (b == kSignal) return kSignal;
     } else if (next == 'O') {
-      ReadByte(50);
+      if (ReadByte(50) == kSignal) return kSignal;
     } else {
       pending_.push_back(next == 0x03 ? kInterrupt : next);
       return kEscape;
@@ -83,19 +106,18 @@ int Terminal::ReadKey(int timeoutMs) {
 }
 
 std::optional<std::string> Terminal::ReadLine(std::string_view prompt, std::string_view initial,
-                                              int limit, bool* ended) {
+                                              int limit, NoLine* why) {
+  *why = NoLine::kNone;
   std::string line(initial);
   if (limit >= 0 && static_cast<int>(line.size()) > limit) line.resize(limit);
   Write(prompt);
   Write(line);
   for (;;) {
     int key = ReadKey(-1);
-    if (key == kEnd) {
-      *ended = true;
-      Write("\n");
-      return std::nullopt;
-    }
-    if (key == kEscape || key == kInterrupt) {
+    if (key == kEnd || key == kEscape || key == kInterrupt || key == kSignal) {
+      *why = key == kEnd      ? NoLine::kEnded
+             : key == kSignal ? NoLine::kSignal
+                              : NoLine::kCancelled;
       Write("\n");
       return std::nullopt;
     }

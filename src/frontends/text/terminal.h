@@ -1,10 +1,17 @@
 // The terminal under the text front end: raw keyboard input (no echo, no
 // line buffering, Ctrl+C as a key rather than a signal) while the front end
 // runs, restored when it ends, and a small line editor for prompts.
+//
+// A signal that the program catches (SIGINT and SIGTERM while the copy
+// runs) wakes a wait for a key: the wait returns kSignal. While a
+// HoldSignals object lives, those two signals are held back everywhere but
+// in the wait itself, so one that comes while the user is being asked can
+// never slip in just before the wait and leave it blocked.
 
 #ifndef VARNO_FRONTENDS_TEXT_TERMINAL_H_
 #define VARNO_FRONTENDS_TEXT_TERMINAL_H_
 
+#include <signal.h>
 #include <termios.h>
 
 #include <deque>
@@ -21,6 +28,7 @@ class Terminal {
   static constexpr int kEnd = -2;     // the input has ended
   static constexpr int kEscape = -3;  // Escape alone (not the start of a sequence)
   static constexpr int kInterrupt = -4;  // Ctrl+C
+  static constexpr int kSignal = -5;     // a caught signal woke the wait
 
   Terminal(int in, int out);
   ~Terminal();
@@ -35,12 +43,33 @@ class Terminal {
   void Unread(int key) { pending_.push_front(key); }
   int Columns() const;
 
+  // Why ReadLine gave no line.
+  enum class NoLine {
+    kNone,
+    kCancelled,  // Escape or Ctrl+C
+    kEnded,      // the input has ended
+    kSignal,     // a caught signal woke the wait
+  };
   // Reads one line after `prompt`, starting with `initial` (which the user
-  // may erase), at most `limit` characters. Enter accepts; Escape or Ctrl+C
-  // cancel (nullopt); *ended is set (and nullopt returned) when the input
-  // ends.
+  // may erase), at most `limit` characters. Enter accepts; otherwise
+  // nullopt, with *why saying what ended the line.
   std::optional<std::string> ReadLine(std::string_view prompt, std::string_view initial,
-                                      int limit, bool* ended);
+                                      int limit, NoLine* why);
+
+  // Holds SIGINT and SIGTERM back, but in the terminal's waits, for its
+  // lifetime (see the top of this file).
+  class HoldSignals {
+   public:
+    explicit HoldSignals(Terminal& terminal);
+    ~HoldSignals();
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
+
+   private:
+    Terminal& terminal_;
+    bool wasHolding_;
+    sigset_t previous_;
+  };
 
  private:
   int ReadByte(int timeoutMs);
@@ -50,6 +79,8 @@ class Terminal {
   bool raw_ = false;
   termios saved_{};
   std::deque<int> pending_;
+  bool holding_ = false;
+  sigset_t waitMask_{};  // the signal mask during a wait while holding
 };
 
 }  // namespace varno

@@ -1,5 +1,7 @@
 #include "frontends/text/text_front_end.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -230,14 +232,35 @@ void TextFrontEnd::Help(Hwnd dialog) {
   Out(Wrap(help + ".", 0));
 }
 
+// SIGINT and SIGTERM are caught only while the copy runs, where each stands
+// for a Cancel the user has confirmed. When one wakes a wait, the front end
+// stops asking, so that the waiting dialog and every later question end at
+// once and the copy winds down. Any other wake-up goes on waiting.
+bool TextFrontEnd::StoppedBySignal() {
+  auto caught = [](int signal) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) != 0) return false;
+    if (action.sa_flags & SA_SIGINFO) return true;
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+  };
+  if (!caught(SIGINT) && !caught(SIGTERM)) return false;
+  Stop("stopped by a signal");
+  return true;
+}
+
 void TextFrontEnd::WaitForUser(Hwnd dialog) {
+  Terminal::HoldSignals hold(term_);
   Render(dialog);
   for (;;) {
-    bool ended = false;
-    std::optional<std::string> read = term_.ReadLine("> ", "", 200, &ended);
-    if (ended) {
+    Terminal::NoLine why;
+    std::optional<std::string> read = term_.ReadLine("> ", "", 200, &why);
+    if (why == Terminal::NoLine::kEnded) {
       Stop("the terminal's input ended");
       return;
+    }
+    if (why == Terminal::NoLine::kSignal) {
+      if (StoppedBySignal()) return;
+      continue;
     }
     if (!read) {
       UserCancel(dialog);
@@ -274,11 +297,12 @@ void TextFrontEnd::WaitForUser(Hwnd dialog) {
         continue;
       }
       const WindowData* e = Find(entries[n - 1]);
-      std::optional<std::string> text = term_.ReadLine("  edit: ", e->text, e->textLimit, &ended);
-      if (ended) {
+      std::optional<std::string> text = term_.ReadLine("  edit: ", e->text, e->textLimit, &why);
+      if (why == Terminal::NoLine::kEnded) {
         Stop("the terminal's input ended");
         return;
       }
+      if (why == Terminal::NoLine::kSignal && StoppedBySignal()) return;
       if (text) UserSetText(entries[n - 1], *text);
       return;
     }
@@ -305,7 +329,8 @@ void TextFrontEnd::PollUser() {
   std::vector<int> kept;
   for (;;) {
     int key = term_.ReadKey(0);
-    if (key == Terminal::kTimeout) break;
+    // A signal here is seen by the work that pumps, right after this.
+    if (key == Terminal::kTimeout || key == Terminal::kSignal) break;
     if (key == Terminal::kEnd) {
       Stop("the terminal's input ended");
       break;
@@ -321,17 +346,22 @@ void TextFrontEnd::PollUser() {
 
 int TextFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
   (void)owner;
+  Terminal::HoldSignals hold(term_);
   std::vector<BoxButton> buttons = BoxButtons(box.buttons);
   std::string caption = box.caption.empty() ? "Error" : box.caption;
   std::string choices;
   for (const BoxButton& b : buttons) choices += (choices.empty() ? "" : "  ") + std::string(b.label);
   Out("\n" + Wrap("*** " + caption + ": " + box.text, 0) + "    " + choices + "\n");
   for (;;) {
-    bool ended = false;
-    std::optional<std::string> read = term_.ReadLine("> ", "", 20, &ended);
-    if (ended) {
+    Terminal::NoLine why;
+    std::optional<std::string> read = term_.ReadLine("> ", "", 20, &why);
+    if (why == Terminal::NoLine::kEnded) {
       Stop("the terminal's input ended");
       return DefaultAnswer(box.buttons);
+    }
+    if (why == Terminal::NoLine::kSignal) {
+      if (StoppedBySignal()) return DefaultAnswer(box.buttons);
+      continue;
     }
     if (!read) {
       // Escape answers Cancel, or No, where the box has one.

@@ -7,6 +7,8 @@
 //   a number       selects or deselects that list line
 //   =  (=2, ...)   edits the (second, ...) entry field, starting from its text
 //   Escape, Ctrl+C cancels (the command 2); also while the program works
+// SIGINT or SIGTERM while the copy waits for an answer stops the asking at
+// once (the copy takes either as a confirmed Cancel).
 // Message boxes show "Caption: text" and their buttons the same way. A user
 // button is shown as a one-line progress bar from the percentage it paints,
 // redrawn only when the percentage changes.
@@ -56,6 +58,7 @@ class TextFrontEnd : public WindowSystemBase {
   std::vector<Hwnd> ControlsOf(Hwnd dialog, ControlKind kind) const;
   void Render(Hwnd dialog);
   void Help(Hwnd dialog);
+  bool StoppedBySignal();
   void Out(const std::string& text);  // ends an open progress line first
   std::string Wrap(const std::string& text, int indent) const;
 
