@@ -20,6 +20,8 @@ cmp -s "$work/out" "$data/traps.json" || { echo "FAIL: dump output differs"; fai
 expect 1 "dump of a rejected script" "$kit" dump "$data/zero.inf"
 grep -q '"accepted": false' "$work/out" || { echo "FAIL: rejected dump"; fail=1; }
 expect 2 "dump of a missing file" "$kit" dump "$work/none.inf"
+expect 2 "dump of a directory" "$kit" dump "$work"
+expect 2 "check of a directory" "$kit" check "$work"
 
 expect 0 "scramble" "$kit" scramble "$data/traps.inf" "$work/s.inf"
 expect 0 "dump of the scrambled script" "$kit" dump "$work/s.inf"

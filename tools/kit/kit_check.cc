@@ -9,15 +9,16 @@
 #include <sys/stat.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kit/commands.h"
+#include "kit/kit_codec_files.h"
 #include "script/file_utils.h"
 #include "script/script_sections.h"
 
@@ -25,11 +26,22 @@ namespace varno::kit {
 
 namespace {
 
+// The whole file, or false after saying on stderr why it cannot be read
+// (also for a directory, which a stream would fail on only mid-read).
 bool ReadWholeFile(const char* path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  InputFile in;
+  std::string error;
+  if (!in.Open(path, &error)) {
+    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+    return false;
+  }
+  unsigned char chunk[32768];
+  while (const std::uint16_t n = in.Read(chunk, sizeof chunk)) bytes.append(reinterpret_cast<char*>(chunk), n);
+  if (in.error_number() != 0) {
+    std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", path, std::strerror(in.error_number()));
+    return false;
+  }
+  return true;
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -418,7 +430,6 @@ int Check(int argc, char** argv) {
   }
   std::string bytes;
   if (!ReadWholeFile(script, bytes)) {
-    std::fprintf(stderr, "varno-kit: cannot open '%s'\n", script);
     return 2;
   }
   std::unique_ptr<ScriptModel> model = CreateScriptModel();

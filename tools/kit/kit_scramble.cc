@@ -1,30 +1,48 @@
 // varno-kit scramble IN OUT and unscramble IN OUT: between the plain and
 // the scrambled form of a script, with the installer's own constants.
 
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 
 #include "kit/commands.h"
+#include "kit/kit_codec_files.h"
 #include "script/script_scrambler.h"
 
 namespace varno::kit {
 
 namespace {
 
+// The whole file, or false after saying on stderr why it cannot be read
+// (also for a directory, which a stream would fail on only mid-read).
 bool ReadWholeFile(const char* path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  InputFile in;
+  std::string error;
+  if (!in.Open(path, &error)) {
+    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+    return false;
+  }
+  unsigned char chunk[32768];
+  while (const std::uint16_t n = in.Read(chunk, sizeof chunk)) bytes.append(reinterpret_cast<char*>(chunk), n);
+  if (in.error_number() != 0) {
+    std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", path, std::strerror(in.error_number()));
+    return false;
+  }
+  return true;
 }
 
+// Written under a temporary name and renamed into place, so that a failed
+// write leaves no half script behind; false after saying why on stderr.
 bool WriteWholeFile(const char* path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+  OutputFile out;
+  std::string error;
+  if (out.Create(path, &error)) {
+    out.Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (out.Commit(&error)) return true;
+  }
+  std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+  return false;
 }
 
 bool StartsWithMark(const std::string& bytes) {
@@ -41,7 +59,6 @@ int Scramble(int argc, char** argv) {
   }
   std::string plain;
   if (!ReadWholeFile(argv[0], plain)) {
-    std::fprintf(stderr, "varno-kit: cannot open '%s'\n", argv[0]);
     return 2;
   }
   if (StartsWithMark(plain)) {
@@ -54,7 +71,6 @@ int Scramble(int argc, char** argv) {
     std::fprintf(stderr, "%s: warning: a zero byte at offset %zu ends the script there\n", argv[0], zero);
   }
   if (!WriteWholeFile(argv[1], ScrambleScript(plain))) {
-    std::fprintf(stderr, "varno-kit: cannot write '%s'\n", argv[1]);
     return 1;
   }
   return 0;
@@ -67,7 +83,6 @@ int Unscramble(int argc, char** argv) {
   }
   std::string file;
   if (!ReadWholeFile(argv[0], file)) {
-    std::fprintf(stderr, "varno-kit: cannot open '%s'\n", argv[0]);
     return 2;
   }
   UnscrambleResult result;
@@ -84,7 +99,6 @@ int Unscramble(int argc, char** argv) {
                  argv[0], result.oversized);
   }
   if (!WriteWholeFile(argv[1], result.plain)) {
-    std::fprintf(stderr, "varno-kit: cannot write '%s'\n", argv[1]);
     return 1;
   }
   return 0;
