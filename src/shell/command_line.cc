@@ -101,8 +101,8 @@ std::string UsageText() {
 
 Installs a product from its distribution directory SOURCE, which holds the
 installation script VEVEDA2.INF. With exactly two arguments the second is
-SOURCE (the first is not used); with any other number the script is looked
-for in the current directory.
+SOURCE (the first is not used); with any other number SOURCE is the current
+directory.
 
 Options:
   --source DIR        the source directory (instead of the two arguments)

@@ -23,7 +23,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR, in order
-  std::string sourceDirectory;  // empty: the script is looked for here
+  std::string sourceDirectory;  // empty: none named (the program uses its working directory)
 };
 
 // Parses argv[1..argc-1]. Returns false with `error` set for a usage error

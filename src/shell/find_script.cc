@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dos_path.h"
 #include "script/file_utils.h"
 #include "script/script_model.h"
 #include "script/script_sections.h"
@@ -18,12 +19,20 @@ constexpr std::uint16_t kStringNotFound = 53;
 constexpr std::size_t kScriptPathBytes = 256;
 }  // namespace
 
+void EnsureDirectorySeparator(std::string& directory) {
+  if (IsHostPath(directory)) {
+    if (directory.back() != '/' && directory.back() != '\\') directory.push_back('/');
+    return;
+  }
+  EnsureTrailingBackslash(directory);
+}
+
 ScriptModel* FindAndLoadScript(Session& session, std::string_view source) {
   session.copyCancelled = false;
   session.overwriteAnswer = 0;
 
   std::string path(source);
-  EnsureTrailingBackslash(path);
+  EnsureDirectorySeparator(path);
   path += kScriptFileName;
   if (path.size() >= kScriptPathBytes || !FileExists(session.host, path)) {
     // A path too long for its buffer names no file the installer can open.

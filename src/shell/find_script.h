@@ -4,6 +4,7 @@
 #ifndef VARNO_SHELL_FIND_SCRIPT_H_
 #define VARNO_SHELL_FIND_SCRIPT_H_
 
+#include <string>
 #include <string_view>
 
 namespace varno {
@@ -12,6 +13,11 @@ class ScriptModel;
 struct Session;
 
 inline constexpr std::string_view kScriptFileName = "VEVEDA2.INF";
+
+// Ends a directory with a separator before a name is appended: '\', or '/'
+// for a host path (which may already end in either). An empty text stays
+// empty.
+void EnsureDirectorySeparator(std::string& directory);
 
 // Loads the script from `source` and makes it the session's script. On
 // failure the user has been told why ("'%' not found" or "Bad INF file")

@@ -68,13 +68,19 @@ int Main(int argc, char** argv) {
     std::string problem = ApplyDriveOption(std::string(1, letter) + "=" + directory, cwd, drives);
     if (!problem.empty()) return UsageError(problem);
   }
-  std::string source;
-  if (!line.sourceDirectory.empty()) {
-    source = UserPathFromCommandLine(line.sourceDirectory, cwd);
-    if (source.size() > kMaxSourceDirectory) {
-      return UsageError("the source directory '" + source + "' is longer than " +
-                        std::to_string(kMaxSourceDirectory) + " characters");
-    }
+  // A command line that names no source means the directory varno was
+  // started in, as a host path: that is where a user who runs it inside a
+  // disk's directory expects the script and the files to be found. (The
+  // host's own current directories start at the drive roots and never hold
+  // host paths, so an empty source would look on drive C instead.)
+  std::string source = line.sourceDirectory.empty()
+                           ? cwd
+                           : UserPathFromCommandLine(line.sourceDirectory, cwd);
+  if (source.size() > kMaxSourceDirectory) {
+    return UsageError(std::string(line.sourceDirectory.empty() ? "the current directory '"
+                                                               : "the source directory '") +
+                      source + "' is longer than " + std::to_string(kMaxSourceDirectory) +
+                      " characters");
   }
 
   FrontEndOptions options = FrontEndOptionsOf(line);

@@ -18,7 +18,6 @@ namespace varno {
 
 namespace {
 
-constexpr int kMaxMacroExpansions = 16;
 constexpr std::size_t kSourceTypedBytes = 200;
 constexpr std::size_t kSourceScriptBytes = 132;
 
@@ -27,17 +26,14 @@ constexpr std::size_t kSourceScriptBytes = 132;
 void SetSourceDirectory(Session& session, std::string_view directory) {
   session.sourceDirectory = CutToBuffer(directory, kSourceTypedBytes);
   session.scriptDirectory = CutToBuffer(directory, kSourceScriptBytes - 1);
-  EnsureTrailingBackslash(session.scriptDirectory);
+  EnsureDirectorySeparator(session.scriptDirectory);
 }
 
 std::string ProgramToRun(const Session& session) {
   if (!session.script) return std::string();
   std::string text = CutToBuffer(session.script->GetPoolString(session.script->programToRun),
                                  kProgramTextBytes);
-  for (int i = 0; i < kMaxMacroExpansions; ++i) {
-    if (ExpandOneMacro(session, text) != 0) break;
-    text = CutToBuffer(text, kProgramTextBytes);
-  }
+  ExpandMacros(session, text);  // never grows past the same 255 characters
   return text;
 }
 

@@ -13,7 +13,8 @@ namespace varno {
 struct Session;
 
 // Sets both forms of the source directory: as typed, and with a trailing
-// backslash for finding the script. An empty text leaves both empty.
+// separator for finding the script (a backslash, or '/' after a host path). An
+// empty text leaves both empty.
 void SetSourceDirectory(Session& session, std::string_view directory);
 
 // The whole run after the front end is up. Returns the exit code: 1 when

@@ -26,7 +26,7 @@ struct Session {
 
   // The source directory as typed (the current source location, which the
   // disk prompts read and change; at most 199 characters) and with a
-  // trailing backslash (where the script is looked for).
+  // trailing separator (where the script is looked for).
   std::string sourceDirectory;
   std::string scriptDirectory;
   std::string homeLocation = "C:";

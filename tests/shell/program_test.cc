@@ -36,6 +36,12 @@ TEST_F(ProgramTest, SourceDirectoryKeepsItsTypedFormAndGainsABackslashForTheScri
   EXPECT_EQ(session_.scriptDirectory, "A:\\");
   SetSourceDirectory(session_, "");
   EXPECT_EQ(session_.scriptDirectory, "");
+  // A host directory is joined the host's way.
+  SetSourceDirectory(session_, "/media/disk1");
+  EXPECT_EQ(session_.sourceDirectory, "/media/disk1");
+  EXPECT_EQ(session_.scriptDirectory, "/media/disk1/");
+  SetSourceDirectory(session_, "/media/disk1/");
+  EXPECT_EQ(session_.scriptDirectory, "/media/disk1/");
 }
 
 TEST_F(ProgramTest, ScriptThatCannotBeLoadedEndsTheRunWithZero) {

@@ -67,10 +67,14 @@ class VarnoProgramTest : public ::testing::Test {
     int exit = -1;
     std::string out, err;
   };
-  Result Run(const std::vector<std::string>& args) {
+  // Runs the program in `workingDirectory` (this test's own when empty).
+  Result Run(const std::vector<std::string>& args, const std::string& workingDirectory = "") {
     std::string outPath = root_.path() + "/out.txt", errPath = root_.path() + "/err.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!workingDirectory.empty()) {
+      posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    }
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -178,12 +182,29 @@ TEST_F(VarnoProgramTest, NoFrontEndFitsWithoutDisplayOrTerminal) {
   EXPECT_NE(r.err.find("--frontend silent --response FILE"), std::string::npos) << r.err;
 }
 
-TEST_F(VarnoProgramTest, MissingScriptIsReportedAndNotInstalled) {
+TEST_F(VarnoProgramTest, MissingScriptIsReportedWithThePathLookedFor) {
   std::string empty = root_.Sub("empty");
-  Result r = Run(Args(root_.path() + "/c", {"--frontend", "silent", "unused", empty}));
-  EXPECT_EQ(r.exit, 0);
-  EXPECT_NE(r.err.find("Error !: '" + empty + "\\VEVEDA2.INF' not found"), std::string::npos)
-      << r.err;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"named source", {"--frontend", "silent", "unused", empty}},
+      {"no source: the working directory", {"--frontend", "silent"}},
+      {"one argument names none", {"--frontend", "silent", "A:"}},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(Args(root_.path() + "/c", c.args), empty);
+    EXPECT_EQ(r.exit, 0) << c.name;
+    EXPECT_NE(r.err.find("Error !: '" + empty + "/VEVEDA2.INF' not found"), std::string::npos)
+        << c.name << ": " << r.err;
+  }
+}
+
+TEST_F(VarnoProgramTest, WithoutASourceTheWorkingDirectoryIsTheSource) {
+  std::string c = root_.path() + "/c";
+  Result r = Run(Args(c, {"--frontend", "silent"}), source_);
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_EQ(ReadAll(c + "/SHEET/PROG.EXE"), "data of PROG.EXE");
 }
 
 TEST_F(VarnoProgramTest, SilentDefaultInstallationAndLeavingByResponse) {
