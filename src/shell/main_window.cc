@@ -145,14 +145,16 @@ void MainWindow::ShowComment(Hwnd window, std::int16_t number) {
     for (StringIndex index : group->lines) {
       if (index == 0) break;
       std::string line = CutToBuffer(session_.script->GetPoolString(index), kCommentLineBytes);
-      Size measure = painter->MeasureText(line);
+      std::string shown = line;
+      int breaks = shown.empty() ? 0 : ExpandLineBreaks(shown);
+      // A line that does not fit ends the text, and the box is sized for
+      // the lines it shows only.
+      if (boxText.size() + shown.size() >= kCommentTextBytes) break;
+      Size measure = painter->MeasureText(line);  // as written, "\n" and all
       if (measure.cx > widest.cx) widest = measure;
-      int breaks = line.empty() ? 0 : ExpandLineBreaks(line);
-      if (boxText.size() + line.size() >= kCommentTextBytes) break;
-      lines += breaks;
-      boxText += line;
+      lines += breaks + 1;
+      boxText += shown;
       boxText += '\n';
-      ++lines;
     }
     painter.reset();
     if (widest.cx != 0) {

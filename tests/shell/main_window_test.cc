@@ -137,6 +137,24 @@ TEST_F(MainWindowTest, LineBreaksCountAsLinesAndLongCommentsAreCut) {
   // Nine lines of 101 characters fit below 999; the tenth would not.
   EXPECT_EQ(Box().text.size(), 9u * 101u);
   EXPECT_EQ(Box().rect.Height(), 9 * 16 + 32);
+
+  // The cut is exact: a line that brings the text to 998 characters is
+  // taken, one that brings it to 999 is not, and a line not taken sizes
+  // the box neither by its width nor by its line breaks.
+  const std::string full(250, 'a');  // 250 of the 255 a line holds
+  SetComment(3, 9, {full, full, full, std::string(245, 'b')});
+  Show(9);
+  EXPECT_EQ(Box().text.size(), 3u * 251u + 246u);
+  SetComment(4, 10, {full, full, full, std::string(246, 'b')});
+  Show(10);
+  EXPECT_EQ(Box().text.size(), 3u * 251u);
+  std::vector<std::string> shortLines(8, std::string(120, 'a'));
+  shortLines.push_back(std::string(200, 'b') + "\\nc");
+  SetComment(5, 11, shortLines);
+  Show(11);
+  EXPECT_EQ(Box().text.size(), 8u * 121u);
+  EXPECT_EQ(Box().rect.Height(), 8 * 16 + 32);
+  EXPECT_EQ(Box().rect.Width(), 120 * 8 + 32);
 }
 
 TEST_F(MainWindowTest, RemovedCommentBoxStaysGone) {
