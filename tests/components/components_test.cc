@@ -58,6 +58,12 @@ TEST_F(ComponentsTest, PrepareSelectionCountsOfferedAndRequiredEntries) {
   EXPECT_EQ(record_.offeredSizesK[2], -1);
   EXPECT_EQ(record_.nextPosition, -1);
   EXPECT_EQ(PrepareSelection(session_.script.get(), host_, nullptr), 0);
+
+  // A drive whose free space cannot be read counts as full.
+  session_.script->SetDestinationDirectory("E:\\PROG");  // E: is not mapped
+  host_.freeBytes = -1;
+  ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record_), 1);
+  EXPECT_EQ(record_.freeBytes, 0);
 }
 
 TEST_F(ComponentsTest, OffersAtMostTheListsPlaces) {

@@ -143,6 +143,18 @@ TEST_F(DestinationTest, DialogOffersTheDefaultKeepsOpenOnErrorsAndStoresTheResul
   EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\SHEET2");
 }
 
+TEST_F(DestinationTest, DialogOffersTheDefaultUpToItsFirstBlank) {
+  session_.script->SetDestinationDirectory("C:\\MY PROG");
+  std::string offered;
+  ui_.OnDialog(200, [&](testing::ScriptedUi& ui, Hwnd d) {
+    offered = ui.WindowText(ui.ControlOf(d, 100));
+    ui.UserPress(d, 1);
+  });
+  EXPECT_EQ(ChooseDestination(session_), 1);
+  EXPECT_EQ(offered, "C:\\MY");
+  EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\MY");
+}
+
 TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
   std::string explanation, title;
   ui_.OnDialog(200, [&](testing::ScriptedUi& ui, Hwnd d) {
