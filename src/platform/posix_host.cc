@@ -320,8 +320,14 @@ HostError PosixHost::Delete(std::string_view path) {
 
 HostError PosixHost::Rename(std::string_view from, std::string_view to) {
   std::string fromPath, toPath;
-  if (HostError e = Resolve(from, nullptr, &fromPath); e != HostError::kNone) return e;
-  if (HostError e = Resolve(to, nullptr, &toPath); e != HostError::kNone) return e;
+  ResolvedPath fromResolved, toResolved;
+  if (HostError e = Resolve(from, &fromResolved, &fromPath); e != HostError::kNone) return e;
+  if (HostError e = Resolve(to, &toResolved, &toPath); e != HostError::kNone) return e;
+  // Two drives may share one host file system, where rename would succeed;
+  // a move between drives is refused all the same.
+  if (fromResolved.hostPath != toResolved.hostPath || fromResolved.drive != toResolved.drive) {
+    return HostError::kNotSameDevice;
+  }
   if (rename(fromPath.c_str(), toPath.c_str()) != 0) return LastError();
   return HostError::kNone;
 }

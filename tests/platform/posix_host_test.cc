@@ -135,6 +135,8 @@ TEST_F(PosixHostTest, DeleteRenameAndCreateDirectory) {
   EXPECT_FALSE(host_.IsFile("A:\\SUB\\TMP0001"));
   EXPECT_EQ(host_.Rename("A:\\SUB\\NONE", "A:\\SUB\\X"), HostError::kFileNotFound);
   EXPECT_EQ(host_.Rename("A:\\TOP.DAT", "A:\\SUB"), HostError::kAccessDenied);
+  EXPECT_EQ(host_.Rename("A:\\TOP.DAT", "D:\\TOP.DAT"), HostError::kNotSameDevice);
+  EXPECT_EQ(host_.Rename("A:\\TOP.DAT", dir_ / "moved"), HostError::kNotSameDevice);
 
   EXPECT_EQ(host_.Delete("A:\\sub\\file.txt"), HostError::kNone);
   EXPECT_FALSE(host_.IsFile("A:\\SUB\\FILE.TXT"));
