@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -100,9 +101,30 @@ std::uint16_t InputFile::Read(unsigned char* buffer, std::uint16_t count) {
 bool InputFile::ReadExactly(unsigned char* buffer, std::size_t count) {
   std::size_t got = 0;
   while (got < count) {
-    const std::uint16_t n = Read(buffer + got, static_cast<std::uint16_t>(count - got));
+    // Read takes a 16-bit count: ask for at most 65535 bytes at a time, so a
+    // remainder that is a multiple of 65536 is not asked for as 0 bytes.
+    const std::size_t want = std::min<std::size_t>(count - got, 0xFFFF);
+    const std::uint16_t n = Read(buffer + got, static_cast<std::uint16_t>(want));
     if (n == 0) return false;
     got += n;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const char* path, std::string& bytes) {
+  InputFile in;
+  std::string error;
+  if (!in.Open(path, &error)) {
+    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+    return false;
+  }
+  unsigned char chunk[32768];
+  while (const std::uint16_t n = in.Read(chunk, sizeof chunk)) {
+    bytes.append(reinterpret_cast<char*>(chunk), n);
+  }
+  if (in.error_number() != 0) {
+    std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", path, std::strerror(in.error_number()));
+    return false;
   }
   return true;
 }

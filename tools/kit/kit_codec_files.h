@@ -30,6 +30,10 @@ class ProgressBar {
 
 // An open input file.  Reads through the codec's read callback (Read) count
 // bytes and remember the first error instead of passing it on as data.
+// The whole file into `bytes`, or false after saying on stderr why it cannot
+// be read (also for a directory, which a stream would fail on only mid-read).
+bool ReadWholeFile(const char* path, std::string& bytes);
+
 class InputFile {
  public:
   ~InputFile();

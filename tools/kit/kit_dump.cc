@@ -15,28 +15,6 @@
 
 namespace varno::kit {
 
-namespace {
-
-// The whole file, or false after saying on stderr why it cannot be read
-// (also for a directory, which a stream would fail on only mid-read).
-bool ReadWholeFile(const char* path, std::string& bytes) {
-  InputFile in;
-  std::string error;
-  if (!in.Open(path, &error)) {
-    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
-    return false;
-  }
-  unsigned char chunk[32768];
-  while (const std::uint16_t n = in.Read(chunk, sizeof chunk)) bytes.append(reinterpret_cast<char*>(chunk), n);
-  if (in.error_number() != 0) {
-    std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", path, std::strerror(in.error_number()));
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int Dump(int argc, char** argv) {
   if (argc != 1) {
     std::fprintf(stderr, "usage: varno-kit dump SCRIPT\n");
