@@ -31,11 +31,6 @@ constexpr std::uint16_t kStringLowSpace = 28;
 
 constexpr std::size_t kLineTextBytes = 128;
 
-std::string TableString(std::uint16_t id) {
-  const char* text = FindString(id);
-  return text ? text : "";
-}
-
 // The number of lines the list has, bounded by the record's tables.
 int LineCount(Session& session, Hwnd list) {
   int count = session.ui.ListItemCount(list);
@@ -241,8 +236,8 @@ bool CheckSpaceOnInstall(Session& session, Hwnd dialog, InstallSelection* record
 
 int ConfirmLowSpace(Session& session, Hwnd dialog) {
   MessageBoxSpec box;
-  box.caption = CutToBuffer(TableString(kStringInstallation), kCaptionBytes);
-  box.text = CutToBuffer(TableString(kStringLowSpace), kMessageTextBytes);
+  box.caption = CutToBuffer(StringOrEmpty(kStringInstallation), kCaptionBytes);
+  box.text = CutToBuffer(StringOrEmpty(kStringLowSpace), kMessageTextBytes);
   box.buttons = MessageButtons::kYesNo;
   box.icon = MessageIcon::kQuestion;
   box.textId = kStringLowSpace;

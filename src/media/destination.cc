@@ -31,17 +31,12 @@ constexpr std::size_t kDestinationTextBytes = 800;
 constexpr std::size_t kExplanationBytes = 400;
 constexpr int kFieldLimit = 127;
 
-std::string TableString(std::uint16_t id) {
-  const char* text = FindString(id);
-  return text ? text : "";
-}
-
 // The explanation above the entry field: string 30 with the product's
 // name, then string 31.
 std::string Explanation(const Session& session) {
   std::string name = CutToBuffer(GetApplicationName(session.script.get()), 120);
-  std::string where = CutToBuffer(TableString(kStringExplainWhere), 240);
-  return CutToBuffer(FormatName(where, name, kExplanationBytes) + TableString(kStringExplainChange),
+  std::string where = CutToBuffer(StringOrEmpty(kStringExplainWhere), 240);
+  return CutToBuffer(FormatName(where, name, kExplanationBytes) + StringOrEmpty(kStringExplainChange),
                      kExplanationBytes);
 }
 

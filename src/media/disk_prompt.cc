@@ -89,11 +89,6 @@ class DiskPromptDialog : public WindowProcedure {
   Session& session_;
 };
 
-const char* StringOrEmpty(std::uint16_t id) {
-  const char* text = FindString(id);
-  return text != nullptr ? text : "";
-}
-
 }  // namespace
 
 int AskForDisk(Session& session, Hwnd repaint, int entry, std::string_view lookedFor) {

@@ -16,6 +16,8 @@ const DialogTemplate* FindDialogTemplate(std::uint16_t id);
 
 // The text of string `id`, or null when the table has none.
 const char* FindString(std::uint16_t id);
+// The text of string `id`, or "" when the table has none.
+const char* StringOrEmpty(std::uint16_t id);
 
 // Bitmap 1: the product picture, 265 x 122 pixels in 16 colours.
 const Bitmap& ProductBitmap();

@@ -53,4 +53,9 @@ const char* FindString(std::uint16_t id) {
   return nullptr;
 }
 
+const char* StringOrEmpty(std::uint16_t id) {
+  const char* text = FindString(id);
+  return text != nullptr ? text : "";
+}
+
 }  // namespace varno

@@ -21,8 +21,7 @@ constexpr std::uint16_t kStringWarningCaption = 1001;
 
 // A string of the table, empty when it has none.
 std::string LoadString(std::uint16_t id, std::size_t bufferBytes) {
-  const char* text = FindString(id);
-  return CutToBuffer(text ? text : "", bufferBytes);
+  return CutToBuffer(StringOrEmpty(id), bufferBytes);
 }
 
 }  // namespace

@@ -26,11 +26,6 @@ constexpr std::uint16_t kStringCorrupted = 3008;
 constexpr std::uint16_t kStringReadError = 4000;
 constexpr int kTemporaryNameAttempts = 64;
 
-const char* StringOrEmpty(std::uint16_t id) {
-  const char* text = FindString(id);
-  return text != nullptr ? text : "";
-}
-
 // An error box of the expansion: caption "Installation", OK, error icon,
 // owned by the main window.
 void ShowExpansionError(Session& session, std::uint16_t id) {
