@@ -159,10 +159,12 @@ void MainWindow::ShowComment(Hwnd window, std::int16_t number) {
     painter.reset();
     if (widest.cx != 0) {
       Size icon = ui.IconSize();
-      Size screen = ui.ScreenSize();
       int cx = widest.cx + icon.cx;
       int cy = lines * widest.cy + icon.cy;
-      int x = (screen.cx - cx) / 2;
+      // Centred in the main window, whose child the box is. (Centring by the
+      // screen's width, in the window's coordinates, pushes the box off the
+      // window's right edge on any screen wider than the window.)
+      int x = (ClientRect(ui, window).Width() - cx) / 2;
       int y = icon.cy;
       ui.SetWindowRect(commentBox_, Rect{x, y, x + cx, y + cy});
       ui.ShowWindow(commentBox_, true);

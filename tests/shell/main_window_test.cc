@@ -106,7 +106,8 @@ TEST_F(MainWindowTest, CommentBoxShowsTheGroupSizedAndCentred) {
   // 22 characters of 8 pixels plus an icon; one line of 16 plus an icon.
   EXPECT_EQ(Box().rect.Width(), 22 * 8 + 32);
   EXPECT_EQ(Box().rect.Height(), 16 + 32);
-  EXPECT_EQ(Box().rect.left, (1024 - (22 * 8 + 32)) / 2);
+  // Centred in the 710-pixel client, not by the 1024-pixel screen.
+  EXPECT_EQ(Box().rect.left, (710 - (22 * 8 + 32)) / 2);
   EXPECT_EQ(Box().rect.bottom, 32);
   EXPECT_EQ(window_.currentComment(), 0);
 }
