@@ -129,7 +129,14 @@ TEST(TextFrontEnd, APersonTypesTogglesAndCancelsTheCopy) {
     ASSERT_TRUE(pty.Expect("> "));
     pty.Send("=\r");
     ASSERT_TRUE(pty.Expect("edit: D:\\NOWHERE"));
-    pty.Send("\x15" "C:\\TXT\r");
+    pty.Send("\x15" "C:\\EDITED\r");
+    ASSERT_TRUE(pty.Expect("[C:\\EDITED]"));
+    ASSERT_TRUE(pty.Expect("> "));
+    // Text that is no choice is the field's new text, with or without "=".
+    pty.Send("D:\\TYPED\r");
+    ASSERT_TRUE(pty.Expect("[D:\\TYPED]"));
+    ASSERT_TRUE(pty.Expect("> "));
+    pty.Send("=C:\\TXT\r");
     ASSERT_TRUE(pty.Expect("[C:\\TXT]"));
     ASSERT_TRUE(pty.Expect("> "));
     // Escape asks before leaving; No stays.

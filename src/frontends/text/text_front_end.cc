@@ -227,7 +227,7 @@ void TextFrontEnd::Help(Hwnd dialog) {
   help += "; a letter: that button; Esc or Ctrl+C: cancel";
   if (!ControlsOf(dialog, ControlKind::kListBox).empty()) help += "; a number: toggle that line";
   size_t entries = ControlsOf(dialog, ControlKind::kEntryField).size();
-  if (entries == 1) help += "; =: edit the field";
+  if (entries == 1) help += "; =: edit the field; other text: the field's new text";
   if (entries > 1) help += "; =N: edit field N";
   Out(Wrap(help + ".", 0));
 }
@@ -290,6 +290,10 @@ void TextFrontEnd::WaitForUser(Hwnd dialog) {
     if (line[0] == '=') {
       std::vector<Hwnd> entries = ControlsOf(dialog, ControlKind::kEntryField);
       std::string rest = Trim(line.substr(1));
+      if (!rest.empty() && !AllDigits(rest) && entries.size() == 1) {
+        UserSetText(entries[0], rest);  // "=TEXT": the field's new text at once
+        return;
+      }
       int n = rest.empty() ? 1 : (AllDigits(rest) && rest.size() < 4 ? std::stoi(rest) : 0);
       if (n < 1 || n > static_cast<int>(entries.size())) {
         Out(entries.empty() ? "  This dialog has no field to edit.\n"
@@ -316,6 +320,13 @@ void TextFrontEnd::WaitForUser(Hwnd dialog) {
         }
       }
       if (pressed) return;
+    }
+    // Anything longer that is no choice is the new text of the dialog's only
+    // field, as a person at a disk prompt or a destination would type it.
+    std::vector<Hwnd> entries = ControlsOf(dialog, ControlKind::kEntryField);
+    if (line.size() > 1 && entries.size() == 1) {
+      UserSetText(entries[0], line);
+      return;
     }
     Out("  No such choice; type ? for help.\n");
   }
