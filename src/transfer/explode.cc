@@ -1,24 +1,26 @@
 // The decoder of the imploded format (see transfer/implode_codes.h).
 //
 // Why it is fast: the three codes are fixed, so their lookup tables are
-// built at compile time.  A 64-bit bit buffer is topped up with one
-// unaligned load before every token, which always leaves room for the
-// longest token (1 + 7 + 8 + 8 + 6 = 30 bits), so a token is decoded with at
-// most three table lookups and no per-bit loop.  Copies of 8 bytes or more
-// back move 8 bytes at a time.
+// built at compile time, and the token loop is compiled once per literal
+// coding and dictionary size.  A 64-bit bit buffer is topped up with one
+// unaligned load whenever it may hold less than the longest token
+// (1 + 7 + 8 + 8 + 6 = 30 bits), so no token checks for bits.  Common
+// copies take one lookup that yields length, distance and size together;
+// coded literals come two to a lookup and plain ones six to a step.  Copies
+// of 8 bytes or more back move 8 or 16 bytes at a time.
 //
 // Why it is safe: every index into a table is masked to the table's size;
 // input beyond the end reads as zero bits, and a token that needed more bits
 // than the input held ends the stream with kInputEnded; a distance is checked
-// against the bytes produced before it is used.  The window keeps 4096 bytes
-// of history (the largest distance), so memory is bounded whatever the
-// length of the stream.
+// against the bytes produced before it is used; every store lands in the
+// window, whose slack past the flush point covers the longest copy and the
+// widest store.  The window keeps the dictionary size of history (the
+// largest distance), so memory is bounded whatever the length of the stream.
 
 #include "transfer/explode.h"
 
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "transfer/implode_codes.h"
@@ -136,6 +138,58 @@ constexpr LiteralPairTable BuildLiteralPairTable() {
 }
 
 constexpr LiteralPairTable kLiteralPairTable = BuildLiteralPairTable();
+
+// A whole copy code at once, one table per dictionary size: indexed by the
+// kCopyIndexBits after a copy's flag, an entry holds the length, the
+// distance's high part and low-bit count, the bits of the length code, its
+// extra bits and the distance code together (code bits), and those plus the
+// low bits (used bits), when the codes fit the index (the common short
+// copies); 0 otherwise.  One lookup instead of two dependent ones, and the
+// token's size ready in the entry, shorten the chain from one token's bits
+// to the next.
+constexpr int kCopyIndexBits = 12;
+struct CopyEntry {
+  static constexpr unsigned kLengthMask = 0x3ff;  // bits 0-9
+  static constexpr unsigned kHighShift = 10;      // bits 10-15
+  static constexpr unsigned kCodeBitsShift = 16;  // bits 16-19
+  static constexpr unsigned kUsedBitsShift = 20;  // bits 20-24
+  static constexpr unsigned kLowBitsShift = 25;   // bits 25-27
+};
+struct CopyTable {
+  std::uint32_t entry[1 << kCopyIndexBits];
+};
+
+template <unsigned kShift>
+constexpr CopyTable BuildCopyTable() {
+  CopyTable t{};
+  for (int ls = 0; ls < imploded::kLengthSymbols; ++ls) {
+    const Code& lc = imploded::kLengthCodes.code[ls];
+    const int extra = imploded::kLengthExtraBits[ls];
+    if (lc.length + extra >= kCopyIndexBits) continue;
+    for (int x = 0; x < (1 << extra); ++x) {
+      const int length = imploded::kLengthBase[ls] + x;
+      if (length == imploded::kEndLength) continue;
+      const int low_bits = length == 2 ? 2 : static_cast<int>(kShift);
+      for (int ds = 0; ds < imploded::kDistanceSymbols; ++ds) {
+        const Code& dc = imploded::kDistanceCodes.code[ds];
+        const int code_bits = 1 + lc.length + extra + dc.length;  // with the flag
+        if (code_bits - 1 > kCopyIndexBits) continue;
+        const int code = lc.bits | (x << lc.length) | (dc.bits << (lc.length + extra));
+        for (int high = 0; high < (1 << (kCopyIndexBits - code_bits + 1)); ++high) {
+          t.entry[(high << (code_bits - 1)) | code] = static_cast<std::uint32_t>(
+              length | (ds << CopyEntry::kHighShift) |
+              ((code_bits - 1) << CopyEntry::kCodeBitsShift) |
+              ((code_bits + low_bits) << CopyEntry::kUsedBitsShift) |
+              (low_bits << CopyEntry::kLowBitsShift));
+        }
+      }
+    }
+  }
+  return t;
+}
+
+template <unsigned kShift>
+constexpr CopyTable kCopyTable = BuildCopyTable<kShift>();
 constexpr LengthTable kLengthTable = BuildLengthTable();
 constexpr DistanceTable kDistanceTable = BuildDistanceTable();
 
@@ -146,14 +200,16 @@ constexpr unsigned kInputSize = 2048;
 // Slack after the input so that an 8-byte load near the end stays inside.
 constexpr unsigned kLoadSlack = 8;
 
-// Output window: [0, kHistory) holds the history after a slide; output is
-// written out once `pos` reaches kFlushAt, which leaves at least kHistory
-// bytes behind it to keep.  A token (or run of literals) that starts below
+// The output window takes the rest of the work area.  [0, history) holds
+// the history after a slide, where history is the stream's dictionary size
+// (no distance reaches further back); output is written out once `pos`
+// reaches kFlushAt.  A token (or run of literals) that starts below
 // kFlushAt ends at most kMaxLength bytes past it, and a wide copy overruns
-// by at most 15 bytes.
-constexpr unsigned kHistory = imploded::kMaxDictionarySize;
-constexpr unsigned kFlushAt = 2 * kHistory;
-constexpr unsigned kWindowSize = kFlushAt + imploded::kMaxLength + 16;
+// by at most 15 bytes: kCopySlack.  The larger the window, the larger the
+// chunks handed to the write callback and the less history is moved.
+constexpr unsigned kCopySlack = 16;
+constexpr unsigned kWindowSize = kExplodeWorkAreaSize - kInputSize - kLoadSlack;
+constexpr unsigned kFlushAt = kWindowSize - imploded::kMaxLength - kCopySlack;
 // Bits of the longest token: flag, length code and extra bits, distance
 // code and low bits.
 constexpr unsigned kLongestToken = 1 + 7 + 8 + 8 + 6;
@@ -166,9 +222,10 @@ struct ExplodeState {
   unsigned char window[kWindowSize];
 };
 
-static_assert(sizeof(ExplodeState) + alignof(ExplodeState) - 1 <=
-                  kExplodeWorkAreaSize,
+static_assert(alignof(ExplodeState) == 1 && sizeof(ExplodeState) <= kExplodeWorkAreaSize,
               "the decoder's state must fit the caller's work area");
+static_assert(kFlushAt >= 2 * imploded::kMaxDictionarySize,
+              "a slide must free at least as much as it keeps");
 static_assert(kFlushAt + imploded::kMaxLength <= 0xffff,
               "a written chunk must fit the 16-bit count");
 
@@ -223,12 +280,13 @@ void Write(ExplodeWriteFn write, void* context, const unsigned char* data,
   write(data, count, context);
 }
 
-// The token loop, compiled once per literal coding.
-template <bool kCodedLiterals>
+// The token loop, compiled once per literal coding and dictionary size.
+template <bool kCodedLiterals, unsigned kShift>
 ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
-                     unsigned char* const window, const unsigned shift) {
+                     unsigned char* const window) {
   constexpr unsigned kLongestLiteral = kLongestLiteralFor<kCodedLiterals>;
-  const unsigned low_mask = (1u << shift) - 1;
+  constexpr unsigned kHistory = 1u << (kShift + 6);
+  constexpr unsigned kLowMask = (1u << kShift) - 1;
   const unsigned char* in = input.next;
   const unsigned char* in_end = input.end;
   unsigned pos = 0;      // next byte of output in the window
@@ -236,12 +294,56 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
   std::uint64_t bits = 0;
   unsigned bit_count = 0;  // valid bits in `bits`
 
-  // One token.  kChecked: the buffer may hold fewer bits than the token
-  // needs (the input is ending), so every use of bits is checked first.
-  // Returns kContinue, or the result that ends the stream.
+  // Writes out what is pending once the window is full and keeps the last
+  // kHistory bytes.  Once a slide has happened pos >= kHistory, so the
+  // distance check against pos stays exact.
+  auto flush_if_full = [&] {
+    if (pos >= kFlushAt) {
+      Write(write, context, window + written, pos - written);
+      std::memmove(window, window + pos - kHistory, kHistory);
+      pos = kHistory;
+      written = kHistory;
+    }
+  };
+
+  // One token, any kind.  kChecked: the buffer may hold fewer bits than the
+  // token needs (the input is ending), so every use of bits is checked
+  // first.  Returns kContinue, or the result that ends the stream.
   constexpr int kContinue = -1;
   auto token = [&]<bool kChecked>() -> int {
     if ((bits & 1) == 0) {
+      if constexpr (!kCodedLiterals && !kChecked) {
+        // Plain literals six at a time: the flags of the next six tokens
+        // sit every 9 bits, and the first one set ends the run.  All six
+        // bytes are stored (eight on little-endian hosts); the window's
+        // slack allows for that, and bytes past the run are overwritten.
+        if (in_end - in >= static_cast<std::ptrdiff_t>(kLoadSlack)) {
+          bits |= LoadLittleEndian64(in) << bit_count;
+          in += (63 - bit_count) >> 3;
+          bit_count |= 56;
+          constexpr std::uint64_t kFlags =
+              1ull | 1ull << 9 | 1ull << 18 | 1ull << 27 | 1ull << 36 | 1ull << 45;
+          const unsigned run_bits =
+              static_cast<unsigned>(std::countr_zero((bits & kFlags) | (1ull << 54)));
+          const unsigned count = run_bits * 57 >> 9;  // run_bits / 9
+          const std::uint64_t t = bits >> 1;
+          const std::uint64_t six = (t & 0xff) | ((t >> 1) & 0xff00) | ((t >> 2) & 0xff0000) |
+                                    ((t >> 3) & 0xff000000) | ((t >> 4) & 0xff00000000ull) |
+                                    ((t >> 5) & 0xff0000000000ull);
+          if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(window + pos, &six, sizeof six);
+          } else {
+            for (int k = 0; k < 6; ++k) {
+              window[pos + k] = static_cast<unsigned char>(six >> (8 * k));
+            }
+          }
+          pos += count;
+          bits >>= run_bits;
+          bit_count -= run_bits;
+          flush_if_full();
+          return kContinue;
+        }
+      }
       // A run of literals while the buffer surely holds the next one: at
       // most 63 / 5 = 12 bytes, which the window's slack allows for.
       do {
@@ -275,25 +377,38 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
         window[pos++] = static_cast<unsigned char>(literal);
       } while (!kChecked && (bits & 1) == 0 && bit_count >= kLongestLiteral);
     } else {
-      const LengthEntry& le =
-          kLengthTable.entry[(bits >> 1) & ((1u << imploded::kMaxLengthCodeBits) - 1)];
-      unsigned used = 1 + le.code_bits;
-      const unsigned length =
-          le.base + static_cast<unsigned>((bits >> used) & ((1u << le.extra_bits) - 1));
-      used += le.extra_bits;
-      if (length == imploded::kEndLength) {
-        if (kChecked && used > bit_count) return static_cast<int>(ExplodeResult::kInputEnded);
-        Write(write, context, window + written, pos - written);
-        return static_cast<int>(ExplodeResult::kComplete);
+      unsigned length;
+      unsigned distance;
+      unsigned used;
+      const std::uint32_t ce =
+          kCopyTable<kShift>.entry[(bits >> 1) & ((1u << kCopyIndexBits) - 1)];
+      if (!kChecked && ce != 0) {
+        length = ce & CopyEntry::kLengthMask;
+        const unsigned low_bits = ce >> CopyEntry::kLowBitsShift;
+        const unsigned code_bits = 1 + ((ce >> CopyEntry::kCodeBitsShift) & 15);
+        distance = (((ce >> CopyEntry::kHighShift) & 0x3f) << low_bits) +
+                   static_cast<unsigned>((bits >> code_bits) & ((1u << low_bits) - 1)) + 1;
+        used = (ce >> CopyEntry::kUsedBitsShift) & 31;
+      } else {
+        const LengthEntry& le =
+            kLengthTable.entry[(bits >> 1) & ((1u << imploded::kMaxLengthCodeBits) - 1)];
+        used = 1 + le.code_bits;
+        length = le.base + static_cast<unsigned>((bits >> used) & ((1u << le.extra_bits) - 1));
+        used += le.extra_bits;
+        if (length == imploded::kEndLength) {
+          if (kChecked && used > bit_count) return static_cast<int>(ExplodeResult::kInputEnded);
+          Write(write, context, window + written, pos - written);
+          return static_cast<int>(ExplodeResult::kComplete);
+        }
+        const std::uint64_t rest = bits >> used;
+        const unsigned de = kDistanceTable.entry[rest & 0xff];
+        const unsigned high_bits = de >> 8;
+        const unsigned low_bits = length == 2 ? 2 : kShift;
+        const unsigned mask = length == 2 ? 3 : kLowMask;
+        distance =
+            ((de & 0x3f) << low_bits) + static_cast<unsigned>((rest >> high_bits) & mask) + 1;
+        used += high_bits + low_bits;
       }
-      const std::uint64_t rest = bits >> used;
-      const unsigned de = kDistanceTable.entry[rest & 0xff];
-      const unsigned high_bits = de >> 8;
-      const unsigned low_bits = length == 2 ? 2 : shift;
-      const unsigned mask = length == 2 ? 3 : low_mask;
-      const unsigned distance =
-          ((de & 0x3f) << low_bits) + static_cast<unsigned>((rest >> high_bits) & mask) + 1;
-      used += high_bits + low_bits;
       if (kChecked && used > bit_count) return static_cast<int>(ExplodeResult::kInputEnded);
       bits >>= used;
       bit_count -= used;
@@ -322,12 +437,7 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
       }
       pos += length;
     }
-    if (pos >= kFlushAt) {
-      Write(write, context, window + written, pos - written);
-      std::memmove(window, window + pos - kHistory, kHistory);
-      pos = kHistory;
-      written = kHistory;
-    }
+    flush_if_full();
     return kContinue;
   };
 
@@ -362,14 +472,26 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
   }
 }
 
+template <bool kCodedLiterals>
+ExplodeResult DecodeWithShift(Input& input, ExplodeWriteFn write, void* context,
+                              unsigned char* window, unsigned shift) {
+  static_assert(imploded::kMinDictionaryShift == 4 && imploded::kMaxDictionaryShift == 6);
+  switch (shift) {
+    case 4:
+      return Decode<kCodedLiterals, 4>(input, write, context, window);
+    case 5:
+      return Decode<kCodedLiterals, 5>(input, write, context, window);
+    default:
+      return Decode<kCodedLiterals, 6>(input, write, context, window);
+  }
+}
+
 }  // namespace
 
 ExplodeResult explode(ExplodeReadFn read, ExplodeWriteFn write,
                       void* work_area, void* context) {
-  void* aligned = work_area;
-  std::size_t space = kExplodeWorkAreaSize;
-  std::align(alignof(ExplodeState), sizeof(ExplodeState), aligned, space);
-  ExplodeState* state = ::new (aligned) ExplodeState;
+  ExplodeState* state = ::new (work_area) ExplodeState;
+  unsigned char* const window = state->window;
 
   Input input{read, context, state->input, state->input, state->input, false};
   input.Fill();
@@ -382,10 +504,10 @@ ExplodeResult explode(ExplodeReadFn read, ExplodeWriteFn write,
     return ExplodeResult::kBadDictionarySize;
   }
   if (coding == imploded::kCodingPlain) {
-    return Decode<false>(input, write, context, state->window, shift);
+    return DecodeWithShift<false>(input, write, context, window, shift);
   }
   if (coding == imploded::kCodingText) {
-    return Decode<true>(input, write, context, state->window, shift);
+    return DecodeWithShift<true>(input, write, context, window, shift);
   }
   return ExplodeResult::kBadLiteralCoding;
 }
