@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -82,19 +83,38 @@ struct Expansion {
   bool writeFailed = false;
 };
 
+constexpr std::size_t kTransferSize = kCopyBufferSize * kCopyBlocksPerTransfer;
+
+// Reads until `buffer` holds `count` bytes or the file ends; -1 when the
+// user gave up a read.
+std::int64_t ReadFull(Session& session, int handle, char* buffer, std::size_t count, Hwnd owner) {
+  std::size_t have = 0;
+  while (have < count) {
+    const std::int64_t got = ReadWithRetry(session, handle, buffer + have, count - have, owner);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(have);
+}
+
+// The plain copy: each 8096-byte block that is written counts as progress
+// and serves the dialog's messages, so a Cancel stops the copy after it.
 bool PlainCopy(Session& session, int source, int destination, Hwnd progress, char* buffer) {
   for (;;) {
-    const std::int64_t got = ReadWithRetry(session, source, buffer, kCopyBufferSize, progress);
+    const std::int64_t got = ReadFull(session, source, buffer, kTransferSize, progress);
     if (got < 0) return false;
     if (got == 0) return true;
     if (!WriteAll(session.host, destination, buffer, static_cast<std::size_t>(got))) return false;
-    if (progress != 0 && session.ui.IsWindow(progress)) {
-      session.ui.Send(progress, UM_PROGRESS, 0, static_cast<MParam>(got));
-      PumpCopyMessages(session, progress);
+    for (std::size_t done = 0; done < static_cast<std::size_t>(got); done += kCopyBufferSize) {
+      const std::size_t block = std::min(kCopyBufferSize, static_cast<std::size_t>(got) - done);
+      if (progress != 0 && session.ui.IsWindow(progress)) {
+        session.ui.Send(progress, UM_PROGRESS, 0, static_cast<MParam>(block));
+        PumpCopyMessages(session, progress);
+      }
       if (session.copyCancelled) return false;
-    } else if (session.copyCancelled) {
-      return false;
     }
+    if (static_cast<std::size_t>(got) < kTransferSize) return true;  // the end of the file
   }
 }
 
@@ -105,15 +125,17 @@ std::string_view DirectoryPart(std::string_view path) {
   return {};
 }
 
-// A temporary name beside `destination` that names nothing yet.
+// A temporary name beside `destination` that names no existing file.
 bool ChooseTemporaryName(Host& host, std::string_view destination, std::string* name) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     std::string candidate = TemporaryNameFor(destination, attempt);
+    // Only a name that is known to exist is passed over. A name that
+    // cannot be looked up (a directory that does not exist yet or that may
+    // not be searched) is taken: creating it reports the problem, for a
+    // plain file through the Drive Problem dialog, which lets the user
+    // mend the cause and try again.
     FileStatus3 info;
-    const HostError error = host.QueryPathInfo(candidate, &info);
-    // A directory that does not exist yet is no reason to look further: the
-    // creation reports it.
-    if (error == HostError::kFileNotFound || error == HostError::kPathNotFound) {
+    if (host.QueryPathInfo(candidate, &info) != HostError::kNone) {
       *name = std::move(candidate);
       return true;
     }
@@ -221,7 +243,7 @@ int Decompress(Session& session, int source, int destination, Hwnd progress) {
 
 int CopyOrExpandFile(Session& session, std::string_view source, std::string_view destination,
                      Hwnd progress) {
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferSize]);
   if (!buffer) return 0;
   Host& host = session.host;
 

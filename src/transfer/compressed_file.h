@@ -23,7 +23,12 @@ namespace varno {
 class Host;
 struct Session;
 
+// A plain file is copied in blocks of 8096 bytes: each block written is one
+// UM_PROGRESS and one round of the dialog's messages, and a Cancel stops the
+// copy after the block. The file system is read and written several blocks
+// at a time, since small writes cost more than the copy itself.
 inline constexpr std::size_t kCopyBufferSize = 8096;
+inline constexpr std::size_t kCopyBlocksPerTransfer = 32;
 
 // 1 when the open file begins with the signature (the position is then 10),
 // else 0 (the position is then 0).

@@ -86,16 +86,43 @@ class HookedSilentFrontEnd : public SilentFrontEnd {
  public:
   using SilentFrontEnd::SilentFrontEnd;
   std::function<void(const MessageBoxSpec&)> beforeBox;
-  std::function<void(std::uint16_t)> dialogStarted;
+  std::function<void(Hwnd dialog, std::uint16_t id)> dialogStarted;
+  // What the copy dialog showed: the counts of every UM_PROGRESS sent, the
+  // texts its counter fields took ("124=0"), and the percentages painted
+  // on its bar.
+  std::vector<MParam> progressCounts;
+  std::vector<std::string> counterTexts;
+  std::vector<std::string> barTexts;
+
+  MResult Send(Hwnd window, std::uint32_t msg, MParam mp1 = 0, MParam mp2 = 0) override {
+    if (msg == UM_PROGRESS && DialogId(window) == 800) progressCounts.push_back(mp2);
+    return SilentFrontEnd::Send(window, msg, mp1, mp2);
+  }
 
  protected:
+  void OnWindowChanged(Hwnd window, Change what) override {
+    SilentFrontEnd::OnWindowChanged(window, what);
+    const WindowData* w = Find(window);
+    if (what != Change::kText || w == nullptr || DialogId(w->parent) != 800) return;
+    if (w->id == 124 || w->id == 121) counterTexts.push_back(std::to_string(w->id) + "=" + w->text);
+  }
+  void OnPainted(Hwnd window, const PaintRecord& record) override {
+    SilentFrontEnd::OnPainted(window, record);
+    const WindowData* w = Find(window);
+    if (w == nullptr || w->id != 1000 || DialogId(w->parent) != 800) return;
+    for (const PaintOp& op : record)
+      if (op.kind == PaintOp::kText) {
+        barTexts.push_back(op.text);
+        break;
+      }
+  }
   int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override {
     if (beforeBox) beforeBox(box);
     return SilentFrontEnd::AnswerMessageBox(owner, box);
   }
   void OnDialogStarted(Hwnd dialog) override {
     SilentFrontEnd::OnDialogStarted(dialog);
-    if (dialogStarted) dialogStarted(DialogId(dialog));
+    if (dialogStarted) dialogStarted(dialog, DialogId(dialog));
   }
 };
 
@@ -148,13 +175,36 @@ class TestHost : public FaultInjectionHost {
   using FaultInjectionHost::FaultInjectionHost;
   HostError createError = HostError::kNone;
   HostError writeError = HostError::kNone;
+  HostError lookupError = HostError::kNone;  // every QueryPathInfo fails so
+  int readsBeforeFailing = 0;                // then the next
+  int failingReads = 0;                      // this many reads fail
+  std::function<void()> afterWrite;
+  std::vector<int> defaultDrives;            // every SetDefaultDrive, in turn
+
   HostError Open(std::string_view path, OpenMode mode, int* handle) override {
     if (createError != HostError::kNone && mode == OpenMode::kCreateOrReplace) return createError;
     return FaultInjectionHost::Open(path, mode, handle);
   }
+  HostError Read(int handle, void* buffer, std::size_t count, std::size_t* done) override {
+    if (failingReads > 0 && readsBeforeFailing-- <= 0) {
+      --failingReads;
+      return HostError::kGeneralFailure;
+    }
+    return FaultInjectionHost::Read(handle, buffer, count, done);
+  }
   HostError Write(int handle, const void* buffer, std::size_t count, std::size_t* done) override {
     if (writeError != HostError::kNone) return writeError;
-    return FaultInjectionHost::Write(handle, buffer, count, done);
+    const HostError error = FaultInjectionHost::Write(handle, buffer, count, done);
+    if (afterWrite) afterWrite();
+    return error;
+  }
+  HostError QueryPathInfo(std::string_view path, FileStatus3* info) override {
+    if (lookupError != HostError::kNone) return lookupError;
+    return FaultInjectionHost::QueryPathInfo(path, info);
+  }
+  HostError SetDefaultDrive(int drive) override {
+    defaultDrives.push_back(drive);
+    return FaultInjectionHost::SetDefaultDrive(drive);
   }
 };
 
@@ -190,9 +240,12 @@ class InstallTest : public ::testing::Test {
   // Runs the installer with `script` on disk 1 and `responses`; returns
   // its exit code (1 installed). `stderr_` gets what the front end printed.
   // `arm` runs when the copy dialog opens.
+  // `started` runs when any dialog waits for its user, with the host.
   int Install(const std::string& script, const std::string& responses,
               std::function<void(TestHost&)> arm = {},
-              std::function<void(const MessageBoxSpec&)> beforeBox = {}) {
+              std::function<void(const MessageBoxSpec&)> beforeBox = {},
+              std::function<void(HookedSilentFrontEnd&, Hwnd, std::uint16_t, TestHost&)> started =
+                  {}) {
     WriteFile(Disk1() + "/VEVEDA2.INF", script);
     DriveMap drives;
     drives.Set(1, Disk1());
@@ -208,22 +261,34 @@ class InstallTest : public ::testing::Test {
     options.err = &err_;
     HookedSilentFrontEnd ui(std::move(options));
     ui.beforeBox = std::move(beforeBox);
-    ui.dialogStarted = [&](std::uint16_t id) {
+    ui.dialogStarted = [&](Hwnd dialog, std::uint16_t id) {
       if (id == 800) {
         host.ResetCount();
+        host.defaultDrives.clear();
         if (arm) arm(host);
       }
+      if (started) started(ui, dialog, id, host);
     };
     Session session(ui, host);
     SetSourceDirectory(session, "A:");
     const int code = RunInstaller(session);
     copyOperations_ = host.operationCount();
+    progressCounts_ = ui.progressCounts;
+    counterTexts_ = ui.counterTexts;
+    barTexts_ = ui.barTexts;
+    defaultDrives_ = host.defaultDrives;
     return code;
   }
 
   std::string root_;
   std::stringstream err_;
   int copyOperations_ = 0;  // host operations from the copy dialog's start
+  // What the last installation's copy dialog showed (HookedSilentFrontEnd)
+  // and the default drives set from the copy dialog's start.
+  std::vector<MParam> progressCounts_;
+  std::vector<std::string> counterTexts_;
+  std::vector<std::string> barTexts_;
+  std::vector<int> defaultDrives_;
 };
 
 // The head of a script: setup, two disks, the directories.

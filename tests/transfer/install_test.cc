@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "install_fixture.h"
+#include "transfer/compressed_file.h"
 
 namespace varno::testing {
 namespace {
@@ -193,18 +194,105 @@ TEST_F(InstallTest, OverwriteRulesGoBeforeTheStandingAnswer) {
 }
 
 TEST_F(InstallTest, ACorruptCompressedFileFailsAndKeepsTheEarlierFile) {
-  WriteFile(Disk1() + "/ONE.TXT", "one");
-  std::string broken = Compressed(Noise(50000, 5));
-  broken.resize(broken.size() / 2);  // cut short: no end code
-  WriteFile(Disk1() + "/BAD.DA$", broken);
-  WriteFile(OnC("GADGET/BAD.DAT"), "the earlier file");
-  const std::string script = std::string(kScriptHead) + "0,R,0,,ONE.TXT,,,,1\n0,RCO2,0,,BAD.DAT,,,,50\n";
-  EXPECT_EQ(Install(script, ""), 0);
-  EXPECT_THAT(err_.str(), HasSubstr("File corrupted, fail to decompress."));
-  EXPECT_THAT(err_.str(), HasSubstr("An error occurred while copying files to your hard disk."));
-  EXPECT_EQ(ReadFile(OnC("GADGET/BAD.DAT")), "the earlier file");
-  EXPECT_EQ(ReadFile(OnC("GADGET/ONE.TXT")), "one");
-  EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+  std::string cut = Compressed(Noise(50000, 5));
+  cut.resize(cut.size() / 2);  // cut short: no end code
+  const std::string signatureOnly(kCompressedHeader.begin(), kCompressedHeader.end());
+  for (const std::string& broken : {cut, signatureOnly}) {
+    SCOPED_TRACE(broken.size());
+    ClearDriveC();
+    WriteFile(Disk1() + "/ONE.TXT", "one");
+    WriteFile(Disk1() + "/BAD.DA$", broken);
+    WriteFile(OnC("GADGET/BAD.DAT"), "the earlier file");
+    const std::string script =
+        std::string(kScriptHead) + "0,R,0,,ONE.TXT,,,,1\n0,RCO2,0,,BAD.DAT,,,,50\n";
+    EXPECT_EQ(Install(script, ""), 0);
+    EXPECT_THAT(err_.str(), HasSubstr("File corrupted, fail to decompress."));
+    EXPECT_THAT(err_.str(), HasSubstr("An error occurred while copying files to your hard disk."));
+    EXPECT_EQ(ReadFile(OnC("GADGET/BAD.DAT")), "the earlier file");
+    EXPECT_EQ(ReadFile(OnC("GADGET/ONE.TXT")), "one");
+    EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+  }
+}
+
+// A read that fails asks message 4000: Retry reads again, Cancel fails the
+// copy (after message 3008 for an expansion, whose input then ends early).
+TEST_F(InstallTest, AFailingReadIsAskedAbout) {
+  struct Case {
+    const char* name;
+    bool compressed;
+    int goodReads;  // before the one that fails: 0 is the signature's read
+    const char* answer;
+    bool installed;
+  } cases[] = {
+      {"signature, retry", false, 0, "retry", true},
+      {"signature, cancel", false, 0, "cancel", false},
+      {"plain data, cancel", false, 1, "cancel", false},
+      {"compressed data, retry", true, 1, "retry", true},
+      {"compressed data, cancel", true, 1, "cancel", false},
+  };
+  const std::string data = Noise(30000, 13);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearDriveC();
+    fs::remove_all(Disk1());
+    WriteFile(Disk1() + (c.compressed ? "/DATA.BI$" : "/DATA.BIN"),
+              c.compressed ? Compressed(data) : data);
+    WriteFile(OnC("GADGET/DATA.BIN"), "the earlier file");
+    const std::string script = std::string(kScriptHead) + (c.compressed ? "0,RCO2" : "0,RO2") +
+                               ",0,,DATA.BIN,,,,30\n";
+    std::vector<std::uint16_t> boxes;
+    const int code = Install(
+        script, std::string("box 4000 ") + c.answer + "\n",
+        [&](TestHost& host) {
+          host.readsBeforeFailing = c.goodReads;
+          host.failingReads = 1;
+        },
+        [&](const MessageBoxSpec& box) { boxes.push_back(box.textId); });
+    EXPECT_EQ(code, c.installed ? 1 : 0) << err_.str();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], 4000);
+    EXPECT_EQ(ReadFile(OnC("GADGET/DATA.BIN")), c.installed ? data : "the earlier file");
+    EXPECT_EQ(err_.str().find("File corrupted") != std::string::npos,
+              c.compressed && !c.installed);
+    EXPECT_EQ(err_.str().find("An error occurred") != std::string::npos, !c.installed);
+    EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+  }
+}
+
+TEST(IsFileCompressed, KnowsTheSignatureAndLeavesThePosition) {
+  const std::string head(kCompressedHeader.begin(), kCompressedHeader.end());
+  std::string lower = head;
+  lower[3] = 'q';
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int compressed;
+  } cases[] = {
+      {"the signature alone", head, 1},
+      {"the signature and data", head + "DATA", 1},
+      {"nine bytes of it", head.substr(0, 9), 0},
+      {"a letter in lower case", lower + "DATA", 0},
+      {"empty", "", 0},
+  };
+  char pattern[] = "/tmp/varno-compressed-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  DriveMap drives;
+  drives.Set(3, dir);
+  PosixHost host(drives);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir + "/F", c.bytes);
+    int handle = -1;
+    ASSERT_EQ(host.Open("C:\\F", OpenMode::kReadOnly, &handle), HostError::kNone);
+    EXPECT_EQ(IsFileCompressed(host, handle), c.compressed);
+    char next[4] = {};
+    std::size_t got = 0;
+    ASSERT_EQ(host.Read(handle, next, sizeof next, &got), HostError::kNone);
+    const std::size_t from = c.compressed ? head.size() : 0;
+    EXPECT_EQ(std::string(next, got), c.bytes.substr(std::min(from, c.bytes.size()), 4));
+    host.Close(handle);
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(InstallTest, AFailingWriteIsReportedAndLosesNothing) {
