@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "frontends/qt_module.h"
 #include "frontends/silent/silent_front_end.h"
 #include "frontends/text/text_front_end.h"
 #include "resources/resources.h"
@@ -28,9 +29,7 @@ FrontEndEnvironment DetectFrontEndEnvironment() {
   FrontEndEnvironment env;
   env.display = Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
   env.terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-#ifdef VARNO_HAVE_QT
-  env.qtBuilt = true;
-#endif
+  env.qtBuilt = !FindQtModule().empty();
   return env;
 }
 
@@ -86,7 +85,7 @@ std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
     switch (*options.kind) {
       case FrontEndKind::kQt:
         if (!env.qtBuilt) {
-          *error = std::string("this varno was built without the Qt front end; ") + kUseSilent +
+          *error = std::string("the Qt front end is not installed; ") + kUseSilent +
                    ", or --frontend text on a terminal";
           return std::nullopt;
         }
@@ -132,15 +131,8 @@ std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options,
       ui = std::make_unique<TextFrontEnd>(TextFrontEnd::Options{});
       break;
     case FrontEndKind::kQt:
-#ifdef VARNO_HAVE_QT
-      ui = CreateQtFrontEnd(options, argc, argv, error);
+      ui = LoadQtFrontEnd(options, argc, argv, error);
       if (!ui) return nullptr;
-#else
-      (void)argc;
-      (void)argv;
-      *error = "this varno was built without the Qt front end";
-      return nullptr;
-#endif
       break;
   }
   if (!options.recordFile.empty() && !ui->StartRecording(options.recordFile, error)) {

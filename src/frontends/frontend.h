@@ -33,7 +33,7 @@ struct FrontEndOptions {
 struct FrontEndEnvironment {
   bool display = false;   // DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set
   bool terminal = false;  // standard input and output are a terminal
-  bool qtBuilt = false;   // this program has the Qt front end
+  bool qtBuilt = false;   // the Qt front end's module is installed
 };
 FrontEndEnvironment DetectFrontEndEnvironment();
 
@@ -60,8 +60,8 @@ std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options,
 // The front-end lines of the program's --help text.
 const char* FrontEndHelp();
 
-// Provided by the Qt front end's library (varno_frontend_qt) when it is built; it
-// creates the application object and the front end.
+// Provided by the Qt front end (varno_frontend_qt, and the module varno-qt.so
+// that the program loads); it creates the application object and the front end.
 std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(const FrontEndOptions& options, int& argc,
                                                    char** argv, std::string* error);
 

@@ -20,7 +20,7 @@ TEST(FrontEndChoice, FollowsTheOptionAndTheEnvironment) {
       {"nothing", {}, false, false, true, {}, "no display and no terminal to ask on; use --frontend silent --response FILE"},
       {"silent anywhere", K::kSilent, false, false, false, K::kSilent, ""},
       {"text without terminal", K::kText, true, false, true, {}, "the text front end needs a terminal"},
-      {"qt not built", K::kQt, true, true, false, {}, "this varno was built without the Qt front end"},
+      {"qt not installed", K::kQt, true, true, false, {}, "the Qt front end is not installed"},
       {"qt without display", K::kQt, false, true, true, {}, "no display for the Qt front end"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,35 @@
+// The Qt front end is a module of its own (varno-qt.so) that the program
+// loads only when it shows windows. A silent or terminal installation then
+// never maps the toolkit's libraries: it starts and runs in a few MiB, and
+// runs on a machine that has no Qt at all.
+
+#ifndef VARNO_FRONTENDS_QT_MODULE_H_
+#define VARNO_FRONTENDS_QT_MODULE_H_
+
+#include <memory>
+#include <string>
+
+#include "frontends/frontend.h"
+
+namespace varno {
+
+// The module's one entry point, exported with C linkage. Returns a new front
+// end (owned by the caller), or null with *error set.
+using CreateQtFrontEndEntry = WindowSystemBase* (*)(const FrontEndOptions* options, int* argc,
+                                                     char** argv, std::string* error);
+inline constexpr const char* kQtModuleEntryName = "varno_create_qt_front_end";
+inline constexpr const char* kQtModuleFileName = "varno-qt.so";
+
+// Where the module is: $VARNO_QT_MODULE when set, else beside the program,
+// else in ../lib/varno/ from the program's folder. Empty when it is in none
+// of these places.
+std::string FindQtModule();
+
+// Loads the module (once; it stays loaded for the life of the process, since
+// the front end's code lives in it) and creates the front end.
+std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(const FrontEndOptions& options, int& argc,
+                                                 char** argv, std::string* error);
+
+}  // namespace varno
+
+#endif  // VARNO_FRONTENDS_QT_MODULE_H_
