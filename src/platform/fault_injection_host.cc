@@ -46,6 +46,11 @@ HostError FaultInjectionHost::Write(int handle, const void* buffer, std::size_t 
   return target_.Write(handle, buffer, count, done);
 }
 
+HostError FaultInjectionHost::CopyRange(int from, int to, std::size_t count, std::size_t* done) {
+  if (HostError e = Count("CopyRange", from); e != HostError::kNone) return e;
+  return target_.CopyRange(from, to, count, done);
+}
+
 HostError FaultInjectionHost::Seek(int handle, std::int64_t offset, SeekOrigin origin,
                                    std::int64_t* position) {
   if (HostError e = Count("Seek", handle); e != HostError::kNone) return e;

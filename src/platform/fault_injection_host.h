@@ -4,7 +4,7 @@
 // order they are called; a test runs its work once to learn the count, then
 // again failing operation 1, 2, ... in turn.
 //
-// Counted: Open, Close, Read, Write, Seek, QueryInfo, SetInfo,
+// Counted: Open, Close, Read, Write, CopyRange, Seek, QueryInfo, SetInfo,
 // QueryPathInfo, Delete, Rename, CreateDirectory, SetCurrentDirectory and
 // FreeSpace. The drive and path queries that touch no file are not.
 // A failed Close still closes the file (no handle is leaked); every other
@@ -40,6 +40,7 @@ class FaultInjectionHost : public Host {
   HostError Close(int handle) override;
   HostError Read(int handle, void* buffer, std::size_t count, std::size_t* done) override;
   HostError Write(int handle, const void* buffer, std::size_t count, std::size_t* done) override;
+  HostError CopyRange(int from, int to, std::size_t count, std::size_t* done) override;
   HostError Seek(int handle, std::int64_t offset, SeekOrigin origin,
                  std::int64_t* position) override;
   HostError QueryInfo(int handle, FileStatus3* info) override;

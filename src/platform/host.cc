@@ -23,6 +23,10 @@ const char* HostErrorName(HostError error) {
   return "unknown error";
 }
 
+HostError Host::CopyRange(int, int, std::size_t, std::size_t*) {
+  return HostError::kInvalidParameter;
+}
+
 bool Host::IsFile(std::string_view path) {
   FileStatus3 info;
   return QueryPathInfo(path, &info) == HostError::kNone && !(info.attributes & kAttrDirectory);

@@ -97,6 +97,13 @@ class Host {
   // the read-only attribute (write permission removed; without it the owner
   // may write). Sizes and the directory bit are not applied.
   virtual HostError SetInfo(int handle, const FileStatus3& info) = 0;
+  // Copies up to `count` bytes from the position of `from` to the position
+  // of `to` without passing them through the caller, advancing both; *done
+  // is 0 at the end of `from` and may be smaller than `count`. On any error
+  // both positions stay where they were, so the caller can move the same
+  // bytes with Read and Write and learn from those what went wrong; a host
+  // that has no such copy (the default) says kInvalidParameter.
+  virtual HostError CopyRange(int from, int to, std::size_t count, std::size_t* done);
 
   // --- Names.
   // The standard information of a file or directory (kAttrDirectory set for

@@ -255,6 +255,34 @@ HostError PosixHost::Write(int handle, const void* buffer, std::size_t count,
   return HostError::kNone;
 }
 
+HostError PosixHost::CopyRange(int from, int to, std::size_t count, std::size_t* done) {
+  if (!IsOpen(openHandles_, from) || !IsOpen(openHandles_, to)) return HostError::kInvalidHandle;
+  // Where the kernel can, it copies between the two files itself, which
+  // saves passing every byte through user space twice.
+  const off_t fromStart = lseek(from, 0, SEEK_CUR);
+  const off_t toStart = lseek(to, 0, SEEK_CUR);
+  if (fromStart < 0 || toStart < 0) return LastError();
+  count = std::min<std::size_t>(count, SSIZE_MAX);
+  ssize_t copied;
+  do {
+    copied = copy_file_range(from, nullptr, to, nullptr, count, 0);
+  } while (copied < 0 && errno == EINTR);
+  if (copied < 0) {
+    const int error = errno;
+    lseek(from, fromStart, SEEK_SET);
+    lseek(to, toStart, SEEK_SET);
+    // The file systems and kernels that cannot copy this way: the caller
+    // reads and writes instead.
+    if (error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+        error == EBADF)
+      return HostError::kInvalidParameter;
+    errno = error;
+    return LastError();
+  }
+  *done = static_cast<std::size_t>(copied);
+  return HostError::kNone;
+}
+
 HostError PosixHost::Seek(int handle, std::int64_t offset, SeekOrigin origin,
                           std::int64_t* position) {
   if (!IsOpen(openHandles_, handle)) return HostError::kInvalidHandle;

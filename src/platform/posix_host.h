@@ -29,6 +29,7 @@ class PosixHost : public Host {
   HostError Close(int handle) override;
   HostError Read(int handle, void* buffer, std::size_t count, std::size_t* done) override;
   HostError Write(int handle, const void* buffer, std::size_t count, std::size_t* done) override;
+  HostError CopyRange(int from, int to, std::size_t count, std::size_t* done) override;
   HostError Seek(int handle, std::int64_t offset, SeekOrigin origin,
                  std::int64_t* position) override;
   HostError QueryInfo(int handle, FileStatus3* info) override;

@@ -145,6 +145,27 @@ TEST_F(PosixHostTest, DeleteRenameAndCreateDirectory) {
   EXPECT_TRUE(host_.IsDirectory("A:\\SUB"));
 }
 
+// The in-kernel copy continues from both files' positions and moves them.
+TEST_F(PosixHostTest, CopyRangeCopiesFromAndToTheFilePositions) {
+  dir_.Write("a/SRC.BIN", "0123456789");
+  int from = -1, to = -1;
+  ASSERT_EQ(host_.Open("A:\\SRC.BIN", OpenMode::kReadOnly, &from), HostError::kNone);
+  ASSERT_EQ(host_.Open("A:\\DST.BIN", OpenMode::kCreateOrReplace, &to), HostError::kNone);
+  std::int64_t position = 0;
+  ASSERT_EQ(host_.Seek(from, 2, SeekOrigin::kStart, &position), HostError::kNone);
+  std::size_t done = 0;
+  ASSERT_EQ(host_.CopyRange(from, to, 5, &done), HostError::kNone);
+  EXPECT_EQ(done, 5u);
+  ASSERT_EQ(host_.CopyRange(from, to, 100, &done), HostError::kNone);
+  EXPECT_EQ(done, 3u);
+  ASSERT_EQ(host_.CopyRange(from, to, 100, &done), HostError::kNone);
+  EXPECT_EQ(done, 0u);  // the end of the source
+  EXPECT_EQ(host_.CopyRange(from, 99, 1, &done), HostError::kInvalidHandle);
+  host_.Close(from);
+  host_.Close(to);
+  EXPECT_EQ(ReadHostFile(dir_ / "a/DST.BIN"), "23456789");
+}
+
 TEST_F(PosixHostTest, OpenRefusesDirectoriesAndSpecialFiles) {
   int handle = -1;
   EXPECT_EQ(host_.Open("A:\\SUB", OpenMode::kReadOnly, &handle), HostError::kAccessDenied);

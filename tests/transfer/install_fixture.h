@@ -179,6 +179,7 @@ class TestHost : public FaultInjectionHost {
   int readsBeforeFailing = 0;                // then the next
   int failingReads = 0;                      // this many reads fail
   std::function<void()> afterWrite;
+  int kernelCopiesBeforeFailing = -1;        // then every in-kernel copy fails
   std::vector<int> defaultDrives;            // every SetDefaultDrive, in turn
 
   HostError Open(std::string_view path, OpenMode mode, int* handle) override {
@@ -197,6 +198,15 @@ class TestHost : public FaultInjectionHost {
     const HostError error = FaultInjectionHost::Write(handle, buffer, count, done);
     if (afterWrite) afterWrite();
     return error;
+  }
+  // While a read or write fault is armed, the copy must go through Read and
+  // Write, where the faults are; otherwise the in-kernel copy runs.
+  HostError CopyRange(int from, int to, std::size_t count, std::size_t* done) override {
+    if (writeError != HostError::kNone || failingReads > 0 || afterWrite)
+      return HostError::kInvalidParameter;
+    if (kernelCopiesBeforeFailing == 0) return HostError::kGeneralFailure;
+    if (kernelCopiesBeforeFailing > 0) --kernelCopiesBeforeFailing;
+    return FaultInjectionHost::CopyRange(from, to, count, done);
   }
   HostError QueryPathInfo(std::string_view path, FileStatus3* info) override {
     if (lookupError != HostError::kNone) return lookupError;

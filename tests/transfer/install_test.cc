@@ -295,6 +295,25 @@ TEST(IsFileCompressed, KnowsTheSignatureAndLeavesThePosition) {
   fs::remove_all(dir);
 }
 
+// A plain file is copied in the kernel while that works; when it fails in
+// the middle of a file, reading and writing take over from the same place,
+// and the installed file is whole.
+TEST_F(InstallTest, AFailedInKernelCopyIsFinishedByReadingAndWriting) {
+  const std::string data = Noise(20 * 1024 * 1024 + 123, 29);
+  ClearDriveC();
+  fs::remove_all(Disk1());
+  WriteFile(Disk1() + "/DATA.BIN", data);
+  const std::string script = std::string(kScriptHead) + "0,R,0,,DATA.BIN,,,,20481\n";
+  for (int good : {0, 1, 2}) {
+    SCOPED_TRACE(good);
+    ClearDriveC();
+    const int code = Install(script, "", [&](TestHost& host) { host.kernelCopiesBeforeFailing = good; });
+    EXPECT_EQ(code, 1) << err_.str();
+    EXPECT_TRUE(ReadFile(OnC("GADGET/DATA.BIN")) == data);
+    EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+  }
+}
+
 TEST_F(InstallTest, AFailingWriteIsReportedAndLosesNothing) {
   struct Case {
     const char* name;
