@@ -108,16 +108,33 @@ int VerifyDiskInDrive(Session& session, Hwnd owner, int entry) {
   std::string label;
   if (const DiskRecord* disk = DiskOfEntry(session.script.get(), entry))
     label = session.script->GetPoolString(disk->label);
-  // %s is the disk's label, %c the first character of the source location.
-  std::string text = FormatName(StringOrEmpty(kStringVerifyDisk), label, kVerifyTextBytes);
-  const std::size_t at = text.find("%c");
-  if (at != std::string::npos) {
-    // A host path names no drive letter: the whole directory reads better.
-    const std::string& where = session.sourceDirectory;
-    const std::string drive = where.empty() ? std::string()
-                              : where[0] == '/' ? where
-                                                : where.substr(0, 1);
-    text.replace(at, 2, drive);
+  // %s is the disk's label, %c the first character of the source location
+  // (a host path names no drive letter: the whole directory reads better).
+  // Both are put in in one pass over the format, so that neither is read as
+  // a format itself.
+  const std::string& where = session.sourceDirectory;
+  const std::string drive = where.empty() ? std::string()
+                            : where[0] == '/' ? where
+                                              : where.substr(0, 1);
+  const std::string_view format = StringOrEmpty(kStringVerifyDisk);
+  std::string text;
+  bool labelDone = false, driveDone = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      if (format[i + 1] == 's' && !labelDone) {
+        text += label;
+        labelDone = true;
+        ++i;
+        continue;
+      }
+      if (format[i + 1] == 'c' && !driveDone) {
+        text += drive;
+        driveDone = true;
+        ++i;
+        continue;
+      }
+    }
+    text += format[i];
   }
   MessageBoxSpec box;
   box.caption = CutToBuffer(StringOrEmpty(kStringInstallation), kVerifyCaptionBytes);

@@ -79,7 +79,6 @@ void ReportProgress(Session& session, Hwnd dialog, std::size_t bytes) {
 // names: why it stopped.
 struct Expansion {
   ExpansionContext context;
-  bool readGivenUp = false;
   bool writeFailed = false;
 };
 
@@ -226,7 +225,6 @@ std::uint16_t READBUF(unsigned char* buffer, std::uint16_t& count, void* context
   const std::int64_t got = ReadWithRetry(session, ctx.fh1, buffer, count, ctx.progress);
   if (got < 0) {
     ctx.failed = true;
-    expansion.readGivenUp = true;
     return 0;
   }
   if (session.copyCancelled) return 0;

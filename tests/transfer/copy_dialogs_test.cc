@@ -71,6 +71,27 @@ TEST_F(InstallTest, TheDiskPromptShowsTheDiskAndKeepsTheTypedPlace) {
               ElementsAre(3, 1, 3));
 }
 
+// The disk's label and the drive are put into message 60 as they stand: a
+// label that holds "%c" is not taken for the drive's place.
+TEST_F(InstallTest, TheVerificationQuestionTakesTheLabelAsItStands) {
+  WriteFile(Disk2() + "/TWO.TXT", "disk two");
+  fs::rename(Disk2(), root_ + "/outside");
+  std::string script = std::string(kScriptHead) + "1,R,0,,TWO.TXT,,,,1\n";
+  script.replace(script.find("\"Gadget Disk 2\""), 15, "\"Disk %c of 2\"");
+  std::vector<std::string> boxes;
+  const int code = Install(script, "dialog 100\n type 100 \"B:\"\n press 1\nbox 60 ok\n", {},
+                           [&](const MessageBoxSpec& box) {
+                             if (box.textId != 60) return;
+                             boxes.push_back(box.text);
+                             fs::rename(root_ + "/outside", Disk2());  // the disk goes in
+                           });
+  EXPECT_EQ(code, 1) << err_.str();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0],
+            "Please verify that the Disk %c of 2 is in drive B.  Click OK to continue, or "
+            "Cancel to change disk location.");
+}
+
 // A destination that cannot be created is offered again through dialog 500
 // for its drive; Try Again after the cause is gone installs the file.
 TEST_F(InstallTest, TryAgainAtTheDriveProblemCreatesTheFile) {
