@@ -4,10 +4,13 @@
 // built at compile time, and the token loop is compiled once per literal
 // coding and dictionary size.  A 64-bit bit buffer is topped up with one
 // unaligned load whenever it may hold less than the longest token
-// (1 + 7 + 8 + 8 + 6 = 30 bits), so no token checks for bits.  Common
-// copies take one lookup that yields length, distance and size together;
-// coded literals come two to a lookup and plain ones six to a step.  Copies
-// of 8 bytes or more back move 8 or 16 bytes at a time.
+// (1 + 7 + 8 + 8 + 6 = 30 bits), so no token checks for bits.  With coded
+// literals one lookup decodes any common token, literal or copy, with no
+// branch on its kind; with plain literals common copies take one lookup
+// and literals come six to a step.  Each entry starts with the token's size,
+// so the shift to the next token follows the load directly.  Short copies
+// that do not overlap themselves move one 16-byte block; longer ones move
+// 8 or 16 bytes at a time.
 //
 // Why it is safe: every index into a table is masked to the table's size;
 // input beyond the end reads as zero bits, and a token that needed more bits
@@ -100,45 +103,6 @@ constexpr DistanceTable BuildDistanceTable() {
 
 constexpr LiteralTable kLiteralTable = BuildLiteralTable();
 
-// Two coded literals at once: indexed by the 11 bits after a literal's
-// flag, an entry holds the literal whose code starts there and, when the
-// bits go on with another literal flag and a whole second code, that
-// literal too.  Text is mostly short codes, so most lookups yield two
-// bytes.  count 0: the first code is longer than 11 bits (use the full
-// table); `bits` counts both codes and the second flag.
-constexpr int kPairIndexBits = 11;
-struct LiteralPair {
-  std::uint8_t first;
-  std::uint8_t second;
-  std::uint8_t count;
-  std::uint8_t bits;
-};
-struct LiteralPairTable {
-  LiteralPair entry[1 << kPairIndexBits];
-};
-
-constexpr LiteralPairTable BuildLiteralPairTable() {
-  LiteralPairTable t{};
-  for (int i = 0; i < (1 << kPairIndexBits); ++i) {
-    const unsigned e1 = kLiteralTable.entry[i];
-    const unsigned len1 = e1 >> 8;
-    if (len1 > kPairIndexBits) continue;
-    t.entry[i] = LiteralPair{static_cast<std::uint8_t>(e1 & 0xff), 0, 1,
-                             static_cast<std::uint8_t>(len1)};
-    if (len1 + 1 >= kPairIndexBits || ((i >> len1) & 1) != 0) continue;
-    const int rest = i >> (len1 + 1);
-    const unsigned e2 = kLiteralTable.entry[rest];
-    const unsigned len2 = e2 >> 8;
-    if (len1 + 1 + len2 > kPairIndexBits) continue;
-    t.entry[i] = LiteralPair{static_cast<std::uint8_t>(e1 & 0xff),
-                             static_cast<std::uint8_t>(e2 & 0xff), 2,
-                             static_cast<std::uint8_t>(len1 + 1 + len2)};
-  }
-  return t;
-}
-
-constexpr LiteralPairTable kLiteralPairTable = BuildLiteralPairTable();
-
 // A whole copy code at once, one table per dictionary size: indexed by the
 // kCopyIndexBits after a copy's flag, an entry holds the length, the
 // distance's high part and low-bit count, the bits of the length code, its
@@ -148,12 +112,17 @@ constexpr LiteralPairTable kLiteralPairTable = BuildLiteralPairTable();
 // token's size ready in the entry, shorten the chain from one token's bits
 // to the next.
 constexpr int kCopyIndexBits = 12;
+//
+// The used bits come first, so that a shift by the entry itself (the
+// processor takes the count modulo 64) drops the token: one step less
+// between one token's lookup and the next.
 struct CopyEntry {
-  static constexpr unsigned kLengthMask = 0x3ff;  // bits 0-9
-  static constexpr unsigned kHighShift = 10;      // bits 10-15
-  static constexpr unsigned kCodeBitsShift = 16;  // bits 16-19
-  static constexpr unsigned kUsedBitsShift = 20;  // bits 20-24
-  static constexpr unsigned kLowBitsShift = 25;   // bits 25-27
+  static constexpr unsigned kUsedBitsMask = 0x3f;  // bits 0-5
+  static constexpr unsigned kLengthShift = 6;      // bits 6-15
+  static constexpr unsigned kLengthMask = 0x3ff;
+  static constexpr unsigned kHighShift = 16;       // bits 16-21
+  static constexpr unsigned kCodeBitsShift = 22;   // bits 22-25
+  static constexpr unsigned kLowBitsShift = 26;    // bits 26-28
 };
 struct CopyTable {
   std::uint32_t entry[1 << kCopyIndexBits];
@@ -177,9 +146,8 @@ constexpr CopyTable BuildCopyTable() {
         const int code = lc.bits | (x << lc.length) | (dc.bits << (lc.length + extra));
         for (int high = 0; high < (1 << (kCopyIndexBits - code_bits + 1)); ++high) {
           t.entry[(high << (code_bits - 1)) | code] = static_cast<std::uint32_t>(
-              length | (ds << CopyEntry::kHighShift) |
-              ((code_bits - 1) << CopyEntry::kCodeBitsShift) |
-              ((code_bits + low_bits) << CopyEntry::kUsedBitsShift) |
+              (code_bits + low_bits) | (length << CopyEntry::kLengthShift) |
+              (ds << CopyEntry::kHighShift) | ((code_bits - 1) << CopyEntry::kCodeBitsShift) |
               (low_bits << CopyEntry::kLowBitsShift));
         }
       }
@@ -190,6 +158,81 @@ constexpr CopyTable BuildCopyTable() {
 
 template <unsigned kShift>
 constexpr CopyTable kCopyTable = BuildCopyTable<kShift>();
+
+// Any token at once, for coded literals, one table per dictionary size:
+// indexed by the next kTokenIndexBits of the stream, flag included, an
+// entry holds a literal, a copy, or a literal and the copy after it (in text
+// most literals stand alone between copies), when the codes fit the index;
+// 0 otherwise.  Taking every kind of token through one lookup leaves no
+// branch on the flag, which the processor cannot predict in text.  A
+// literal-only entry has length 0 and no low bits: its copy is one byte back
+// and moves nothing, so literals and copies run the same instructions.
+constexpr int kTokenIndexBits = 13;
+// The used bits come first, as in the copy table.
+struct TokenEntry {
+  static constexpr unsigned kUsedBitsMask = 0x3f;    // bits 0-5
+  static constexpr unsigned kLiteralShift = 6;       // bits 6-13
+  static constexpr unsigned kHasLiteralShift = 14;   // bit 14
+  static constexpr unsigned kLengthShift = 15;       // bits 15-22
+  static constexpr unsigned kHighShift = 23;         // bits 23-28
+  static constexpr unsigned kLowBitsShift = 29;      // bits 29-31
+};
+struct TokenTable {
+  std::uint32_t entry[1 << kTokenIndexBits];
+};
+
+template <unsigned kShift>
+constexpr TokenTable BuildTokenTable() {
+  TokenTable t{};
+  constexpr unsigned kCopyMask = (1u << kCopyIndexBits) - 1;
+  // A copy whose flag is at bit `at` of index i, if its codes end inside
+  // the index: the copy-table entry, else 0.
+  auto copy_at = [](int i, int at) -> std::uint32_t {
+    const std::uint32_t ce = kCopyTable<kShift>.entry[(static_cast<unsigned>(i) >> (at + 1)) & kCopyMask];
+    if (ce == 0) return 0;
+    const int code_bits = 1 + static_cast<int>((ce >> CopyEntry::kCodeBitsShift) & 15);
+    return at + code_bits <= kTokenIndexBits ? ce : 0;
+  };
+  auto pack = [](unsigned literal, bool has_literal, std::uint32_t ce, unsigned before) {
+    const unsigned used = before + (ce & CopyEntry::kUsedBitsMask);
+    const unsigned length = (ce >> CopyEntry::kLengthShift) & CopyEntry::kLengthMask;
+    const unsigned high = (ce >> CopyEntry::kHighShift) & 0x3f;
+    const unsigned low_bits = (ce >> CopyEntry::kLowBitsShift) & 7;
+    return static_cast<std::uint32_t>(
+        used | (literal << TokenEntry::kLiteralShift) |
+        (static_cast<unsigned>(has_literal) << TokenEntry::kHasLiteralShift) |
+        (length << TokenEntry::kLengthShift) | (high << TokenEntry::kHighShift) |
+        (low_bits << TokenEntry::kLowBitsShift));
+  };
+  for (int i = 0; i < (1 << kTokenIndexBits); ++i) {
+    if ((i & 1) != 0) {
+      const std::uint32_t ce = copy_at(i, 0);
+      if (ce != 0 && ((ce >> CopyEntry::kLengthShift) & CopyEntry::kLengthMask) <= 0xff) {
+        t.entry[i] = pack(0, false, ce, 0);
+      }
+      continue;
+    }
+    const unsigned e = kLiteralTable.entry[(i >> 1) & ((1 << imploded::kMaxLiteralCodeBits) - 1)];
+    const int literal_bits = 1 + static_cast<int>(e >> 8);
+    if (literal_bits > kTokenIndexBits) continue;
+    std::uint32_t ce = 0;
+    if (literal_bits < kTokenIndexBits && ((i >> literal_bits) & 1) != 0) {
+      ce = copy_at(i, literal_bits);
+      if (((ce >> CopyEntry::kLengthShift) & CopyEntry::kLengthMask) > 0xff) ce = 0;
+    }
+    if (ce != 0) {
+      t.entry[i] = pack(e & 0xff, true, ce, static_cast<unsigned>(literal_bits));
+    } else {
+      t.entry[i] = static_cast<std::uint32_t>(
+          static_cast<unsigned>(literal_bits) | ((e & 0xff) << TokenEntry::kLiteralShift) |
+          (1u << TokenEntry::kHasLiteralShift));
+    }
+  }
+  return t;
+}
+
+template <unsigned kShift>
+constexpr TokenTable kTokenTable = BuildTokenTable<kShift>();
 constexpr LengthTable kLengthTable = BuildLengthTable();
 constexpr DistanceTable kDistanceTable = BuildDistanceTable();
 
@@ -306,11 +349,80 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
     }
   };
 
+  // Repeats `length` bytes from `distance` back (distance <= pos).  Short
+  // copies that do not overlap the bytes they make move one 16-byte block;
+  // bytes past `length` are overwritten later.
+  auto copy = [&](unsigned length, unsigned distance) {
+    unsigned char* dst = window + pos;
+    const unsigned char* src = dst - distance;
+    pos += length;
+    if (length <= 16 && length <= distance) {
+      unsigned char block[16];
+      std::memcpy(block, src, 16);
+      std::memcpy(dst, block, 16);
+    } else if (distance >= 16) {
+      unsigned char* const end = dst + length;
+      do {
+        std::memcpy(dst, src, 16);
+        dst += 16;
+        src += 16;
+      } while (dst < end);
+    } else if (distance >= 8) {
+      unsigned char* const end = dst + length;
+      do {
+        std::memcpy(dst, src, 8);
+        dst += 8;
+        src += 8;
+      } while (dst < end);
+    } else if (distance == 1) {
+      std::memset(dst, *src, length);
+    } else {
+      for (unsigned i = 0; i < length; ++i) dst[i] = src[i];
+    }
+  };
+
   // One token, any kind.  kChecked: the buffer may hold fewer bits than the
   // token needs (the input is ending), so every use of bits is checked
   // first.  Returns kContinue, or the result that ends the stream.
   constexpr int kContinue = -1;
   auto token = [&]<bool kChecked>() -> int {
+    if constexpr (kCodedLiterals && !kChecked) {
+      const std::uint32_t te = kTokenTable<kShift>.entry[bits & ((1u << kTokenIndexBits) - 1)];
+      if (te != 0) {
+        window[pos] = static_cast<unsigned char>(te >> TokenEntry::kLiteralShift);
+        pos += (te >> TokenEntry::kHasLiteralShift) & 1;
+        const unsigned length = (te >> TokenEntry::kLengthShift) & 0xff;
+        const unsigned used = te & TokenEntry::kUsedBitsMask;
+        const unsigned low_bits = te >> TokenEntry::kLowBitsShift;
+        const unsigned distance =
+            (((te >> TokenEntry::kHighShift) & 0x3f) << low_bits) +
+            static_cast<unsigned>((bits >> (used - low_bits)) & ((1u << low_bits) - 1)) + 1;
+        bits >>= te & 63;
+        bit_count -= used;
+        if (distance > pos) return static_cast<int>(ExplodeResult::kBadData);
+        // `copy` without its cases for long runs of short distances, which
+        // entries never hold; the shorter code here measured faster.
+        unsigned char* dst = window + pos;
+        const unsigned char* src = dst - distance;
+        if (length <= 16 && length <= distance) {
+          unsigned char block[16];
+          std::memcpy(block, src, 16);
+          std::memcpy(dst, block, 16);
+        } else if (distance >= 8) {
+          unsigned char* const end = dst + length;
+          do {
+            std::memcpy(dst, src, 8);
+            dst += 8;
+            src += 8;
+          } while (dst < end);
+        } else {
+          for (unsigned i = 0; i < length; ++i) dst[i] = src[i];
+        }
+        pos += length;
+        flush_if_full();
+        return kContinue;
+      }
+    }
     if ((bits & 1) == 0) {
       if constexpr (!kCodedLiterals && !kChecked) {
         // Plain literals six at a time: the flags of the next six tokens
@@ -349,19 +461,6 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
       do {
         unsigned literal;
         unsigned used;
-        if constexpr (kCodedLiterals && !kChecked) {
-          const LiteralPair& pair = kLiteralPairTable.entry[(bits >> 1) & ((1u << kPairIndexBits) - 1)];
-          if (pair.count != 0) {
-            // The second byte is stored either way; with count 1 the next
-            // token overwrites it.
-            window[pos] = pair.first;
-            window[pos + 1] = pair.second;
-            pos += pair.count;
-            bits >>= 1 + pair.bits;
-            bit_count -= 1 + pair.bits;
-            continue;
-          }
-        }
         if constexpr (kCodedLiterals) {
           const unsigned e =
               kLiteralTable.entry[(bits >> 1) & ((1u << imploded::kMaxLiteralCodeBits) - 1)];
@@ -380,15 +479,22 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
       unsigned length;
       unsigned distance;
       unsigned used;
+      // Coded literals reach here only for copies the token table does
+      // not hold, which the copy table does not hold either.
       const std::uint32_t ce =
-          kCopyTable<kShift>.entry[(bits >> 1) & ((1u << kCopyIndexBits) - 1)];
+          kCodedLiterals ? 0 : kCopyTable<kShift>.entry[(bits >> 1) & ((1u << kCopyIndexBits) - 1)];
       if (!kChecked && ce != 0) {
-        length = ce & CopyEntry::kLengthMask;
+        length = (ce >> CopyEntry::kLengthShift) & CopyEntry::kLengthMask;
         const unsigned low_bits = ce >> CopyEntry::kLowBitsShift;
         const unsigned code_bits = 1 + ((ce >> CopyEntry::kCodeBitsShift) & 15);
         distance = (((ce >> CopyEntry::kHighShift) & 0x3f) << low_bits) +
                    static_cast<unsigned>((bits >> code_bits) & ((1u << low_bits) - 1)) + 1;
-        used = (ce >> CopyEntry::kUsedBitsShift) & 31;
+        bits >>= ce & 63;
+        bit_count -= ce & CopyEntry::kUsedBitsMask;
+        if (distance > pos) return static_cast<int>(ExplodeResult::kBadData);
+        copy(length, distance);
+        flush_if_full();
+        return kContinue;
       } else {
         const LengthEntry& le =
             kLengthTable.entry[(bits >> 1) & ((1u << imploded::kMaxLengthCodeBits) - 1)];
@@ -413,29 +519,7 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
       bits >>= used;
       bit_count -= used;
       if (distance > pos) return static_cast<int>(ExplodeResult::kBadData);
-
-      unsigned char* dst = window + pos;
-      const unsigned char* src = dst - distance;
-      if (distance >= 16) {
-        unsigned char* const end = dst + length;
-        do {
-          std::memcpy(dst, src, 16);
-          dst += 16;
-          src += 16;
-        } while (dst < end);
-      } else if (distance >= 8) {
-        unsigned char* const end = dst + length;
-        do {
-          std::memcpy(dst, src, 8);
-          dst += 8;
-          src += 8;
-        } while (dst < end);
-      } else if (distance == 1) {
-        std::memset(dst, *src, length);
-      } else {
-        for (unsigned i = 0; i < length; ++i) dst[i] = src[i];
-      }
-      pos += length;
+      copy(length, distance);
     }
     flush_if_full();
     return kContinue;
