@@ -86,6 +86,23 @@ TEST_F(KitCodec, CompressesToDollarNameAndExpandsBack) {
   EXPECT_TRUE(OnlyFiles(4));
 }
 
+// Files that span many of the tools' read and write blocks, compressed and
+// expanded ones alike (random bytes barely shrink), come back whole.
+TEST_F(KitCodec, LargeFilesRoundTrip) {
+  Bytes data = codec_corpus::Random(700000);
+  const Bytes text = codec_corpus::Text(900001);
+  data.insert(data.end(), text.begin(), text.end());
+  Write(Path("BIG.BIN"), data);
+  ASSERT_EQ(Kit("compress --binary '" + Path("BIG.BIN") + "'"), 0);
+  Bytes stream;
+  const std::string packed = Read(Path("BIG.BI$"), nullptr);
+  ASSERT_GT(packed.size(), 700000u);
+  ASSERT_EQ(storm::Explode(Bytes(packed.begin() + 10, packed.end()), &stream), 0u);
+  EXPECT_EQ(stream, data);
+  ASSERT_EQ(Kit("expand '" + Path("BIG.BI$") + "' '" + Path("BACK") + "'"), 0);
+  EXPECT_EQ(Read(Path("BACK"), nullptr), std::string(data.begin(), data.end()));
+}
+
 TEST_F(KitCodec, ExpandFailuresNameTheCauseAndLeaveNoOutput) {
   Write(Path("IN.TXT"), codec_corpus::Text(20000));
   ASSERT_EQ(Kit("compress '" + Path("IN.TXT") + "' '" + Path("OUT") + "'"), 0);

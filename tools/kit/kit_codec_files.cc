@@ -15,6 +15,11 @@ namespace {
 // Files smaller than this finish too fast for a progress bar to help.
 constexpr std::uint64_t kProgressMinimum = 4u << 20;
 constexpr int kBarWidth = 30;
+// Bytes moved per system call: large enough that the calls' cost does not
+// show next to the codec's, small enough to stay in the processor's caches.
+constexpr std::size_t kBlockSize = 256u << 10;
+// Output bytes after which their writing to the disk is started.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
 
 std::string Describe(const std::string& what, const std::string& path, int err) {
   return what + " '" + path + "': " + std::strerror(err);
@@ -79,23 +84,35 @@ bool InputFile::Rewind(std::string* error) {
     return false;
   }
   consumed_ = 0;
+  read_from_file_ = 0;
+  buffer_next_ = buffer_end_ = 0;
   errno_ = 0;
   return true;
 }
 
-std::uint16_t InputFile::Read(unsigned char* buffer, std::uint16_t count) {
-  if (errno_ != 0) return 0;
+bool InputFile::Refill() {
+  if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(kBlockSize);
   for (;;) {
-    const ssize_t n = read(fd_, buffer, count);
+    const ssize_t n = read(fd_, buffer_.get(), kBlockSize);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      errno_ = errno;
-      return 0;
-    }
-    consumed_ += static_cast<std::uint64_t>(n);
-    if (progress != nullptr) progress->Update(consumed_);
-    return static_cast<std::uint16_t>(n);
+    if (n < 0) errno_ = errno;
+    if (n <= 0) return false;
+    buffer_next_ = 0;
+    buffer_end_ = static_cast<std::size_t>(n);
+    read_from_file_ += static_cast<std::uint64_t>(n);
+    if (progress != nullptr) progress->Update(read_from_file_);
+    return true;
   }
+}
+
+std::uint16_t InputFile::Read(unsigned char* buffer, std::uint16_t count) {
+  if (errno_ != 0 || count == 0) return 0;
+  if (buffer_next_ == buffer_end_ && !Refill()) return 0;
+  const std::size_t n = std::min<std::size_t>(count, buffer_end_ - buffer_next_);
+  std::memcpy(buffer, buffer_.get() + buffer_next_, n);
+  buffer_next_ += n;
+  consumed_ += n;
+  return static_cast<std::uint16_t>(n);
 }
 
 bool InputFile::ReadExactly(unsigned char* buffer, std::size_t count) {
@@ -149,6 +166,29 @@ bool OutputFile::Create(const std::string& final_path, std::string* error) {
 }
 
 void OutputFile::Write(const unsigned char* data, std::size_t size) {
+  if (errno_ != 0) return;
+  written_ += size;
+  if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(kBlockSize);
+  while (size > 0 && errno_ == 0) {
+    if (buffered_ == 0 && size >= kBlockSize) {
+      WriteToFile(data, size);
+      return;
+    }
+    const std::size_t n = std::min(size, kBlockSize - buffered_);
+    std::memcpy(buffer_.get() + buffered_, data, n);
+    buffered_ += n;
+    data += n;
+    size -= n;
+    if (buffered_ == kBlockSize) Flush();
+  }
+}
+
+void OutputFile::Flush() {
+  WriteToFile(buffer_.get(), buffered_);
+  buffered_ = 0;
+}
+
+void OutputFile::WriteToFile(const unsigned char* data, std::size_t size) {
   while (errno_ == 0 && size > 0) {
     const ssize_t n = write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -158,11 +198,22 @@ void OutputFile::Write(const unsigned char* data, std::size_t size) {
     }
     data += n;
     size -= static_cast<std::size_t>(n);
-    written_ += static_cast<std::uint64_t>(n);
+    in_file_ += static_cast<std::uint64_t>(n);
   }
+#ifdef __linux__
+  // Start writing each few megabytes to the disk while the work goes on, so
+  // that the sync before the rename has little left to wait for.  Only a
+  // hint: a failure here shows again at the sync.
+  if (in_file_ - started_ >= kWritebackStep) {
+    sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(in_file_ - started_),
+                    SYNC_FILE_RANGE_WRITE);
+    started_ = in_file_;
+  }
+#endif
 }
 
 bool OutputFile::Commit(std::string* error) {
+  if (buffered_ > 0) Flush();
   if (errno_ == 0 && fsync(fd_) != 0) errno_ = errno;
   if (close(fd_) != 0 && errno_ == 0) errno_ = errno;
   fd_ = -1;

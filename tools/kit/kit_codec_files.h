@@ -6,7 +6,9 @@
 #ifndef VARNO_TOOLS_KIT_KIT_CODEC_FILES_H_
 #define VARNO_TOOLS_KIT_KIT_CODEC_FILES_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace varno::kit {
@@ -29,7 +31,9 @@ class ProgressBar {
 };
 
 // An open input file.  Reads through the codec's read callback (Read) count
-// bytes and remember the first error instead of passing it on as data.
+// bytes and remember the first error instead of passing it on as data.  The
+// file is read in large blocks and handed out from a buffer, so the codec's
+// small requests cost no system call each.
 // The whole file into `bytes`, or false after saying on stderr why it cannot
 // be read (also for a directory, which a stream would fail on only mid-read).
 bool ReadWholeFile(const char* path, std::string& bytes);
@@ -53,21 +57,30 @@ class InputFile {
   ProgressBar* progress = nullptr;
 
  private:
+  // Reads the next block into buffer_; false at the end or after an error.
+  bool Refill();
+
   std::string path_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::uint64_t consumed_ = 0;
+  std::uint64_t read_from_file_ = 0;
   int errno_ = 0;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t buffer_next_ = 0;
+  std::size_t buffer_end_ = 0;
 };
 
 // An output file created beside its final name under a temporary name;
-// Commit renames it into place, and without Commit it is removed.
+// Commit renames it into place, and without Commit it is removed.  Writes
+// are gathered in a buffer and go to the file in large blocks.
 class OutputFile {
  public:
   ~OutputFile();
   bool Create(const std::string& final_path, std::string* error);
   // Writes everything; after a failure further writes are dropped.
   void Write(const unsigned char* data, std::size_t size);
+  // The bytes taken by Write.
   std::uint64_t written() const { return written_; }
   // Flushes, closes and renames; false with `error` set on any failure so
   // far (write, sync, close or rename), in which case nothing is left.
@@ -76,11 +89,19 @@ class OutputFile {
   void Discard();
 
  private:
+  // Writes `size` bytes to the file itself.
+  void WriteToFile(const unsigned char* data, std::size_t size);
+  void Flush();
+
   std::string final_path_;
   std::string temp_path_;
   int fd_ = -1;
   std::uint64_t written_ = 0;
   int errno_ = 0;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t buffered_ = 0;
+  std::uint64_t in_file_ = 0;  // bytes written to the file
+  std::uint64_t started_ = 0;  // bytes whose writing to the disk was started
 };
 
 // The codec's callbacks over the classes above; their context is a FilePipe.
