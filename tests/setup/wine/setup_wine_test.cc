@@ -226,8 +226,8 @@ class WineSetupTest : public testing::Test {
     return child;
   }
 
-  void StoreCompressedInstaller() {
-    Child kit({kKit, "compress", kTestInstallerExe, StoredProgram().string()}, Env(),
+  void StoreCompressedInstaller(const fs::path& program = kTestInstallerExe) {
+    Child kit({kKit, "compress", program.string(), StoredProgram().string()}, Env(),
               dir_ / "kit.log");
     ASSERT_TRUE(kit.Wait(seconds(60)));
     ASSERT_EQ(kit.exit_code(), 0) << ReadAll(dir_ / "kit.log");
@@ -314,6 +314,18 @@ TEST_F(WineSetupTest, CorruptStreamIsReportedAndLeavesNothing) {
   EXPECT_EQ(Messages(), Box("Corrupted file, fail to decompress") + Box(kCopyFailed));
   EXPECT_FALSE(fs::exists(InstalledCopy()));
   EXPECT_FALSE(fs::exists(dir_ / "installer.log"));
+}
+
+// A stored program that expands but is no program: WinExec refuses it.  The
+// refusal is reported, the wait runs all the same, and its first poll finds
+// no installer window, so the copy goes and setup ends.
+TEST_F(WineSetupTest, InstallerThatCannotBeStartedIsReportedAndItsCopyRemoved) {
+  WriteAll(dir_ / "not-a-program.txt", "This is not a program.\n");
+  ASSERT_NO_FATAL_FAILURE(StoreCompressedInstaller(dir_ / "not-a-program.txt"));
+  ASSERT_NO_FATAL_FAILURE(RunSetupToItsEnd());
+  EXPECT_EQ(Messages(), Box("Files necessary for installation are missing or corrupted.\n"
+                            "Please contact Technical Support."));
+  EXPECT_FALSE(fs::exists(InstalledCopy()));
 }
 
 }  // namespace
