@@ -464,6 +464,20 @@ void QtFrontEnd::Enter(Hwnd dialog) {
 
 void QtFrontEnd::WaitForUser(Hwnd dialog) {
   if (QueuedMessages() > 0 || !IsWindow(dialog) || Stopping()) return;
+  // The modal dialog that waits has the keyboard. Qt can leave no window
+  // active, or the dialog behind it, once a message box has gone or a
+  // dialog was opened from inside another one's work (the overwrite
+  // question during the copy); keys and mnemonics would then reach the
+  // wrong window. The focus that the installer gave meanwhile comes with
+  // the activation.
+  if (QWidget* widget = WidgetOf(dialog);
+      widget && widget->isVisible() && QApplication::activeWindow() != widget) {
+    widget->activateWindow();
+    // Activation arrives as a window-system event: take it before the
+    // user can type.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (QueuedMessages() > 0 || !IsWindow(dialog) || Stopping()) return;
+  }
   QEventLoop loop;
   QEventLoop* outer = waitLoop_;
   waitLoop_ = &loop;
