@@ -168,6 +168,23 @@ inline std::vector<std::string> TemporaryFiles(const std::string& dir) {
   return found;
 }
 
+// The head of a script: setup, two disks, the directories.
+inline constexpr const char* kScriptHead = R"([setup]
+PACKAGENAME,"Gadget 2.0"
+CAPTIONNAME,Gadget
+APPNAME,Gadget
+RELEASESTRING,2.0
+COPYRIGHTSTR,"(c) us"
+[disks]
+1,A:\,"Gadget Disk 1"
+2,B:\,"Gadget Disk 2"
+[directories]
+0,C:\GADGET
+BIN,\BIN
+2,D:\SHARED
+[apps]
+)";
+
 // The host of the installations: fault injection by operation number, and
 // by kind once armed (every file created on drive C: or every write fails).
 class TestHost : public FaultInjectionHost {
@@ -251,6 +268,18 @@ class InstallTest : public ::testing::Test {
   // its exit code (1 installed). `stderr_` gets what the front end printed.
   // `arm` runs when the copy dialog opens.
   // `started` runs when any dialog waits for its user, with the host.
+  // DATA.BIN on disk 1 (stored compressed as DATA.BI$ when asked), always
+  // overwritten (O2), over an earlier C:\GADGET\DATA.BIN that reads "the
+  // earlier file"; returns the script that installs it.
+  std::string StageOverEarlierFile(const std::string& data, bool compressed) {
+    ClearDriveC();
+    fs::remove_all(Disk1());
+    WriteFile(Disk1() + (compressed ? "/DATA.BI$" : "/DATA.BIN"),
+              compressed ? Compressed(data) : data);
+    WriteFile(OnC("GADGET/DATA.BIN"), "the earlier file");
+    return std::string(kScriptHead) + (compressed ? "0,RCO2" : "0,RO2") + ",0,,DATA.BIN,,,,30\n";
+  }
+
   int Install(const std::string& script, const std::string& responses,
               std::function<void(TestHost&)> arm = {},
               std::function<void(const MessageBoxSpec&)> beforeBox = {},
@@ -300,23 +329,6 @@ class InstallTest : public ::testing::Test {
   std::vector<std::string> barTexts_;
   std::vector<int> defaultDrives_;
 };
-
-// The head of a script: setup, two disks, the directories.
-inline constexpr const char* kScriptHead = R"([setup]
-PACKAGENAME,"Gadget 2.0"
-CAPTIONNAME,Gadget
-APPNAME,Gadget
-RELEASESTRING,2.0
-COPYRIGHTSTR,"(c) us"
-[disks]
-1,A:\,"Gadget Disk 1"
-2,B:\,"Gadget Disk 2"
-[directories]
-0,C:\GADGET
-BIN,\BIN
-2,D:\SHARED
-[apps]
-)";
 
 }  // namespace varno::testing
 

@@ -233,13 +233,7 @@ TEST_F(InstallTest, AFailingReadIsAskedAbout) {
   const std::string data = Noise(30000, 13);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ClearDriveC();
-    fs::remove_all(Disk1());
-    WriteFile(Disk1() + (c.compressed ? "/DATA.BI$" : "/DATA.BIN"),
-              c.compressed ? Compressed(data) : data);
-    WriteFile(OnC("GADGET/DATA.BIN"), "the earlier file");
-    const std::string script = std::string(kScriptHead) + (c.compressed ? "0,RCO2" : "0,RO2") +
-                               ",0,,DATA.BIN,,,,30\n";
+    const std::string script = StageOverEarlierFile(data, c.compressed);
     std::vector<std::uint16_t> boxes;
     const int code = Install(
         script, std::string("box 4000 ") + c.answer + "\n",
@@ -332,13 +326,7 @@ TEST_F(InstallTest, AFailingWriteIsReportedAndLosesNothing) {
   const std::string data = Noise(30000, 6);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ClearDriveC();
-    fs::remove_all(Disk1());
-    WriteFile(Disk1() + (c.compressed ? "/DATA.BI$" : "/DATA.BIN"),
-              c.compressed ? Compressed(data) : data);
-    WriteFile(OnC("GADGET/DATA.BIN"), "the earlier file");
-    const std::string script = std::string(kScriptHead) + (c.compressed ? "0,RCO2" : "0,RO2") +
-                               ",0,,DATA.BIN,,,,30\n";
+    const std::string script = StageOverEarlierFile(data, c.compressed);
     EXPECT_EQ(Install(script, c.responses,
                       [&](TestHost& host) {
                         (c.onCreate ? host.createError : host.writeError) = c.error;
