@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "codec/codec_corpus.h"
+#include "codec/explode.h"
+#include "codec/implode.h"
 #include "codec/storm_oracle.h"
-#include "transfer/explode.h"
-#include "transfer/implode.h"
 
 extern "C" {
 unsigned int implode(unsigned int (*read_buf)(char*, unsigned int*, void*),

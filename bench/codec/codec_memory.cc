@@ -20,8 +20,8 @@
 #include <algorithm>
 
 #include "codec/codec_corpus.h"
-#include "transfer/explode.h"
-#include "transfer/implode.h"
+#include "codec/explode.h"
+#include "codec/implode.h"
 
 namespace {
 

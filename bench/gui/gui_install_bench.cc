@@ -32,11 +32,11 @@
 
 #include "frontends/qt/qt_front_end.h"
 #include "frontends/silent/silent_front_end.h"
-#include "platform/drive_map.h"
-#include "platform/fault_injection_host.h"
-#include "platform/posix_host.h"
+#include "host/drive_map.h"
+#include "host/fault_injection_host.h"
+#include "host/posix_host.h"
+#include "session/session.h"
 #include "shell/program.h"
-#include "shell/session.h"
 
 namespace varno {
 namespace {

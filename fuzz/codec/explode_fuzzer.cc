@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "codec/explode.h"
 #include "codec_fuzz_io.h"
-#include "transfer/explode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   varno::fuzz::Pipe pipe{data, size};

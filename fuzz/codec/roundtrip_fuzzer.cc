@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "codec/explode.h"
+#include "codec/implode.h"
 #include "codec_fuzz_io.h"
-#include "transfer/explode.h"
-#include "transfer/implode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "components/kilobyte_field.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
-#include "shell/message_text.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "session/message_text.h"
+#include "session/messages.h"
+#include "session/session.h"
 
 namespace varno {
 

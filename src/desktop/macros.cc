@@ -1,7 +1,7 @@
 #include "desktop/macros.h"
 
 #include "script/script_model.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace varno {
 namespace {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "desktop/macros.h"
+#include "host/dos_path.h"
+#include "host/file_utils.h"
 #include "media/destination.h"
-#include "platform/dos_path.h"
-#include "platform/profile_store.h"
-#include "script/file_utils.h"
 #include "script/script_model.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "session/messages.h"
+#include "session/session.h"
+#include "stores/profile_store.h"
 
 namespace varno {
 namespace {

@@ -4,12 +4,12 @@
 #include <array>
 #include <memory>
 
-#include "platform/desktop_store.h"
+#include "host/file_utils.h"
 #include "resources/resources.h"
-#include "script/file_utils.h"
 #include "script/script_model.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "session/messages.h"
+#include "session/session.h"
+#include "stores/desktop_store.h"
 #include "transfer/copy_engine.h"
 
 namespace varno {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/install_selection.h"
+#include "session/install_selection.h"
 
 namespace varno {
 

@@ -131,7 +131,7 @@ std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options,
       ui = std::make_unique<TextFrontEnd>(TextFrontEnd::Options{});
       break;
     case FrontEndKind::kQt:
-      ui = LoadQtFrontEnd(options, argc, argv, error);
+      ui = LoadQtFrontEnd(argc, argv, error);
       if (!ui) return nullptr;
       break;
   }

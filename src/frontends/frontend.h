@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/window_system_base.h"
+#include "window/window_system_base.h"
 
 namespace varno {
 
@@ -59,11 +59,6 @@ std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options,
 
 // The front-end lines of the program's --help text.
 const char* FrontEndHelp();
-
-// Provided by the Qt front end (varno_frontend_qt, and the module varno-qt.so
-// that the program loads); it creates the application object and the front end.
-std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(const FrontEndOptions& options, int& argc,
-                                                   char** argv, std::string* error);
 
 }  // namespace varno
 

@@ -1,5 +1,7 @@
 #include "frontends/qt_module.h"
 
+#include "frontends/qt/qt_module_entry.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,8 +42,7 @@ std::string FindQtModule() {
   return {};
 }
 
-std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(const FrontEndOptions& options, int& argc,
-                                                 char** argv, std::string* error) {
+std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(int& argc, char** argv, std::string* error) {
   std::string path = FindQtModule();
   if (path.empty()) {
     *error = std::string("the Qt front end (") + kQtModuleFileName + ") is not installed";
@@ -58,7 +59,7 @@ std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(const FrontEndOptions& options,
     *error = path + " is not a varno Qt front end";
     return nullptr;
   }
-  return std::unique_ptr<WindowSystemBase>(create(&options, &argc, argv, error));
+  return std::unique_ptr<WindowSystemBase>(create(&argc, argv, error));
 }
 
 }  // namespace varno

@@ -9,16 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "frontends/frontend.h"
+#include "window/window_system_base.h"
 
 namespace varno {
-
-// The module's one entry point, exported with C linkage. Returns a new front
-// end (owned by the caller), or null with *error set.
-using CreateQtFrontEndEntry = WindowSystemBase* (*)(const FrontEndOptions* options, int* argc,
-                                                     char** argv, std::string* error);
-inline constexpr const char* kQtModuleEntryName = "varno_create_qt_front_end";
-inline constexpr const char* kQtModuleFileName = "varno-qt.so";
 
 // Where the module is: $VARNO_QT_MODULE when set, else beside the program,
 // else in ../lib/varno/ from the program's folder. Empty when it is in none
@@ -27,8 +20,7 @@ std::string FindQtModule();
 
 // Loads the module (once; it stays loaded for the life of the process, since
 // the front end's code lives in it) and creates the front end.
-std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(const FrontEndOptions& options, int& argc,
-                                                 char** argv, std::string* error);
+std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(int& argc, char** argv, std::string* error);
 
 }  // namespace varno
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "platform/host.h"
+#include "host/file_utils.h"
+#include "host/host.h"
 #include "resources/resources.h"
-#include "script/file_utils.h"
 #include "script/script_model.h"
-#include "shell/message_text.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "session/message_text.h"
+#include "session/messages.h"
+#include "session/session.h"
 
 namespace varno {
 

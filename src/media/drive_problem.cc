@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/dos_path.h"
+#include "host/dos_path.h"
+#include "host/file_utils.h"
 #include "resources/resources.h"
-#include "script/file_utils.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "session/messages.h"
+#include "session/session.h"
 
 namespace varno {
 namespace {

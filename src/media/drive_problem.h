@@ -6,7 +6,7 @@
 #ifndef VARNO_MEDIA_DRIVE_PROBLEM_H_
 #define VARNO_MEDIA_DRIVE_PROBLEM_H_
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace varno {
 

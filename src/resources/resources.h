@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/dialog_template.h"
-#include "platform/painter.h"
+#include "window/dialog_template.h"
+#include "window/painter.h"
 
 namespace varno {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "script/file_utils.h"
+#include "host/file_utils.h"
 #include "script/script_sections.h"
 
 namespace varno {

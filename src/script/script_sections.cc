@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "script/file_utils.h"
+#include "host/file_utils.h"
 
 namespace varno {
 

@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
+#include "codec/explode.h"
 #include "setup/setup_expand.h"
 #include "setup/setup_logic.h"
 #include "setup/setup_resource.h"
 #include "setup/setup_win32.h"
-#include "transfer/explode.h"
 
 namespace varno::setup {
 namespace {

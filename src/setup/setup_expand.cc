@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "transfer/explode.h"
+#include "codec/explode.h"
 
 namespace varno::setup {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos_path.h"
-#include "script/file_utils.h"
+#include "host/dos_path.h"
+#include "host/file_utils.h"
 #include "script/script_model.h"
 #include "script/script_sections.h"
-#include "shell/message_text.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "session/message_text.h"
+#include "session/messages.h"
+#include "session/session.h"
 
 namespace varno {
 

@@ -7,8 +7,8 @@
 #include "desktop/profile_updates.h"
 #include "desktop/workplace.h"
 #include "media/destination.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "session/messages.h"
+#include "session/session.h"
 #include "transfer/copy_phase.h"
 
 namespace varno {

@@ -11,11 +11,11 @@
 
 #include "frontends/frontend.h"
 #include "frontends/silent/silent_front_end.h"
-#include "platform/drive_map.h"
-#include "platform/posix_host.h"
+#include "host/drive_map.h"
+#include "host/posix_host.h"
+#include "session/session.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
-#include "shell/session.h"
 
 #ifndef VARNO_VERSION
 #define VARNO_VERSION "unknown"

@@ -2,8 +2,8 @@
 
 #include "resources/resources.h"
 #include "script/script_model.h"
-#include "shell/message_text.h"
-#include "shell/session.h"
+#include "session/message_text.h"
+#include "session/session.h"
 
 namespace varno {
 

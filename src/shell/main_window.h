@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/window_system.h"
+#include "window/window_system.h"
 
 namespace varno {
 

@@ -2,17 +2,17 @@
 
 #include "desktop/macros.h"
 #include "desktop/workplace.h"
-#include "platform/dos_path.h"
-#include "platform/host.h"
-#include "script/file_utils.h"
+#include "host/dos_path.h"
+#include "host/file_utils.h"
+#include "host/host.h"
 #include "script/script_model.h"
+#include "session/message_text.h"
+#include "session/messages.h"
+#include "session/session.h"
 #include "shell/find_script.h"
 #include "shell/install_sequence.h"
 #include "shell/main_window.h"
-#include "shell/message_text.h"
-#include "shell/messages.h"
 #include "shell/program_split.h"
-#include "shell/session.h"
 
 namespace varno {
 

@@ -1,6 +1,6 @@
 #include "shell/program_split.h"
 
-#include "shell/message_text.h"
+#include "session/message_text.h"
 
 namespace varno {
 

@@ -9,13 +9,13 @@
 #include <memory>
 #include <new>
 
+#include "codec/compressed_format.h"
+#include "codec/explode.h"
+#include "host/host.h"
 #include "media/drive_problem.h"
-#include "platform/host.h"
 #include "resources/resources.h"
-#include "shell/session.h"
-#include "transfer/compressed_format.h"
+#include "session/session.h"
 #include "transfer/copy_dialog.h"
-#include "transfer/explode.h"
 
 namespace varno {
 namespace {

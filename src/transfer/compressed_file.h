@@ -1,5 +1,5 @@
 // Copying one file from a distribution disk: a plain file block by block,
-// a compressed one (transfer/compressed_format.h) expanded through the
+// a compressed one (codec/compressed_format.h) expanded through the
 // decoder. Progress goes to the copy dialog after every block, and the
 // dialog's messages are served there, so that Cancel works mid-file.
 //
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/window_system.h"
+#include "window/window_system.h"
 
 namespace varno {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/window_system.h"
-#include "shell/install_selection.h"
+#include "session/install_selection.h"
+#include "window/window_system.h"
 
 namespace varno {
 

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "host/dos_path.h"
+#include "host/file_utils.h"
+#include "host/host.h"
 #include "media/disk_prompt.h"
-#include "platform/dos_path.h"
-#include "platform/host.h"
-#include "script/file_utils.h"
 #include "script/script_model.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "session/messages.h"
+#include "session/session.h"
 #include "transfer/compressed_file.h"
 #include "transfer/copy_dialog.h"
 #include "transfer/copy_list.h"

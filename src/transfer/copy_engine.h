@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/window_system.h"
+#include "window/window_system.h"
 
 namespace varno {
 

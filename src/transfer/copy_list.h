@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "shell/install_selection.h"
+#include "session/install_selection.h"
 
 namespace varno {
 

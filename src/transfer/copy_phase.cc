@@ -9,14 +9,14 @@
 #include <string>
 
 #include "resources/resources.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "script/script_model.h"
+#include "session/messages.h"
+#include "session/session.h"
 #include "transfer/copy_dialog.h"
 #include "transfer/copy_engine.h"
 #include "transfer/copy_list.h"
 #include "transfer/copy_signals.h"
 #include "transfer/progress_bar.h"
-#include "script/script_model.h"
 
 namespace varno {
 namespace {

@@ -4,7 +4,7 @@
 #ifndef VARNO_TRANSFER_COPY_PHASE_H_
 #define VARNO_TRANSFER_COPY_PHASE_H_
 
-#include "shell/install_selection.h"
+#include "session/install_selection.h"
 
 namespace varno {
 

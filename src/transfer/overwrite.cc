@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
-#include "shell/message_text.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "session/message_text.h"
+#include "session/messages.h"
+#include "session/session.h"
 #include "transfer/copy_list.h"
 
 namespace varno {

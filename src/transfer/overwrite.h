@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "platform/window_system.h"
+#include "window/window_system.h"
 
 namespace varno {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/painter.h"
+#include "window/painter.h"
 
 namespace varno {
 

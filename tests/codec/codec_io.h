@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "transfer/explode.h"
-#include "transfer/implode.h"
+#include "codec/explode.h"
+#include "codec/implode.h"
 
 namespace varno::codec_io {
 

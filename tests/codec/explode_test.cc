@@ -1,6 +1,6 @@
 // The decoder against hand-built streams and against StormLib's encoder.
 
-#include "transfer/explode.h"
+#include "codec/explode.h"
 
 #include <gtest/gtest.h>
 

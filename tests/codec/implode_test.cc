@@ -1,7 +1,7 @@
 // The encoder: its streams expand, by our decoder and by StormLib's, to the
 // input, and they are no larger than StormLib's own.
 
-#include "transfer/implode.h"
+#include "codec/implode.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script/script_model.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "shell/shell_fixture.h"
 
 namespace varno {

@@ -17,13 +17,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/drive_map.h"
-#include "platform/posix_host.h"
-#include "platform/window_system_base.h"
+#include "host/drive_map.h"
+#include "host/posix_host.h"
 #include "script/script_model.h"
 #include "script/script_reader.h"
 #include "script/script_sections.h"
-#include "shell/session.h"
+#include "session/session.h"
+#include "window/window_system_base.h"
 
 namespace varno {
 

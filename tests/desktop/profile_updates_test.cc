@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop_fixture.h"
-#include "platform/fault_injection_host.h"
+#include "desktop/desktop_fixture.h"
+#include "host/fault_injection_host.h"
 
 namespace varno {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop_fixture.h"
-#include "platform/desktop_store.h"
+#include "desktop/desktop_fixture.h"
+#include "stores/desktop_store.h"
 
 namespace varno {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/window_system.h"
+#include "window/window_system.h"
 
 namespace varno {
 

@@ -6,7 +6,7 @@
 
 #include "frontends/mini_installer.h"
 #include "frontends/silent/silent_front_end.h"
-#include "window/scripted_windows.h"
+#include "support/scripted_windows.h"
 
 namespace varno {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "script/script_scrambler.h"
 #include "script/script_sections.h"
 

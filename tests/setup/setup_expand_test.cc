@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/explode.h"
+#include "codec/explode.h"
 
 namespace varno::setup {
 namespace {

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_map.h"
-#include "platform/fault_injection_host.h"
-#include "platform/posix_host.h"
-#include "platform/window_system_base.h"
+#include "host/drive_map.h"
+#include "host/fault_injection_host.h"
+#include "host/posix_host.h"
 #include "script/script_model.h"
-#include "shell/find_script.h"
-#include "shell/session.h"
+#include "script/script_sections.h"
+#include "session/session.h"
+#include "window/window_system_base.h"
 
 namespace varno::testing {
 
@@ -196,7 +196,9 @@ class ShellTest : public ::testing::Test {
   // Writes the script and loads it into the session.
   bool LoadScript(const std::string& text) {
     WriteFile(SourceDir() + "/VEVEDA2.INF", text);
-    return FindAndLoadScript(session_, SourceDir()) != nullptr;
+    bool outOfMemory = false;
+    return LoadScriptFile(host_, session_.script, SourceDir() + "/VEVEDA2.INF", outOfMemory) !=
+           nullptr;
   }
 
   TempDir root_;

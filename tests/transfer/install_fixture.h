@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "codec/compressed_format.h"
+#include "codec/implode.h"
 #include "frontends/silent/silent_front_end.h"
-#include "platform/drive_map.h"
-#include "platform/fault_injection_host.h"
-#include "platform/posix_host.h"
-#include "platform/window_response.h"
+#include "host/drive_map.h"
+#include "host/fault_injection_host.h"
+#include "host/posix_host.h"
+#include "session/session.h"
 #include "shell/program.h"
-#include "shell/session.h"
-#include "transfer/compressed_format.h"
-#include "transfer/implode.h"
+#include "window/window_response.h"
 
 namespace varno::testing {
 

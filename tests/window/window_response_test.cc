@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/window_response.h"
 #include "resources/resources.h"
+#include "window/window_response.h"
 
 namespace varno {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "resources/resources.h"
-#include "window/scripted_windows.h"
+#include "support/scripted_windows.h"
 
 namespace varno {
 namespace {

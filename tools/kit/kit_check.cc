@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_utils.h"
 #include "kit/commands.h"
 #include "kit/kit_codec_files.h"
-#include "script/file_utils.h"
 #include "script/script_sections.h"
 
 namespace varno::kit {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "codec/compressed_format.h"
+#include "codec/implode.h"
 #include "kit/commands.h"
 #include "kit/kit_codec_files.h"
-#include "transfer/compressed_format.h"
-#include "transfer/implode.h"
 
 namespace varno::kit {
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "codec/compressed_format.h"
+#include "codec/explode.h"
 #include "kit/commands.h"
 #include "kit/kit_codec_files.h"
-#include "transfer/compressed_format.h"
-#include "transfer/explode.h"
 
 namespace varno::kit {
 namespace {

@@ -3,14 +3,12 @@
 
 #include <QApplication>
 
-#include "frontends/frontend.h"
 #include "frontends/qt/qt_front_end.h"
+#include "frontends/qt/qt_module_entry.h"
 
 namespace varno {
 
-std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(const FrontEndOptions& options, int& argc,
-                                                   char** argv, std::string* error) {
-  (void)options;  // the response and record files are the caller's to apply
+std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(int& argc, char** argv, std::string* error) {
   (void)error;
   std::unique_ptr<QApplication> app;
   if (!QCoreApplication::instance()) {

@@ -25,7 +25,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/window_system_base.h"
+#include "window/window_system_base.h"
 
 class QApplication;
 class QEventLoop;

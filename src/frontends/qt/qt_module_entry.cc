@@ -1,13 +1,11 @@
 // The entry point of the Qt front end's module (varno-qt.so), which the
-// program loads by name; see frontends/qt_module.h.
+// program loads by name; see frontends/qt/qt_module_entry.h.
 
-#include "frontends/frontend.h"
-#include "frontends/qt_module.h"
+#include "frontends/qt/qt_module_entry.h"
 
 extern "C" __attribute__((visibility("default"))) varno::WindowSystemBase*
-varno_create_qt_front_end(const varno::FrontEndOptions* options, int* argc, char** argv,
-                          std::string* error) {
-  return varno::CreateQtFrontEnd(*options, *argc, argv, error).release();
+varno_create_qt_front_end(int* argc, char** argv, std::string* error) {
+  return varno::CreateQtFrontEnd(*argc, argv, error).release();
 }
 
 // The type above must stay the one the program calls through.

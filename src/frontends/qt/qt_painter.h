@@ -13,7 +13,7 @@
 #include <QPainter>
 #include <QRect>
 
-#include "platform/painter.h"
+#include "window/painter.h"
 
 namespace varno {
 

@@ -1,5 +1,5 @@
 // The silent front end: unattended installation. Dialogs and message boxes
-// are answered from a response file (platform/window_response.h) and, where
+// are answered from a response file (window/window_response.h) and, where
 // it says nothing, with their default button, so no response file at all
 // makes a default installation. Every message box is printed to the error
 // stream as "Caption: text"; with `verbose` every dialog answer too.
@@ -20,8 +20,8 @@
 #include <map>
 #include <string>
 
-#include "platform/window_response.h"
-#include "platform/window_system_base.h"
+#include "window/window_response.h"
+#include "window/window_system_base.h"
 
 namespace varno {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "frontends/text/terminal.h"
-#include "platform/window_system_base.h"
+#include "window/window_system_base.h"
 
 namespace varno {
 

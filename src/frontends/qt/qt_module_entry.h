@@ -1,0 +1,29 @@
+// The interface of the Qt front end's module (varno-qt.so): the one function
+// it exports with C linkage, which the program finds by name when it shows
+// windows (frontends/qt_module.h loads it). A silent or terminal installation
+// never loads the module, so it never maps the toolkit's libraries.
+
+#ifndef VARNO_FRONTENDS_QT_QT_MODULE_ENTRY_H_
+#define VARNO_FRONTENDS_QT_QT_MODULE_ENTRY_H_
+
+#include <memory>
+#include <string>
+
+#include "window/window_system_base.h"
+
+namespace varno {
+
+// Creates the application object (unless one exists) and the Qt front end.
+// `argc` and `argv` go to the toolkit, which may take its own options out of
+// them. Null with *error set on failure.
+std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(int& argc, char** argv, std::string* error);
+
+// The module's entry: a new front end owned by the caller, or null with
+// *error set.
+using CreateQtFrontEndEntry = WindowSystemBase* (*)(int* argc, char** argv, std::string* error);
+inline constexpr const char* kQtModuleEntryName = "varno_create_qt_front_end";
+inline constexpr const char* kQtModuleFileName = "varno-qt.so";
+
+}  // namespace varno
+
+#endif  // VARNO_FRONTENDS_QT_QT_MODULE_ENTRY_H_

@@ -1,0 +1,64 @@
+// FILESTATUS3: a file's standard information as the installer carries it
+// from a source file to its copy. The record is 24 bytes, in this order:
+// three date/time pairs (creation, last access, last write) in the packed
+// FAT form, the size and the allocated size in bytes, and the attribute
+// bits. Callers treat it as opaque apart from `fileSize`.
+//
+// FAT packed date: bits 15-9 year - 1980, bits 8-5 month (1-12), bits 4-0
+// day (1-31). FAT packed time: bits 15-11 hours, bits 10-5 minutes, bits
+// 4-0 seconds / 2. Both are local time. A date of 0 means "not known".
+//
+// The host's permission bits travel in the attribute word's high half,
+// which the attribute bits below never use: bit 31 says they are present,
+// bits 16-24 hold the rwx bits for owner, group and others. A record read
+// on another host simply lacks them.
+
+#ifndef VARNO_HOST_FILE_STATUS_H_
+#define VARNO_HOST_FILE_STATUS_H_
+
+#include <cstdint>
+#include <ctime>
+
+namespace varno {
+
+inline constexpr std::uint32_t kAttrReadOnly = 0x01;
+inline constexpr std::uint32_t kAttrHidden = 0x02;
+inline constexpr std::uint32_t kAttrSystem = 0x04;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+
+inline constexpr std::uint32_t kAttrHostModePresent = 0x80000000u;
+inline constexpr int kAttrHostModeShift = 16;
+inline constexpr std::uint32_t kAttrHostModeMask = 0777u << kAttrHostModeShift;
+
+struct FileStatus3 {
+  std::uint16_t creationDate = 0;
+  std::uint16_t creationTime = 0;
+  std::uint16_t lastAccessDate = 0;
+  std::uint16_t lastAccessTime = 0;
+  std::uint16_t lastWriteDate = 0;
+  std::uint16_t lastWriteTime = 0;
+  std::uint32_t fileSize = 0;
+  std::uint32_t allocatedSize = 0;
+  std::uint32_t attributes = 0;
+};
+static_assert(sizeof(FileStatus3) == 24, "FILESTATUS3 is a 24-byte record");
+
+// A FAT date and time pair.
+struct FatStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+
+// Packs a host time (seconds since the epoch) as local time. Times before
+// 1980 become 1980-01-01 00:00:00, times after 2107 become the last second
+// of 2107; odd seconds round down.
+FatStamp PackFatStamp(std::time_t when);
+
+// The host time of a packed stamp (local time). Returns false when the date
+// is 0 or names no real day (month 0 or 13, day 0).
+bool UnpackFatStamp(FatStamp stamp, std::time_t* when);
+
+}  // namespace varno
+
+#endif  // VARNO_HOST_FILE_STATUS_H_

@@ -1,0 +1,40 @@
+#include "host/host.h"
+
+namespace varno {
+
+const char* HostErrorName(HostError error) {
+  switch (error) {
+    case HostError::kNone: return "no error";
+    case HostError::kFileNotFound: return "file not found";
+    case HostError::kPathNotFound: return "path not found";
+    case HostError::kAccessDenied: return "access denied";
+    case HostError::kInvalidHandle: return "invalid handle";
+    case HostError::kNotEnoughMemory: return "not enough memory";
+    case HostError::kInvalidDrive: return "invalid drive";
+    case HostError::kNotSameDevice: return "not the same device";
+    case HostError::kWriteProtect: return "write protected";
+    case HostError::kGeneralFailure: return "input/output error";
+    case HostError::kSharingViolation: return "file in use";
+    case HostError::kFileExists: return "file exists";
+    case HostError::kInvalidParameter: return "invalid parameter";
+    case HostError::kDiskFull: return "disk full";
+    case HostError::kFilenameTooLong: return "file name too long";
+  }
+  return "unknown error";
+}
+
+HostError Host::CopyRange(int, int, std::size_t, std::size_t*) {
+  return HostError::kInvalidParameter;
+}
+
+bool Host::IsFile(std::string_view path) {
+  FileStatus3 info;
+  return QueryPathInfo(path, &info) == HostError::kNone && !(info.attributes & kAttrDirectory);
+}
+
+bool Host::IsDirectory(std::string_view path) {
+  FileStatus3 info;
+  return QueryPathInfo(path, &info) == HostError::kNone && (info.attributes & kAttrDirectory);
+}
+
+}  // namespace varno

@@ -1,0 +1,154 @@
+// The host layer: the one interface through which the installer reaches the
+// operating system's drives, directories, files and programs. It works on
+// the system's own path strings, never on host paths:
+//
+//   C:\DIR\FILE.EXT   absolute on drive C
+//   C:FILE.EXT        relative to the current directory of drive C
+//   \DIR\FILE.EXT     absolute on the current drive
+//   DIR\FILE.EXT      relative to the current directory of the current drive
+//   /home/u/disk1\X   a host path (begins with '/'): only the user names
+//                     these (command line, disk prompt, --drive); a text
+//                     from the script goes through ConfineToDrives first
+//                     (dos_path.h) so that it never becomes one
+//
+// Either '\' or '/' separates names. ".." never climbs above a drive root.
+// An existing file or directory is found whatever the case of its name; a
+// new one is created with the name as given. A drive letter that is not
+// mapped to a host directory names no drive (kInvalidDrive).
+//
+// Every operation returns a HostError: kNone on success, otherwise what went
+// wrong; on failure the out-parameters are left unchanged and nothing else
+// happened. Errors carry the numbers of the installer's original platform,
+// so that "the platform's error code" of the file utilities means something.
+//
+// One Host serves one run, on one thread. It keeps the current drive and the
+// current directory of each drive itself (the process's own working
+// directory is never changed). File handles are small non-negative ints.
+
+#ifndef VARNO_HOST_HOST_H_
+#define VARNO_HOST_HOST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/file_status.h"
+
+namespace varno {
+
+enum class HostError : int {
+  kNone = 0,
+  kFileNotFound = 2,     // the name does not exist
+  kPathNotFound = 3,     // a directory on the way does not exist, or bad path
+  kAccessDenied = 5,     // permission, a directory where a file is wanted, ...
+  kInvalidHandle = 6,    // not an open handle
+  kNotEnoughMemory = 8,
+  kInvalidDrive = 15,    // the letter is not mapped to a directory
+  kNotSameDevice = 17,   // rename across file systems
+  kWriteProtect = 19,    // read-only file system
+  kGeneralFailure = 31,  // input/output error, and anything unforeseen
+  kSharingViolation = 32,
+  kFileExists = 80,
+  kInvalidParameter = 87,
+  kDiskFull = 112,
+  kFilenameTooLong = 206,
+};
+
+// The number that the file utilities hand on as "the platform's error code".
+inline int ErrorCode(HostError error) { return static_cast<int>(error); }
+
+// A short English description ("disk full"), for logs and test output.
+const char* HostErrorName(HostError error);
+
+enum class OpenMode {
+  kExisting,         // read and write; fails when the file does not exist
+  kCreateOrReplace,  // read and write; created, or truncated to 0 bytes
+  kReadOnly,         // read only; fails when the file does not exist
+};
+
+enum class SeekOrigin { kStart = 0, kCurrent = 1, kEnd = 2 };
+
+// Whether a drive's names may hold blanks: FAT does not, HPFS does.
+enum class FileSystemKind { kFat, kHpfs };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // --- Files. Open gives a handle for Read, Write, Seek, QueryInfo,
+  // SetInfo and Close. A new file gets no attributes and 0 bytes.
+  virtual HostError Open(std::string_view path, OpenMode mode, int* handle) = 0;
+  // Closes the handle; it is gone even when an error is reported.
+  virtual HostError Close(int handle) = 0;
+  // Reads up to `count` bytes; *done is 0 at the end of the file.
+  virtual HostError Read(int handle, void* buffer, std::size_t count, std::size_t* done) = 0;
+  // Writes up to `count` bytes; *done may be smaller than `count`.
+  virtual HostError Write(int handle, const void* buffer, std::size_t count,
+                          std::size_t* done) = 0;
+  // Moves the file position; *position is the new one, from the start.
+  virtual HostError Seek(int handle, std::int64_t offset, SeekOrigin origin,
+                         std::int64_t* position) = 0;
+  // The file's standard information. Sizes beyond 32 bits read as
+  // 0xFFFFFFFF.
+  virtual HostError QueryInfo(int handle, FileStatus3* info) = 0;
+  // Applies a record read by QueryInfo: the last-access and last-write
+  // times, the permission bits it carries (within the process's umask), and
+  // the read-only attribute (write permission removed; without it the owner
+  // may write). Sizes and the directory bit are not applied.
+  virtual HostError SetInfo(int handle, const FileStatus3& info) = 0;
+  // Copies up to `count` bytes from the position of `from` to the position
+  // of `to` without passing them through the caller, advancing both; *done
+  // is 0 at the end of `from` and may be smaller than `count`. On any error
+  // both positions stay where they were, so the caller can move the same
+  // bytes with Read and Write and learn from those what went wrong; a host
+  // that has no such copy (the default) says kInvalidParameter.
+  virtual HostError CopyRange(int from, int to, std::size_t count, std::size_t* done);
+
+  // --- Names.
+  // The standard information of a file or directory (kAttrDirectory set for
+  // a directory). This is the existence test.
+  virtual HostError QueryPathInfo(std::string_view path, FileStatus3* info) = 0;
+  // Deletes a file (not a directory).
+  virtual HostError Delete(std::string_view path) = 0;
+  // Renames a file; an existing file of the new name is replaced. Both
+  // names must lie on the same drive (else kNotSameDevice).
+  virtual HostError Rename(std::string_view from, std::string_view to) = 0;
+  // Creates one directory; its parent must exist. kFileExists when the name
+  // exists already.
+  virtual HostError CreateDirectory(std::string_view path) = 0;
+
+  // --- Drives and current directories. Drive numbers: 1 = A, 2 = B, ...
+  // 26 = Z.
+  virtual bool DriveExists(int drive) = 0;
+  virtual HostError DriveFileSystem(int drive, FileSystemKind* kind) = 0;
+  // The bytes that an unprivileged user may still write on the drive.
+  virtual HostError FreeSpace(int drive, std::uint64_t* bytes) = 0;
+  // Makes a drive the current drive.
+  virtual HostError SetDefaultDrive(int drive) = 0;
+  virtual int DefaultDrive() = 0;
+  // Makes an existing directory the current directory of its drive (not of
+  // the current drive, unless it lies there). Host paths cannot be current
+  // directories (kPathNotFound).
+  virtual HostError SetCurrentDirectory(std::string_view path) = 0;
+  // The current directory of a drive as "DIR\SUB" (empty for its root).
+  virtual HostError CurrentDirectory(int drive, std::string* directory) = 0;
+
+  // --- Bridges to the host, for the stores and the program start.
+  // The host path that `path` names now: existing names in their real
+  // case, the rest as given. The drive's directory is created when it is
+  // the default C: that does not exist yet.
+  virtual HostError HostPath(std::string_view path, std::string* host_path) = 0;
+  // Starts the program at `path` with `parameters` (split into words at
+  // blanks) detached from this process; does not wait. Failures to start
+  // are not reported; kFileNotFound when the path names no file.
+  virtual HostError StartProgram(std::string_view path, std::string_view parameters) = 0;
+
+  // --- Helpers built on the above.
+  bool IsFile(std::string_view path);
+  bool IsDirectory(std::string_view path);
+};
+
+}  // namespace varno
+
+#endif  // VARNO_HOST_HOST_H_

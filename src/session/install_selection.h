@@ -1,0 +1,32 @@
+// InstallSelection: the record that the components, copy and desktop-object
+// phases hand on to each other. Its lists are fixed tables of file-entry
+// indexes, ended by the first -1.
+
+#ifndef VARNO_SESSION_INSTALL_SELECTION_H_
+#define VARNO_SESSION_INSTALL_SELECTION_H_
+
+#include <array>
+#include <cstdint>
+
+namespace varno {
+
+constexpr int kMaxComponents = 801;
+
+struct InstallSelection {
+  // Components phase: free bytes on the destination drive (signed).
+  // Copy phase: bytes copied so far. 64 bits, so that drives of 2 GiB and
+  // more show and count their true figures.
+  std::int64_t freeBytes = 0;
+  // Components phase: bytes needed by the required and selected entries.
+  // Copy phase: bytes to copy (at least 1).
+  std::int64_t neededBytes = 0;
+  std::array<std::int16_t, kMaxComponents> componentList{};
+  std::array<std::int16_t, kMaxComponents> offeredSizesK{};
+  std::array<std::int16_t, kMaxComponents> chosen{};
+  std::int16_t nextPosition = -1;
+  std::int16_t entryCount = -1;
+};
+
+}  // namespace varno
+
+#endif  // VARNO_SESSION_INSTALL_SELECTION_H_

@@ -1,0 +1,126 @@
+#include "session/messages.h"
+
+#include <string>
+
+#include "resources/resources.h"
+#include "script/script_model.h"
+#include "session/message_text.h"
+#include "session/session.h"
+
+namespace varno {
+
+namespace {
+
+constexpr std::uint16_t kStringInstallation = 1;
+constexpr std::uint16_t kStringComplete = 12;
+constexpr std::uint16_t kStringInterrupt = 13;
+constexpr std::uint16_t kStringExitNeutral = 18;
+constexpr std::uint16_t kStringExitNamed = 118;
+constexpr std::uint16_t kStringErrorCaption = 1000;
+constexpr std::uint16_t kStringWarningCaption = 1001;
+
+// A string of the table, empty when it has none.
+std::string LoadString(std::uint16_t id, std::size_t bufferBytes) {
+  return CutToBuffer(StringOrEmpty(id), bufferBytes);
+}
+
+}  // namespace
+
+int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning) {
+  MessageBoxSpec box;
+  box.text = PutInArgument(LoadString(id, kMessageTextBytes), argument, kMessageTextBytes);
+  box.caption = LoadString(warning ? kStringWarningCaption : kStringErrorCaption, kCaptionBytes);
+  box.buttons = MessageButtons::kOk;
+  box.icon = warning ? MessageIcon::kInformation : MessageIcon::kError;
+  box.textId = id;
+  // Owned by the main window; before it exists, by the desktop.
+  return session.ui.MessageBox(session.mainClient, box);
+}
+
+void ShowStartupError(Session& session, std::string_view text) {
+  session.ui.Alarm(AlarmKind::kError);
+  MessageBoxSpec box;
+  box.text = std::string(text);
+  box.buttons = MessageButtons::kOk;
+  box.icon = MessageIcon::kError;
+  session.ui.MessageBox(0, box);
+}
+
+void ShowCompletion(Session& session) {
+  MessageBoxSpec box;
+  box.caption = LoadString(kStringInstallation, kCaptionBytes);
+  box.text = LoadString(kStringComplete, kMessageTextBytes);
+  box.buttons = MessageButtons::kOk;
+  box.icon = MessageIcon::kInformation;
+  box.textId = kStringComplete;
+  session.ui.MessageBox(session.mainClient, box);
+}
+
+void ShowInterrupted(Session& session) { ShowMessage(session, kStringInterrupt, nullptr, true); }
+
+int ConfirmExit(Session& session, Hwnd dialog) {
+  std::string name = GetApplicationName(session.script.get());
+  bool usable = name.size() >= 4 && name.size() <= 80;
+  MessageBoxSpec box;
+  box.caption = LoadString(kStringInstallation, kCaptionBytes);
+  box.buttons = MessageButtons::kYesNo;
+  box.icon = MessageIcon::kQuestion;
+  if (usable) {
+    box.textId = kStringExitNamed;
+    box.text = FormatName(LoadString(kStringExitNamed, kExitQuestionBytes), name,
+                          kExitQuestionBytes);
+  } else {
+    box.textId = kStringExitNeutral;
+    box.text = LoadString(kStringExitNeutral, kExitQuestionBytes);
+  }
+  if (session.ui.MessageBox(dialog, box) == MBID_YES) {
+    session.exitConfirmed = true;
+    return 1;
+  }
+  // No: back to the dialog's default push button.
+  if (Hwnd button = session.ui.ControlOf(dialog, 1)) session.ui.SetFocus(button);
+  return 0;
+}
+
+void SetDialogTitle(Session& session, Hwnd dialog) {
+  if (!session.script) return;
+  session.ui.SetWindowText(dialog, CutToBuffer(session.script->GetPackageName(), 200));
+}
+
+namespace {
+
+// The size of the window a dialog is placed in: its parent, or the screen.
+Size ParentSize(Session& session, Hwnd dialog) {
+  Hwnd parent = session.ui.ParentOf(dialog);
+  if (parent == 0) return session.ui.ScreenSize();
+  Rect r = session.ui.WindowRect(parent);
+  return Size{r.Width(), r.Height()};
+}
+
+}  // namespace
+
+void PlaceDialog(Session& session, Hwnd dialog) {
+  Rect own = session.ui.WindowRect(dialog);
+  int p = ParentSize(session, dialog).cx;
+  int d = own.Width();
+  int m = (p + 1) / 40;
+  // Centred when it does not fit between two margins, else m from the right.
+  int x = p - 2 * m < d ? (p - d) / 2 : p - d - m;
+  MoveWindowTo(session, dialog, x, 0, own.Width(), own.Height(), false);
+}
+
+void CenterDialog(Session& session, Hwnd dialog) {
+  Rect own = session.ui.WindowRect(dialog);
+  Size parent = ParentSize(session, dialog);
+  int x = (parent.cx - own.Width()) / 2;
+  int y = (parent.cy - own.Height()) / 2;
+  MoveWindowTo(session, dialog, x, y, own.Width(), own.Height(), false);
+}
+
+void MoveWindowTo(Session& session, Hwnd window, int x, int y, int /*cx*/, int /*cy*/,
+                  bool redraw) {
+  // Only the position changes, whatever size is passed.
+  session.ui.MoveWindow(window, x, y, redraw);
+}
+
+}  // namespace varno

@@ -1,0 +1,41 @@
+// Messages and confirmations: every box the installer shows outside the
+// phase dialogs' own controls, and the title and placement of its dialogs.
+
+#ifndef VARNO_SESSION_MESSAGES_H_
+#define VARNO_SESSION_MESSAGES_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "window/window_system.h"
+
+namespace varno {
+
+struct Session;
+
+// Shows string `id` with `argument` put in for its first '%' (none when
+// null), under "Error !" with the error icon, or "Warning !" with the
+// information icon when `warning`. Returns the box's answer.
+int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning);
+
+// A start-up failure: the error alarm, then `text` with no caption.
+void ShowStartupError(Session& session, std::string_view text);
+
+void ShowCompletion(Session& session);   // "Installation Complete!"
+void ShowInterrupted(Session& session);  // "Install interrupt"
+
+// The exit confirmation that every phase dialog and prompt asks. Returns 1
+// (and sets exitConfirmed) on Yes, else 0.
+int ConfirmExit(Session& session, Hwnd dialog);
+
+// Title of a phase dialog: the script's PACKAGENAME.
+void SetDialogTitle(Session& session, Hwnd dialog);
+// Phase dialogs sit at the bottom right of the main window; prompts are
+// centred over their owner.
+void PlaceDialog(Session& session, Hwnd dialog);
+void CenterDialog(Session& session, Hwnd dialog);
+void MoveWindowTo(Session& session, Hwnd window, int x, int y, int cx, int cy, bool redraw);
+
+}  // namespace varno
+
+#endif  // VARNO_SESSION_MESSAGES_H_

@@ -1,0 +1,49 @@
+// Session: the program-wide state of one run of the installer, passed by
+// reference to every subsystem instead of living in globals.
+
+#ifndef VARNO_SESSION_SESSION_H_
+#define VARNO_SESSION_SESSION_H_
+
+#include <memory>
+#include <string>
+
+#include "session/install_selection.h"
+#include "window/window_system.h"
+
+namespace varno {
+
+class Host;
+class ScriptModel;
+
+struct Session {
+  Session(WindowSystem& ui, Host& host);
+  ~Session();  // in session.cc, where ScriptModel is complete
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  WindowSystem& ui;
+  Host& host;
+
+  // The source directory as typed (the current source location, which the
+  // disk prompts read and change; at most 199 characters) and with a
+  // trailing separator (where the script is looked for).
+  std::string sourceDirectory;
+  std::string scriptDirectory;
+  std::string homeLocation = "C:";
+
+  std::unique_ptr<ScriptModel> script;  // null until loaded
+
+  Hwnd mainClient = 0;
+  // The main window's selection pointer: the record of the phase dialog
+  // that runs.
+  InstallSelection* selection = nullptr;
+
+  bool exitConfirmed = false;
+  std::unique_ptr<InstallSelection> workplaceRequest;
+  bool copyCancelled = false;
+  int overwriteAnswer = 0;  // 0 ask, 1 yes to all, 2 no to all
+};
+
+}  // namespace varno
+
+#endif  // VARNO_SESSION_SESSION_H_

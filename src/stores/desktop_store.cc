@@ -1,0 +1,473 @@
+#include "stores/desktop_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "stores/ico_to_png.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kIdentityKey = "X-Varno-Object";
+constexpr std::string_view kFolderKey = "X-Varno-Folder";
+
+std::string AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return {};
+  return value;
+}
+
+bool ValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// Desktop files are UTF-8. Script texts are 8-bit; a text that is not UTF-8
+// already is read as Latin-1, one character per byte, so nothing is lost.
+std::string ToUtf8(std::string_view text) {
+  if (ValidUtf8(text)) return std::string(text);
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string XmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
+    }
+  }
+  return out;
+}
+
+std::uint32_t Fnv1a(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (char c : text) {
+    h ^= static_cast<std::uint8_t>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// A file-name form of an identity: readable letters and digits, and a hash
+// of the exact identity so that different identities never share a name.
+std::string Slug(std::string_view identity, std::string_view shown) {
+  std::string readable;
+  for (char c : shown) {
+    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alnum) {
+      readable += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    } else if (!readable.empty() && readable.back() != '-') {
+      readable += '-';
+    }
+    if (readable.size() >= 32) break;
+  }
+  while (!readable.empty() && readable.back() == '-') readable.pop_back();
+  char hash[9];
+  std::snprintf(hash, sizeof hash, "%08x", Fnv1a(identity));
+  return "varno-" + (readable.empty() ? std::string() : readable + "-") + hash;
+}
+std::string Slug(std::string_view identity) { return Slug(identity, identity); }
+
+// A folder title as the name of a directory on the desktop.
+std::string DirectoryName(std::string_view title) {
+  std::string name;
+  for (char c : ToUtf8(title)) {
+    if (c == '/') c = '-';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    name += c;
+  }
+  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  return name;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Lookup(const std::vector<std::pair<std::string, std::string>>& pairs,
+                   std::string_view key) {
+  for (const auto& [k, v] : pairs) {
+    if (EqualsIgnoringCase(k, key)) return v;
+  }
+  return {};
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool MakeDirectories(const std::string& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  return fs::is_directory(path, error);
+}
+
+// Writes the file through a temporary beside it, so that a reader never
+// sees half of it and a failure leaves the earlier file.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode) {
+  std::string temporary = path + ".varno-new";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) {
+      ok = false;
+    } else {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  if (ok) ok = ::fchmod(fd, mode) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
+std::optional<std::string> ReadHostFile(const std::string& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  char buffer[8192];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > limit) return std::nullopt;
+  }
+  return bytes;
+}
+
+// Whether a desktop entry text holds the line KEY=VALUE.
+bool HasLine(std::string_view text, std::string_view key, std::string_view value) {
+  std::string line = std::string(key) + "=" + std::string(value);
+  std::size_t at = 0;
+  while ((at = text.find(line, at)) != std::string_view::npos) {
+    bool starts = at == 0 || text[at - 1] == '\n';
+    std::size_t end = at + line.size();
+    bool ends = end == text.size() || text[end] == '\n' || text[end] == '\r';
+    if (starts && ends) return true;
+    at = end;
+  }
+  return false;
+}
+
+// Removes the launchers in `directory` that belong to the folder
+// `identity` (as their marker line says); other files stay.
+void RemoveLaunchersOf(const std::string& directory, std::string_view identity) {
+  std::error_code error;
+  std::string marker = EscapeDesktopString(ToUtf8(identity));
+  for (fs::directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    const fs::path& path = it->path();
+    if (path.extension() != ".desktop" || !it->is_regular_file(error)) continue;
+    std::optional<std::string> text = ReadHostFile(path.string(), 1 << 20);
+    if (text && HasLine(*text, kFolderKey, marker)) fs::remove(path, error);
+  }
+}
+
+std::string LauncherText(std::string_view title, const std::string& exec,
+                         const std::string& workingDir, const std::string& icon,
+                         const std::string& category, std::string_view folderIdentity,
+                         std::string_view identity) {
+  std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+  text += "Name=" + EscapeDesktopString(ToUtf8(title)) + "\n";
+  text += "Exec=" + EscapeDesktopString(exec) + "\n";
+  if (!workingDir.empty()) text += "Path=" + EscapeDesktopString(workingDir) + "\n";
+  if (!icon.empty()) text += "Icon=" + EscapeDesktopString(icon) + "\n";
+  text += "Terminal=false\n";
+  text += "Categories=" + category + ";\n";
+  text += std::string(kFolderKey) + "=" + EscapeDesktopString(ToUtf8(folderIdentity)) + "\n";
+  text += std::string(kIdentityKey) + "=" + EscapeDesktopString(ToUtf8(identity)) + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopDirFromUserDirs(std::string_view text, std::string_view home) {
+  std::istringstream in{std::string(text)};
+  std::string line;
+  std::optional<std::string> found;
+  while (std::getline(in, line)) {
+    std::string_view rest = line;
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
+    if (rest.substr(0, kKey.size()) != kKey) continue;
+    rest.remove_prefix(kKey.size());
+    if (rest.size() < 2 || rest.front() != '"') continue;
+    std::size_t close = rest.find('"', 1);
+    if (close == std::string_view::npos) continue;
+    std::string_view value = rest.substr(1, close - 1);
+    if (value.substr(0, 5) == "$HOME" && (value.size() == 5 || value[5] == '/')) {
+      if (home.empty()) continue;
+      found = std::string(home) + std::string(value.substr(5));
+    } else if (!value.empty() && value.front() == '/') {
+      found = std::string(value);
+    }
+  }
+  return found;
+}
+
+XdgDirectories XdgDirectories::FromEnvironment() {
+  XdgDirectories dirs;
+  std::string home = AbsoluteEnv("HOME");
+  dirs.dataHome = AbsoluteEnv("XDG_DATA_HOME");
+  if (dirs.dataHome.empty() && !home.empty()) dirs.dataHome = home + "/.local/share";
+  dirs.configHome = AbsoluteEnv("XDG_CONFIG_HOME");
+  if (dirs.configHome.empty() && !home.empty()) dirs.configHome = home + "/.config";
+  if (!dirs.configHome.empty()) {
+    if (auto text = ReadHostFile(dirs.configHome + "/user-dirs.dirs", 1 << 16)) {
+      if (auto desktop = DesktopDirFromUserDirs(*text, home)) dirs.desktop = *desktop;
+    }
+  }
+  if (dirs.desktop.empty()) dirs.desktop = AbsoluteEnv("XDG_DESKTOP_DIR");
+  if (dirs.desktop.empty() && !home.empty()) dirs.desktop = home + "/Desktop";
+  return dirs;
+}
+
+std::vector<std::pair<std::string, std::string>> ParseSetupString(std::string_view setup) {
+  auto keyAt = [&](std::size_t at) -> std::size_t {  // length of "KEY=" at `at`, or 0
+    std::size_t i = at;
+    while (i < setup.size() && ((setup[i] >= 'A' && setup[i] <= 'Z') ||
+                                (setup[i] >= '0' && setup[i] <= '9') || setup[i] == '_')) {
+      ++i;
+    }
+    return (i > at && i < setup.size() && setup[i] == '=') ? i + 1 - at : 0;
+  };
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t at = 0;
+  while (at < setup.size()) {
+    std::size_t keyLength = keyAt(at);
+    if (keyLength == 0) {  // not a pair: pass over up to the next ';'
+      std::size_t semicolon = setup.find(';', at);
+      if (semicolon == std::string_view::npos) break;
+      at = semicolon + 1;
+      continue;
+    }
+    std::string key(setup.substr(at, keyLength - 1));
+    std::size_t valueStart = at + keyLength;
+    std::size_t end = valueStart;
+    for (;; ++end) {
+      end = setup.find(';', end);
+      if (end == std::string_view::npos || end + 1 == setup.size() || keyAt(end + 1) != 0) break;
+    }
+    if (end == std::string_view::npos) end = setup.size();
+    pairs.emplace_back(std::move(key), std::string(setup.substr(valueStart, end - valueStart)));
+    at = end + 1;
+  }
+  return pairs;
+}
+
+std::string EscapeDesktopString(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string QuoteExecArgument(std::string_view argument) {
+  // Inside double quotes the characters " ` $ \ take a backslash; a '%'
+  // is doubled so that it is no field code. Every argument is quoted, so no
+  // blank or shell character can split or change the command.
+  std::string out = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    if (c == '%') out += '%';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string XdgDesktopStore::HostPathOf(std::string_view path) {
+  std::string hostPath;
+  if (path.empty() || host_.HostPath(path, &hostPath) != HostError::kNone) return {};
+  return hostPath;
+}
+
+std::string XdgDesktopStore::PrepareIcon(std::string_view systemPath, std::string_view slug) {
+  std::string hostPath = HostPathOf(systemPath);
+  std::error_code error;
+  if (hostPath.empty() || !fs::is_regular_file(hostPath, error)) return {};
+  if (EndsWithIgnoringCase(hostPath, ".png") || EndsWithIgnoringCase(hostPath, ".svg") ||
+      EndsWithIgnoringCase(hostPath, ".xpm")) {
+    return hostPath;
+  }
+  std::optional<std::string> ico = ReadHostFile(hostPath, 4 << 20);
+  if (!ico) return {};
+  std::optional<std::string> png = IcoToPng(*ico);
+  if (!png) return {};
+  std::string directory = dirs_.dataHome + "/varno/icons";
+  std::string target = directory + "/" + std::string(slug) + ".png";
+  if (!MakeDirectories(directory) || !WriteFileReplacing(target, *png, 0644)) return {};
+  return target;
+}
+
+std::uint32_t XdgDesktopStore::CreateObject(std::string_view objectClass, std::string_view title,
+                                            std::string_view setup, std::string_view location,
+                                            std::uint32_t flags) {
+  if (dirs_.desktop.empty() || dirs_.dataHome.empty() || dirs_.configHome.empty()) return 0;
+  if (objectClass == "WPFolder") return CreateFolder(title, setup, location, flags);
+  if (objectClass == "WPProgram") return CreateProgram(title, setup, location, flags);
+  return 0;
+}
+
+std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_view setup,
+                                            std::string_view location, std::uint32_t flags) {
+  if (location != "<WP_DESKTOP>" || title.empty()) return 0;
+  auto pairs = ParseSetupString(setup);
+  Folder folder;
+  folder.identity = Lookup(pairs, "OBJECTID");
+  if (folder.identity.empty()) folder.identity = "<" + std::string(title) + ">";
+  folder.slug = Slug(folder.identity);
+  folder.title = std::string(title);
+  folder.desktopDir = dirs_.desktop + "/" + DirectoryName(title);
+
+  std::string directoryFile = dirs_.dataHome + "/desktop-directories/" + folder.slug + ".directory";
+  std::string menuFile =
+      dirs_.configHome + "/menus/applications-merged/" + folder.slug + ".menu";
+  std::error_code error;
+  bool exists = fs::exists(menuFile, error) || folders_.count(folder.identity) != 0;
+  if (exists && (flags & kCreateReplaceIfExists) == 0) return 0;
+
+  if (!MakeDirectories(folder.desktopDir)) return 0;
+  if (!MakeDirectories(dirs_.dataHome + "/desktop-directories") ||
+      !MakeDirectories(dirs_.configHome + "/menus/applications-merged") ||
+      !MakeDirectories(dirs_.dataHome + "/applications")) {
+    return 0;
+  }
+  // Replacing a folder drops the launchers it held before.
+  RemoveLaunchersOf(folder.desktopDir, folder.identity);
+  RemoveLaunchersOf(dirs_.dataHome + "/applications", folder.identity);
+
+  folder.icon = PrepareIcon(Lookup(pairs, "ICONFILE"), folder.slug);
+
+  std::string name = EscapeDesktopString(ToUtf8(title));
+  std::string directoryText = "[Desktop Entry]\nType=Directory\nVersion=1.0\nName=" + name + "\n";
+  if (!folder.icon.empty()) directoryText += "Icon=" + EscapeDesktopString(folder.icon) + "\n";
+  directoryText += std::string(kIdentityKey) + "=" +
+                   EscapeDesktopString(ToUtf8(folder.identity)) + "\n";
+  if (!WriteFileReplacing(directoryFile, directoryText, 0644)) return 0;
+
+  std::string menuText =
+      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+      "<!-- " + std::string(kIdentityKey) + " " + XmlEscape(Slug(folder.identity)) + " -->\n"
+      "<Menu>\n"
+      "  <Name>Applications</Name>\n"
+      "  <Menu>\n"
+      "    <Name>" + XmlEscape(ToUtf8(title)) + "</Name>\n"
+      "    <Directory>" + folder.slug + ".directory</Directory>\n"
+      "    <Include>\n"
+      "      <Category>X-" + folder.slug + "</Category>\n"
+      "    </Include>\n"
+      "  </Menu>\n"
+      "</Menu>\n";
+  if (!WriteFileReplacing(menuFile, menuText, 0644)) return 0;
+
+  // The folder's own icon for file managers that read .directory files; a
+  // .directory file that is not ours stays as it is.
+  std::string folderInfo = folder.desktopDir + "/.directory";
+  std::optional<std::string> existing = ReadHostFile(folderInfo, 1 << 16);
+  if (!folder.icon.empty() &&
+      (!fs::exists(folderInfo, error) ||
+       (existing && HasLine(*existing, kIdentityKey, EscapeDesktopString(ToUtf8(folder.identity)))))) {
+    WriteFileReplacing(folderInfo, directoryText, 0644);
+  }
+
+  folders_[folder.identity] = folder;
+  return nextHandle_++;
+}
+
+std::uint32_t XdgDesktopStore::CreateProgram(std::string_view title, std::string_view setup,
+                                             std::string_view location, std::uint32_t flags) {
+  auto found = folders_.find(std::string(location));
+  if (found == folders_.end() || title.empty()) return 0;
+  const Folder& folder = found->second;
+  auto pairs = ParseSetupString(setup);
+
+  std::string exe = Lookup(pairs, "EXENAME");
+  std::string exeHost = HostPathOf(exe);
+  if (exeHost.empty()) return 0;
+  std::string workingDir = HostPathOf(Lookup(pairs, "STARTUPDIR"));
+  while (workingDir.size() > 1 && workingDir.back() == '/') workingDir.pop_back();
+
+  std::string programType = Lookup(pairs, "PROGTYPE");
+  bool windows = EqualsIgnoringCase(programType, "WIN") ||
+                 EqualsIgnoringCase(programType, "SEPARATEWIN");
+  std::string exec = windows ? "wine " + QuoteExecArgument(exeHost) : QuoteExecArgument(exeHost);
+
+  // Its icon: ICONFILE, else an .ICO of the program's name beside it, else
+  // the folder's.
+  std::string identity = Lookup(pairs, "OBJECTID");
+  if (identity.empty()) identity = folder.identity + std::string(title);
+  std::string slug = folder.slug + "-" + Slug(identity, title).substr(6);
+  std::string icon = PrepareIcon(Lookup(pairs, "ICONFILE"), slug);
+  if (icon.empty()) {
+    std::size_t dot = exe.rfind('.');
+    std::size_t slash = exe.find_last_of("\\/");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+      icon = PrepareIcon(exe.substr(0, dot) + ".ICO", slug);
+    }
+  }
+  if (icon.empty()) icon = folder.icon;
+
+  std::string fileName = slug + ".desktop";
+  std::string onDesktop = folder.desktopDir + "/" + fileName;
+  std::string inMenu = dirs_.dataHome + "/applications/" + fileName;
+  std::error_code error;
+  if ((flags & kCreateReplaceIfExists) == 0 && fs::exists(inMenu, error)) return 0;
+
+  std::string text = LauncherText(title, exec, workingDir, icon, "X-" + folder.slug,
+                                  folder.identity, identity);
+  if (!WriteFileReplacing(inMenu, text, 0644)) return 0;
+  if (!WriteFileReplacing(onDesktop, text, 0755)) return 0;
+  return nextHandle_++;
+}
+
+}  // namespace varno

@@ -1,0 +1,287 @@
+#include "stores/profile_store.h"
+
+#include <array>
+
+namespace varno {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool HasLineBreakOrZero(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+}  // namespace
+
+IniText::IniText(std::string_view bytes) {
+  while (!bytes.empty()) {
+    Line line;
+    std::size_t newline = bytes.find('\n');
+    if (newline == std::string_view::npos) {
+      line.text = std::string(bytes);
+      bytes = {};
+    } else {
+      std::size_t textEnd = newline;
+      if (textEnd > 0 && bytes[textEnd - 1] == '\r') --textEnd;
+      line.text = std::string(bytes.substr(0, textEnd));
+      line.end = std::string(bytes.substr(textEnd, newline + 1 - textEnd));
+      bytes.remove_prefix(newline + 1);
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+IniText::Reading IniText::Read(const std::string& text) {
+  Reading reading;
+  std::string_view rest = Trim(text);
+  if (rest.empty() || rest.front() == ';' || rest.front() == '#') return reading;
+  if (rest.front() == '[') {
+    std::size_t close = rest.find(']');
+    if (close == std::string_view::npos) return reading;
+    reading.kind = Kind::kHeader;
+    reading.name = Trim(rest.substr(1, close - 1));
+    return reading;
+  }
+  reading.kind = Kind::kEntry;
+  std::size_t equals = rest.find('=');
+  if (equals == std::string_view::npos) {
+    reading.name = rest;
+  } else {
+    reading.name = Trim(rest.substr(0, equals));
+    reading.value = Trim(rest.substr(equals + 1));
+  }
+  return reading;
+}
+
+long IniText::FindLine(std::string_view application, std::string_view key) const {
+  application = Trim(application);
+  key = Trim(key);
+  bool inApplication = false;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    Reading reading = Read(lines_[i].text);
+    if (reading.kind == Kind::kHeader) {
+      inApplication = reading.name == application;
+    } else if (reading.kind == Kind::kEntry && inApplication && reading.name == key) {
+      return static_cast<long>(i);
+    }
+  }
+  return -1;
+}
+
+std::optional<std::string> IniText::Find(std::string_view application,
+                                         std::string_view key) const {
+  long index = FindLine(application, key);
+  if (index < 0) return std::nullopt;
+  return std::string(Read(lines_[static_cast<std::size_t>(index)].text).value);
+}
+
+bool IniText::HasData(std::string_view application, std::string_view key) const {
+  std::optional<std::string> value = Find(application, key);
+  return value && !value->empty();
+}
+
+bool IniText::CanStore(std::string_view application, std::string_view key,
+                       std::string_view value) {
+  application = Trim(application);
+  key = Trim(key);
+  if (HasLineBreakOrZero(application) || HasLineBreakOrZero(key) || HasLineBreakOrZero(value)) {
+    return false;
+  }
+  if (application.empty() || application.find(']') != std::string_view::npos) return false;
+  if (key.empty() || key.find('=') != std::string_view::npos) return false;
+  return key.front() != '[' && key.front() != ';' && key.front() != '#';
+}
+
+std::string IniText::LineEnd() const {
+  if (!lines_.empty() && !lines_.front().end.empty()) return lines_.front().end;
+  return "\n";
+}
+
+bool IniText::Set(std::string_view application, std::string_view key, std::string_view value) {
+  if (!CanStore(application, key, value)) return false;
+  application = Trim(application);
+  key = Trim(key);
+  value = Trim(value);
+
+  long found = FindLine(application, key);
+  if (found >= 0) {
+    // Keep the line up to its '=' and the blanks after it; only the value
+    // changes.
+    std::string& text = lines_[static_cast<std::size_t>(found)].text;
+    std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+      while (!text.empty() && IsBlank(text.back())) text.pop_back();
+      text += '=';
+    } else {
+      std::size_t valueStart = equals + 1;
+      while (valueStart < text.size() && IsBlank(text[valueStart])) ++valueStart;
+      text.erase(valueStart);
+    }
+    text += value;
+    return true;
+  }
+
+  const std::string end = LineEnd();
+  Line entry{std::string(key) + "=" + std::string(value), end};
+
+  // After the last entry of the application's first header.
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    Reading reading = Read(lines_[i].text);
+    if (reading.kind != Kind::kHeader || reading.name != application) continue;
+    std::size_t insertAfter = i;
+    for (std::size_t j = i + 1; j < lines_.size(); ++j) {
+      Kind kind = Read(lines_[j].text).kind;
+      if (kind == Kind::kHeader) break;
+      if (kind == Kind::kEntry) insertAfter = j;
+    }
+    if (lines_[insertAfter].end.empty()) lines_[insertAfter].end = end;
+    lines_.insert(lines_.begin() + static_cast<long>(insertAfter) + 1, std::move(entry));
+    return true;
+  }
+
+  // A new application at the end, apart from what stands before it.
+  if (!lines_.empty()) {
+    if (lines_.back().end.empty()) lines_.back().end = end;
+    if (!Trim(lines_.back().text).empty()) lines_.push_back(Line{"", end});
+  }
+  lines_.push_back(Line{"[" + std::string(application) + "]", end});
+  lines_.push_back(std::move(entry));
+  return true;
+}
+
+std::string IniText::Bytes() const {
+  std::string bytes;
+  for (const Line& line : lines_) {
+    bytes += line.text;
+    bytes += line.end;
+  }
+  return bytes;
+}
+
+bool ReadWholeFile(Host& host, std::string_view path, std::string* bytes) {
+  int handle = -1;
+  if (host.Open(path, OpenMode::kReadOnly, &handle) != HostError::kNone) return false;
+  std::string content;
+  std::array<char, 8192> buffer;
+  bool ok = true;
+  for (;;) {
+    std::size_t done = 0;
+    if (host.Read(handle, buffer.data(), buffer.size(), &done) != HostError::kNone) {
+      ok = false;
+      break;
+    }
+    if (done == 0) break;
+    content.append(buffer.data(), done);
+  }
+  host.Close(handle);
+  if (ok) *bytes = std::move(content);
+  return ok;
+}
+
+namespace {
+
+// Writes all of `bytes`; false on an error or a write that stores nothing.
+bool WriteAll(Host& host, int handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t done = 0;
+    if (host.Write(handle, bytes.data(), bytes.size(), &done) != HostError::kNone || done == 0) {
+      return false;
+    }
+    bytes.remove_prefix(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(Host& host, std::string_view path, std::string_view bytes) {
+  FileStatus3 old;
+  bool existed = host.QueryPathInfo(path, &old) == HostError::kNone;
+  if (existed && (old.attributes & kAttrDirectory)) return false;
+
+  // A name beside the file that nothing uses yet.
+  std::string temporary;
+  for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
+    std::string candidate = std::string(path) + ".~" + std::to_string(attempt);
+    FileStatus3 info;
+    if (host.QueryPathInfo(candidate, &info) == HostError::kFileNotFound) temporary = candidate;
+  }
+  if (temporary.empty()) return false;
+
+  int handle = -1;
+  if (host.Open(temporary, OpenMode::kCreateOrReplace, &handle) != HostError::kNone) return false;
+  bool ok = WriteAll(host, handle, bytes);
+  if (ok && existed && (old.attributes & kAttrHostModePresent)) {
+    // The new file keeps the old one's permissions and takes its own times.
+    FileStatus3 fresh;
+    ok = host.QueryInfo(handle, &fresh) == HostError::kNone;
+    if (ok) {
+      fresh.attributes = old.attributes & ~kAttrDirectory;
+      ok = host.SetInfo(handle, fresh) == HostError::kNone;
+    }
+  }
+  if (host.Close(handle) != HostError::kNone) ok = false;
+  if (ok) ok = host.Rename(temporary, path) == HostError::kNone;
+  if (!ok) host.Delete(temporary);
+  return ok;
+}
+
+std::unique_ptr<Profile> Profile::Open(Host& host, std::string_view path,
+                                       ProfileOpenError* error) {
+  *error = ProfileOpenError::kFailed;
+  FileStatus3 info;
+  HostError found = host.QueryPathInfo(path, &info);
+  if (found == HostError::kPathNotFound) {
+    *error = ProfileOpenError::kDirectoryMissing;
+    return nullptr;
+  }
+  std::string bytes;
+  if (found == HostError::kFileNotFound) {
+    std::size_t separator = path.find_last_of("\\/");
+    if (separator != std::string_view::npos && separator > 0) {
+      std::string_view directory =
+          path.substr(0, path[separator - 1] == ':' ? separator + 1 : separator);
+      if (!host.IsDirectory(directory)) {
+        *error = ProfileOpenError::kDirectoryMissing;
+        return nullptr;
+      }
+    }
+    // A new profile: created empty, as opening a profile does.
+    int handle = -1;
+    HostError created = host.Open(path, OpenMode::kCreateOrReplace, &handle);
+    if (created == HostError::kPathNotFound) *error = ProfileOpenError::kDirectoryMissing;
+    if (created != HostError::kNone) return nullptr;
+    if (host.Close(handle) != HostError::kNone) return nullptr;
+  } else if (found != HostError::kNone || (info.attributes & kAttrDirectory) ||
+             !ReadWholeFile(host, path, &bytes)) {
+    return nullptr;
+  }
+  *error = ProfileOpenError::kNone;
+  return std::unique_ptr<Profile>(new Profile(host, std::string(path), IniText(bytes)));
+}
+
+bool Profile::WriteString(std::string_view application, std::string_view key,
+                          std::string_view value) {
+  IniText edited = text_;
+  if (!edited.Set(application, key, value)) return false;
+  if (edited.Bytes() == text_.Bytes()) return true;
+  if (!Store(edited)) return false;
+  text_ = std::move(edited);
+  return true;
+}
+
+bool Profile::Store(const IniText& text) {
+  FileStatus3 info;
+  if (host_.QueryPathInfo(path_, &info) == HostError::kNone && (info.attributes & kAttrReadOnly)) {
+    return false;  // a read-only profile is not written behind its back
+  }
+  return ReplaceFileContents(host_, path_, text.Bytes());
+}
+
+}  // namespace varno

@@ -1,0 +1,131 @@
+// The profile store: text INI files, read and written through the host
+// layer without disturbing what else a file holds. A file is a sequence of
+// lines; "[application]" lines open an application, "key=value" lines are
+// its entries, lines whose first non-blank character is ';' or '#' are
+// comments. Writing an entry changes only the line of that entry (or adds
+// one line, and the application's header when it has none): every other
+// byte of the file, comments, blank lines, order, spacing and line ends
+// included, stays as it was.
+//
+// Names are compared exactly, as the installer's original profiles did.
+// Keys and values are read with blanks around them removed. An entry "has
+// data" when its key is present with a non-empty value.
+//
+// A file is replaced as a whole on every write: the new text goes to a
+// temporary file beside it, which is renamed over it only once it has been
+// written completely, so a failed write never leaves a shortened profile.
+
+#ifndef VARNO_STORES_PROFILE_STORE_H_
+#define VARNO_STORES_PROFILE_STORE_H_
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace varno {
+
+// The text of one INI file and the edits made to it, with no file behind
+// it. Bytes are kept as they are; a CR before a line's LF belongs to the
+// line end.
+class IniText {
+ public:
+  IniText() = default;
+  explicit IniText(std::string_view bytes);
+
+  // The value of the first entry `key` under any header `application`, or
+  // nothing when there is none.
+  std::optional<std::string> Find(std::string_view application, std::string_view key) const;
+  bool HasData(std::string_view application, std::string_view key) const;
+
+  // Whether a name or value can be written so that it reads back the same:
+  // no line break, no zero byte; an application name without ']'; a key
+  // without '=' that does not begin with '[', ';' or '#'. Blanks at either
+  // end of a key or value are not kept.
+  static bool CanStore(std::string_view application, std::string_view key,
+                       std::string_view value);
+
+  // Sets the entry: the value of the first entry of that key is replaced
+  // when there is one; otherwise a line is added after the last entry of
+  // the first header of the application, or, without one, the header and
+  // the entry are added at the end of the text. False (nothing changed)
+  // when CanStore says no.
+  bool Set(std::string_view application, std::string_view key, std::string_view value);
+
+  // The whole text. New lines end like the text's first line (LF when it
+  // has none).
+  std::string Bytes() const;
+
+ private:
+  struct Line {
+    std::string text;  // without its end
+    std::string end;   // "\n", "\r\n", or "" for a last line without one
+  };
+  enum class Kind { kOther, kHeader, kEntry };
+  struct Reading {
+    Kind kind = Kind::kOther;
+    std::string_view name;   // header: the application; entry: the key
+    std::string_view value;  // entry only
+  };
+  static Reading Read(const std::string& text);
+  std::string LineEnd() const;
+  // The index of the first entry `key` under a header `application`, or -1.
+  long FindLine(std::string_view application, std::string_view key) const;
+
+  std::vector<Line> lines_;
+};
+
+// Why a profile could not be opened.
+enum class ProfileOpenError {
+  kNone,
+  kDirectoryMissing,  // the directory the file should be in does not exist
+  kFailed,            // anything else: no such drive, no permission, a directory, ...
+};
+
+// One open profile file. Opening creates the file (empty) when it does not
+// exist but its directory does; every write stores the file at once.
+class Profile {
+ public:
+  // The profile at `path` (a path of the system, on a drive), or null with
+  // *error saying why.
+  static std::unique_ptr<Profile> Open(Host& host, std::string_view path,
+                                       ProfileOpenError* error);
+
+  bool HasData(std::string_view application, std::string_view key) const {
+    return text_.HasData(application, key);
+  }
+  std::optional<std::string> Find(std::string_view application, std::string_view key) const {
+    return text_.Find(application, key);
+  }
+
+  // Sets the entry and stores the file. False when the entry cannot be
+  // stored faithfully (IniText::CanStore), the file is read-only, or the
+  // host fails; the file on disk then stays as it was.
+  bool WriteString(std::string_view application, std::string_view key, std::string_view value);
+
+ private:
+  Profile(Host& host, std::string path, IniText text)
+      : host_(host), path_(std::move(path)), text_(std::move(text)) {}
+  bool Store(const IniText& text);
+
+  Host& host_;
+  std::string path_;
+  IniText text_;
+};
+
+// The whole content of a file through the host, or false.
+bool ReadWholeFile(Host& host, std::string_view path, std::string* bytes);
+
+// Writes `bytes` as the new content of `path`: to a temporary file in the
+// same directory first, which then replaces `path` by a rename. The
+// permission bits of a file that stood there are kept. False, with nothing
+// changed, when any step fails.
+bool ReplaceFileContents(Host& host, std::string_view path, std::string_view bytes);
+
+}  // namespace varno
+
+#endif  // VARNO_STORES_PROFILE_STORE_H_

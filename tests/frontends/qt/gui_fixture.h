@@ -1,0 +1,117 @@
+// A whole installer run in the Qt front end on the offscreen platform: the
+// disks of a product mapped as drives A: and B:, a scratch drive C:, a
+// scratch home for the desktop entries, and a driver that plays the user.
+
+#ifndef VARNO_TESTS_FRONTENDS_QT_GUI_FIXTURE_H_
+#define VARNO_TESTS_FRONTENDS_QT_GUI_FIXTURE_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "frontends/qt/gui_driver.h"
+#include "frontends/qt/qt_front_end.h"
+#include "host/drive_map.h"
+#include "host/fault_injection_host.h"
+#include "host/posix_host.h"
+#include "session/session.h"
+#include "shell/program.h"
+
+namespace varno::testing {
+
+namespace fs = std::filesystem;
+
+// Starts nothing: the program a finished installation would start is
+// only noted.
+class NoStartHost : public FaultInjectionHost {
+ public:
+  using FaultInjectionHost::FaultInjectionHost;
+  HostError StartProgram(std::string_view path, std::string_view parameters) override {
+    started = std::string(path) + " " + std::string(parameters);
+    return HostError::kNone;
+  }
+  std::string started;
+};
+
+inline std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class GuiInstallTest : public ::testing::Test {
+ protected:
+  GuiInstallTest() {
+    char pattern[] = "/tmp/varno-gui-XXXXXX";
+    root_ = mkdtemp(pattern);
+    setenv("HOME", (root_ / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ / "home/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ / "home/config").c_str(), 1);
+    setenv("XDG_DESKTOP_DIR", (root_ / "home/desktop").c_str(), 1);
+    fs::create_directories(DriveC());
+  }
+  ~GuiInstallTest() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path DriveC() const { return root_ / "drive_c"; }
+
+  // Runs the installer from drive A: (`disk1`), with `disk2` as drive B:;
+  // returns its exit code.
+  int Install(const fs::path& disk1, const fs::path& disk2,
+              const std::function<void(GuiDriver&)>& steps, const std::string& record = {}) {
+    DriveMap drives;
+    drives.Set(1, disk1.string());
+    drives.Set(2, disk2.string());
+    drives.Set(3, DriveC().string());
+    PosixHost posix(drives);
+    NoStartHost host(posix);
+    ui_ = std::make_unique<QtFrontEnd>();
+    std::string error;
+    if (!record.empty()) {
+      EXPECT_TRUE(ui_->StartRecording(record, &error)) << error;
+    }
+    driver_ = std::make_unique<GuiDriver>(*ui_);
+    steps(*driver_);
+    // A step that leaves the installer waiting would hang the test: give
+    // up after a minute, which winds the installation down.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] {
+      ADD_FAILURE() << "the installation did not end; in front: " << Describe();
+      ui_->Stop("the test gave up waiting");
+    });
+    watchdog.start(60000);
+    Session session(*ui_, host);
+    SetSourceDirectory(session, "A:");
+    const int code = RunInstaller(session);
+    started_ = host.started;
+    progress_ = ui_->TotalProgressBytes();
+    driver_.reset();
+    ui_.reset();
+    return code;
+  }
+
+  std::string Describe() const {
+    std::string seen;
+    for (const std::string& s : driver_->seen()) seen += s + "; ";
+    return seen;
+  }
+
+  fs::path root_;
+  std::unique_ptr<QtFrontEnd> ui_;
+  std::unique_ptr<GuiDriver> driver_;
+  std::string started_;
+  std::int64_t progress_ = 0;  // bytes the copy reported
+};
+
+}  // namespace varno::testing
+
+#endif  // VARNO_TESTS_FRONTENDS_QT_GUI_FIXTURE_H_

@@ -1,0 +1,292 @@
+#include "host/posix_host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_directory.h"
+
+namespace varno {
+namespace {
+
+class PosixHostTest : public ::testing::Test {
+ protected:
+  PosixHostTest() : host_(MakeDrives()) {
+    dir_.Write("a/SUB/File.TXT", "content");
+    dir_.Write("a/Top.DAT", "top");
+  }
+  DriveMap MakeDrives() {
+    DriveMap map;
+    map.Set(1, dir_ / "a");
+    map.Set(4, dir_ / "d");  // mapped, but its directory is missing
+    return map;
+  }
+  std::string Host(std::string_view path) {
+    std::string hostPath;
+    HostError e = host_.HostPath(path, &hostPath);
+    return e == HostError::kNone ? hostPath : std::string("error ") + HostErrorName(e);
+  }
+  TempDirectory dir_;
+  PosixHost host_;
+};
+
+TEST_F(PosixHostTest, MapsPathsFindingExistingNamesInAnyCase) {
+  std::string a = dir_ / "a";
+  struct Case {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {"A:\\sub\\file.txt", a + "/SUB/File.TXT"},
+      {"a:/SUB/FILE.TXT", a + "/SUB/File.TXT"},
+      {"A:\\SUB\\New.Txt", a + "/SUB/New.Txt"},             // new: as given
+      {"A:\\new\\sub\\file.txt", a + "/new/sub/file.txt"},  // below a missing one
+      {"A:\\", a},
+      {"A:\\..\\..\\sub\\..\\..\\top.dat", a + "/Top.DAT"},  // never above A:\ .
+      {dir_ / "a\\sub\\FILE.txt", a + "/SUB/File.TXT"},      // host path
+      {"/", "/"},
+      {"B:\\X", "error invalid drive"},
+      {"", "error path not found"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Host(c.path), c.expected) << c.path;
+}
+
+TEST_F(PosixHostTest, SeveralCaseVariantsPickTheSameOneEveryTime) {
+  dir_.Write("a/dup/readme", "1");
+  dir_.Write("a/dup/README", "2");
+  dir_.Write("a/dup/ReadMe", "3");
+  EXPECT_EQ(Host("A:\\dup\\readme"), dir_ / "a/dup/readme");  // exact first
+  EXPECT_EQ(Host("A:\\dup\\rEADME"), dir_ / "a/dup/README");  // else byte-wise smallest
+}
+
+TEST_F(PosixHostTest, DrivesAndCurrentDirectories) {
+  EXPECT_TRUE(host_.DriveExists(1));
+  EXPECT_FALSE(host_.DriveExists(2));
+  EXPECT_TRUE(host_.DriveExists(4));
+  EXPECT_EQ(host_.DefaultDrive(), 3);
+
+  EXPECT_EQ(host_.SetCurrentDirectory("A:\\sub"), HostError::kNone);
+  EXPECT_EQ(host_.SetCurrentDirectory("A:\\SUB\\FILE.TXT"), HostError::kPathNotFound);
+  EXPECT_EQ(host_.SetCurrentDirectory("A:\\NONE"), HostError::kPathNotFound);
+  EXPECT_EQ(host_.SetCurrentDirectory("B:\\"), HostError::kInvalidDrive);
+  EXPECT_EQ(host_.SetCurrentDirectory(dir_.path()), HostError::kPathNotFound);
+  std::string current;
+  EXPECT_EQ(host_.CurrentDirectory(1, &current), HostError::kNone);
+  EXPECT_EQ(current, "sub");
+
+  // The current directory of A: serves A:-relative paths, and plain
+  // relative ones once A: is the current drive.
+  EXPECT_TRUE(host_.IsFile("A:FILE.TXT"));
+  EXPECT_FALSE(host_.IsFile("FILE.TXT"));
+  EXPECT_EQ(host_.SetDefaultDrive(2), HostError::kInvalidDrive);
+  EXPECT_EQ(host_.SetDefaultDrive(1), HostError::kNone);
+  EXPECT_TRUE(host_.IsFile("FILE.TXT"));
+  EXPECT_TRUE(host_.IsFile("..\\SUB\\..\\..\\..\\SUB\\FILE.TXT"));
+  EXPECT_TRUE(host_.IsDirectory("\\SUB"));
+  EXPECT_TRUE(host_.IsDirectory("A:"));
+  EXPECT_EQ(host_.SetCurrentDirectory("A:\\"), HostError::kNone);
+  EXPECT_EQ(host_.CurrentDirectory(1, &current), HostError::kNone);
+  EXPECT_EQ(current, "");
+  EXPECT_FALSE(host_.IsFile("FILE.TXT"));
+}
+
+TEST_F(PosixHostTest, DefaultDriveCIsCreatedWhenFirstNeeded) {
+  setenv("XDG_DATA_HOME", (dir_ / "xdg").c_str(), 1);
+  PosixHost host(DriveMap::WithDefaultDriveC());
+  std::string driveC = dir_ / "xdg/varno/drive_c";
+  struct stat st;
+  EXPECT_NE(stat(driveC.c_str(), &st), 0);  // not before it is needed
+  EXPECT_TRUE(host.DriveExists(3));
+  EXPECT_TRUE(host.IsDirectory("C:\\"));
+  ASSERT_EQ(stat(driveC.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(host.CreateDirectory("C:\\QV"), HostError::kNone);
+  EXPECT_TRUE(host.IsDirectory("\\qv"));  // C: is the current drive
+}
+
+TEST_F(PosixHostTest, FileSystemKindAndFreeSpace) {
+  FileSystemKind kind = FileSystemKind::kFat;
+  // The test directory is on the build machine's disk or tmpfs: not FAT.
+  EXPECT_EQ(host_.DriveFileSystem(1, &kind), HostError::kNone);
+  EXPECT_EQ(kind, FileSystemKind::kHpfs);
+  std::uint64_t bytes = 0;
+  EXPECT_EQ(host_.FreeSpace(1, &bytes), HostError::kNone);
+  EXPECT_GT(bytes, 0u);
+  EXPECT_EQ(host_.FreeSpace(2, &bytes), HostError::kInvalidDrive);
+  EXPECT_EQ(host_.DriveFileSystem(2, &kind), HostError::kInvalidDrive);
+  EXPECT_NE(host_.FreeSpace(4, &bytes), HostError::kNone);  // directory missing
+}
+
+TEST_F(PosixHostTest, DeleteRenameAndCreateDirectory) {
+  EXPECT_EQ(host_.CreateDirectory("A:\\NEW"), HostError::kNone);
+  EXPECT_EQ(host_.CreateDirectory("A:\\new"), HostError::kFileExists);
+  EXPECT_EQ(host_.CreateDirectory("A:\\sub"), HostError::kFileExists);
+  EXPECT_EQ(host_.CreateDirectory("A:\\MISSING\\DEEP"), HostError::kFileNotFound);
+  EXPECT_EQ(host_.CreateDirectory("A:\\TOP.DAT\\X"), HostError::kPathNotFound);
+
+  // The copy writes a temporary name and renames it over the target; the
+  // target keeps its real case, so no second file appears.
+  dir_.Write("a/SUB/tmp0001", "new content");
+  EXPECT_EQ(host_.Rename("A:\\SUB\\TMP0001", "A:\\SUB\\FILE.TXT"), HostError::kNone);
+  EXPECT_EQ(ReadHostFile(dir_ / "a/SUB/File.TXT"), "new content");
+  EXPECT_FALSE(host_.IsFile("A:\\SUB\\TMP0001"));
+  EXPECT_EQ(host_.Rename("A:\\SUB\\NONE", "A:\\SUB\\X"), HostError::kFileNotFound);
+  EXPECT_EQ(host_.Rename("A:\\TOP.DAT", "A:\\SUB"), HostError::kAccessDenied);
+  EXPECT_EQ(host_.Rename("A:\\TOP.DAT", "D:\\TOP.DAT"), HostError::kNotSameDevice);
+  EXPECT_EQ(host_.Rename("A:\\TOP.DAT", dir_ / "moved"), HostError::kNotSameDevice);
+
+  EXPECT_EQ(host_.Delete("A:\\sub\\file.txt"), HostError::kNone);
+  EXPECT_FALSE(host_.IsFile("A:\\SUB\\FILE.TXT"));
+  EXPECT_EQ(host_.Delete("A:\\sub\\file.txt"), HostError::kFileNotFound);
+  EXPECT_EQ(host_.Delete("A:\\SUB"), HostError::kAccessDenied);  // directories stay
+  EXPECT_TRUE(host_.IsDirectory("A:\\SUB"));
+}
+
+// The in-kernel copy continues from both files' positions and moves them.
+TEST_F(PosixHostTest, CopyRangeCopiesFromAndToTheFilePositions) {
+  dir_.Write("a/SRC.BIN", "0123456789");
+  int from = -1, to = -1;
+  ASSERT_EQ(host_.Open("A:\\SRC.BIN", OpenMode::kReadOnly, &from), HostError::kNone);
+  ASSERT_EQ(host_.Open("A:\\DST.BIN", OpenMode::kCreateOrReplace, &to), HostError::kNone);
+  std::int64_t position = 0;
+  ASSERT_EQ(host_.Seek(from, 2, SeekOrigin::kStart, &position), HostError::kNone);
+  std::size_t done = 0;
+  ASSERT_EQ(host_.CopyRange(from, to, 5, &done), HostError::kNone);
+  EXPECT_EQ(done, 5u);
+  ASSERT_EQ(host_.CopyRange(from, to, 100, &done), HostError::kNone);
+  EXPECT_EQ(done, 3u);
+  ASSERT_EQ(host_.CopyRange(from, to, 100, &done), HostError::kNone);
+  EXPECT_EQ(done, 0u);  // the end of the source
+  EXPECT_EQ(host_.CopyRange(from, 99, 1, &done), HostError::kInvalidHandle);
+  host_.Close(from);
+  host_.Close(to);
+  EXPECT_EQ(ReadHostFile(dir_ / "a/DST.BIN"), "23456789");
+}
+
+TEST_F(PosixHostTest, OpenRefusesDirectoriesAndSpecialFiles) {
+  int handle = -1;
+  EXPECT_EQ(host_.Open("A:\\SUB", OpenMode::kReadOnly, &handle), HostError::kAccessDenied);
+  EXPECT_EQ(host_.Open("A:\\SUB", OpenMode::kExisting, &handle), HostError::kAccessDenied);
+  ASSERT_EQ(mkfifo((dir_ / "a/FIFO").c_str(), 0600), 0);
+  EXPECT_EQ(host_.Open("A:\\FIFO", OpenMode::kReadOnly, &handle), HostError::kAccessDenied);
+  EXPECT_EQ(handle, -1);
+}
+
+// Sets a host file's last-write time and mode.
+void SetHostStatus(const std::string& path, std::time_t mtime, mode_t mode) {
+  timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+TEST_F(PosixHostTest, FileStatusRoundTrip) {
+  // An even second: FAT times count in steps of two seconds.
+  const std::time_t when = 1700000000;
+  struct Case {
+    const char* name;
+    mode_t sourceMode;
+    mode_t targetMode;  // before the record is applied
+    mode_t expected;    // with umask 022
+    bool readOnly;
+  } cases[] = {
+      {"program stays executable", 0755, 0644, 0755, false},
+      {"plain file", 0644, 0600, 0644, false},
+      {"read-only source", 0444, 0644, 0444, true},
+      {"read-only executable", 0555, 0644, 0555, true},
+      {"writable again over a read-only copy", 0644, 0444, 0644, false},
+      {"group and others' write bits follow umask", 0777, 0600, 0755, false},
+      {"set-user-ID never travels", 04755, 0644, 0755, false},
+  };
+  mode_t oldMask = umask(022);
+  PosixHost host(MakeDrives());  // reads the umask when made
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = dir_.Write("a/SRC.EXE", "0123456789");
+    std::string target = dir_.Write("a/DST.EXE", "0123456789");
+    SetHostStatus(source, when, c.sourceMode);
+    SetHostStatus(target, when - 86400 * 400, c.targetMode);
+
+    int handle = -1;
+    ASSERT_EQ(host.Open("A:\\SRC.EXE", OpenMode::kReadOnly, &handle), HostError::kNone);
+    FileStatus3 info;
+    ASSERT_EQ(host.QueryInfo(handle, &info), HostError::kNone);
+    host.Close(handle);
+    EXPECT_EQ(info.fileSize, 10u);
+    EXPECT_EQ((info.attributes & kAttrReadOnly) != 0, c.readOnly);
+    EXPECT_EQ(info.attributes & kAttrDirectory, 0u);
+
+    ASSERT_EQ(host.Open("A:\\DST.EXE", OpenMode::kReadOnly, &handle), HostError::kNone);
+    EXPECT_EQ(host.SetInfo(handle, info), HostError::kNone);
+    host.Close(handle);
+
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, when);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    FileStatus3 copied;
+    ASSERT_EQ(host.QueryPathInfo("A:\\DST.EXE", &copied), HostError::kNone);
+    EXPECT_EQ(copied.lastWriteDate, info.lastWriteDate);
+    EXPECT_EQ(copied.lastWriteTime, info.lastWriteTime);
+    EXPECT_EQ(copied.attributes & kAttrReadOnly, info.attributes & kAttrReadOnly);
+    EXPECT_EQ(copied.attributes & kAttrHostModeMask, c.expected << kAttrHostModeShift);
+    chmod(target.c_str(), 0644);
+    unlink(target.c_str());
+    unlink(source.c_str());
+  }
+  umask(oldMask);
+}
+
+TEST_F(PosixHostTest, RecordWithoutHostModeOrDatesKeepsWhatItCannotSay) {
+  std::string target = dir_.Write("a/DST", "x");
+  SetHostStatus(target, 1600000000, 0750);
+  FileStatus3 info;  // all zero: no dates, no mode, not read-only
+  int handle = -1;
+  ASSERT_EQ(host_.Open("A:\\DST", OpenMode::kExisting, &handle), HostError::kNone);
+  EXPECT_EQ(host_.SetInfo(handle, info), HostError::kNone);
+  info.attributes = kAttrReadOnly;
+  EXPECT_EQ(host_.SetInfo(handle, info), HostError::kNone);
+  host_.Close(handle);
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1600000000);
+  EXPECT_EQ(st.st_mode & 0777, 0550u);
+}
+
+TEST(FatStampTest, PacksAndUnpacksLocalTime) {
+  std::tm local{};
+  local.tm_year = 1994 - 1900;
+  local.tm_mon = 6 - 1;
+  local.tm_mday = 15;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 31;
+  local.tm_isdst = -1;
+  std::time_t when = std::mktime(&local);
+  FatStamp stamp = PackFatStamp(when);
+  EXPECT_EQ(stamp.date, ((1994 - 1980) << 9) | (6 << 5) | 15);
+  EXPECT_EQ(stamp.time, (13 << 11) | (45 << 5) | 15);  // 31 s rounds down to 30
+  std::time_t back = 0;
+  ASSERT_TRUE(UnpackFatStamp(stamp, &back));
+  EXPECT_EQ(back, when - 1);
+
+  EXPECT_EQ(PackFatStamp(0).date, (0 << 9) | (1 << 5) | 1);  // 1970: first FAT day
+  EXPECT_FALSE(UnpackFatStamp(FatStamp{0, 0}, &back));
+  EXPECT_FALSE(UnpackFatStamp(FatStamp{static_cast<std::uint16_t>((13 << 5) | 1), 0}, &back));
+}
+
+TEST(HostErrorFromErrnoTest, MapsTheErrorsThatMatter) {
+  EXPECT_EQ(HostErrorFromErrno(ENOENT), HostError::kFileNotFound);
+  EXPECT_EQ(HostErrorFromErrno(ENOTDIR), HostError::kPathNotFound);
+  EXPECT_EQ(HostErrorFromErrno(EACCES), HostError::kAccessDenied);
+  EXPECT_EQ(HostErrorFromErrno(ENOSPC), HostError::kDiskFull);
+  EXPECT_EQ(HostErrorFromErrno(EDQUOT), HostError::kDiskFull);
+  EXPECT_EQ(HostErrorFromErrno(EROFS), HostError::kWriteProtect);
+  EXPECT_EQ(HostErrorFromErrno(EIO), HostError::kGeneralFailure);
+  EXPECT_EQ(HostErrorFromErrno(EXDEV), HostError::kNotSameDevice);
+}
+
+}  // namespace
+}  // namespace varno

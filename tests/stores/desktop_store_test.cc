@@ -1,0 +1,241 @@
+#include "stores/desktop_store.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "desktop/desktop_fixture.h"
+#include "desktop/workplace.h"
+#include "stores/ico_to_png.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (auto& entry : fs::directory_iterator(directory, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A 2 x 2 icon of 24 bits a pixel with its mask: red, green / blue, clear.
+std::string TinyIco() {
+  auto le16 = [](std::string& s, int v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto le32 = [&](std::string& s, int v) {
+    le16(s, v & 0xFFFF);
+    le16(s, (v >> 16) & 0xFFFF);
+  };
+  std::string dib;
+  le32(dib, 40);  // header size
+  le32(dib, 2);   // width
+  le32(dib, 4);   // height of colours and mask
+  le16(dib, 1);   // planes
+  le16(dib, 24);  // bits a pixel
+  for (int i = 0; i < 6; ++i) le32(dib, 0);
+  // Colour rows, bottom up, BGR, padded to 4 bytes.
+  dib += std::string("\xFF\x00\x00" "\x00\x00\x00" "\x00\x00", 8);  // blue, (clear)
+  dib += std::string("\x00\x00\xFF" "\x00\xFF\x00" "\x00\x00", 8);  // red, green
+  // Mask rows, bottom up: the bottom right pixel is clear.
+  dib += std::string("\x40\x00\x00\x00", 4);
+  dib += std::string("\x00\x00\x00\x00", 4);
+  std::string ico;
+  le16(ico, 0);
+  le16(ico, 1);
+  le16(ico, 1);
+  ico += '\x02';
+  ico += '\x02';
+  ico += std::string(2, '\0');
+  le16(ico, 1);
+  le16(ico, 24);
+  le32(ico, static_cast<int>(dib.size()));
+  le32(ico, 22);
+  return ico + dib;
+}
+
+class DesktopStoreTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    WriteText(DriveD() + "/My Prog/QVFOLD.ICO", TinyIco());
+    WriteText(DriveD() + "/My Prog/RUN.EXE", "MZ");
+    WriteText(DriveD() + "/My Prog/TOOL.EXE", "");
+  }
+  std::string Desktop() const { return Home() + "/Desktop"; }
+  std::string Data() const { return Home() + "/.local/share"; }
+  std::string Config() const { return Home() + "/.config"; }
+
+  // What an installation hands the store for a folder with two programs.
+  void Install(DesktopObjectStore& store, bool withTool = true) {
+    ASSERT_NE(store.CreateObject("WPFolder", "Sample Apps",
+                                 FolderSetupString("D:\\My Prog\\", "Sample Apps"),
+                                 "<WP_DESKTOP>", kCreateReplaceIfExists),
+              0u);
+    ASSERT_NE(store.CreateObject("WPProgram", "Run it",
+                                 ProgramSetupString(true, "D:\\My Prog\\", "run.exe"),
+                                 "<Sample Apps>", kCreateReplaceIfExists),
+              0u);
+    if (withTool) {
+      ASSERT_NE(store.CreateObject("WPProgram", "Tool",
+                                   ProgramSetupString(false, "D:\\My Prog\\", "TOOL.EXE"),
+                                   "<Sample Apps>", kCreateReplaceIfExists),
+                0u);
+    }
+  }
+};
+
+TEST_F(DesktopStoreTest, AFolderAndItsProgramsBecomeDesktopEntries) {
+  WriteText(Desktop() + "/users-own.txt", "mine");
+  XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+  Install(store);
+
+  std::string folder = Desktop() + "/Sample Apps";
+  std::vector<std::string> launchers = FilesIn(folder);
+  ASSERT_EQ(launchers.size(), 3u);  // two launchers and the folder's .directory
+  EXPECT_EQ(launchers[0], ".directory");
+  EXPECT_EQ(FilesIn(Data() + "/applications"),
+            (std::vector<std::string>{launchers[1], launchers[2]}));
+  EXPECT_EQ(ReadText(Desktop() + "/users-own.txt"), "mine");
+
+  std::string run, tool;
+  for (const std::string& name : {launchers[1], launchers[2]}) {
+    std::string text = ReadText(folder + "/" + name);
+    EXPECT_EQ(text, ReadText(Data() + "/applications/" + name));
+    struct stat info;
+    ASSERT_EQ(stat((folder + "/" + name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0111u) << name;
+    (text.find("Name=Run it\n") != std::string::npos ? run : tool) = text;
+  }
+  const std::string dir = DriveD() + "/My Prog";
+  EXPECT_NE(run.find("Type=Application\n"), std::string::npos);
+  // The host path in its real case, quoted, through wine for a Windows program.
+  EXPECT_NE(run.find("Exec=wine \"" + dir + "/RUN.EXE\"\n"), std::string::npos) << run;
+  EXPECT_NE(run.find("Path=" + dir + "\n"), std::string::npos) << run;
+  EXPECT_NE(tool.find("Exec=\"" + dir + "/TOOL.EXE\"\n"), std::string::npos) << tool;
+
+  // The submenu, with the folder's icon converted to PNG.
+  auto directories = FilesIn(Data() + "/desktop-directories");
+  ASSERT_EQ(directories.size(), 1u);
+  std::string directory = ReadText(Data() + "/desktop-directories/" + directories[0]);
+  EXPECT_NE(directory.find("Type=Directory\nVersion=1.0\nName=Sample Apps\n"), std::string::npos);
+  std::size_t icon = directory.find("Icon=");
+  ASSERT_NE(icon, std::string::npos);
+  std::string iconPath = directory.substr(icon + 5, directory.find('\n', icon) - icon - 5);
+  EXPECT_EQ(ReadText(iconPath).substr(1, 3), "PNG");
+  EXPECT_NE(run.find("Icon=" + iconPath + "\n"), std::string::npos);
+
+  auto menus = FilesIn(Config() + "/menus/applications-merged");
+  ASSERT_EQ(menus.size(), 1u);
+  std::string menu = ReadText(Config() + "/menus/applications-merged/" + menus[0]);
+  EXPECT_NE(menu.find("<Name>Sample Apps</Name>"), std::string::npos);
+  EXPECT_NE(menu.find("<Directory>" + directories[0] + "</Directory>"), std::string::npos);
+}
+
+TEST_F(DesktopStoreTest, ASecondInstallationReplacesItsEntriesAndMakesNoCopies) {
+  {
+    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+    Install(store);
+  }
+  auto desktopBefore = FilesIn(Desktop() + "/Sample Apps");
+  auto menuBefore = FilesIn(Data() + "/applications");
+  WriteText(Data() + "/applications/someone-else.desktop", "[Desktop Entry]\n");
+  {
+    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+    Install(store);
+  }
+  EXPECT_EQ(FilesIn(Desktop() + "/Sample Apps"), desktopBefore);
+  auto menuAfter = FilesIn(Data() + "/applications");
+  menuBefore.push_back("someone-else.desktop");
+  std::sort(menuBefore.begin(), menuBefore.end());
+  EXPECT_EQ(menuAfter, menuBefore);
+  EXPECT_EQ(FilesIn(Data() + "/desktop-directories").size(), 1u);
+  EXPECT_EQ(FilesIn(Config() + "/menus/applications-merged").size(), 1u);
+
+  // A replaced folder drops a program the new installation no longer has.
+  {
+    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+    Install(store, false);
+  }
+  EXPECT_EQ(FilesIn(Desktop() + "/Sample Apps").size(), 2u);
+  EXPECT_EQ(FilesIn(Data() + "/applications").size(), 2u);
+  EXPECT_EQ(ReadText(Data() + "/applications/someone-else.desktop"), "[Desktop Entry]\n");
+}
+
+TEST_F(DesktopStoreTest, AProgramNeedsItsFolder) {
+  XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+  EXPECT_EQ(store.CreateObject("WPProgram", "Lost",
+                               ProgramSetupString(false, "D:\\My Prog\\", "TOOL.EXE"),
+                               "<Nowhere>", kCreateReplaceIfExists),
+            0u);
+  EXPECT_EQ(store.CreateObject("WPFolder", "Nested", "OBJECTID=<Nested>", "<Elsewhere>",
+                               kCreateReplaceIfExists),
+            0u);
+  EXPECT_FALSE(fs::exists(Data() + "/applications"));
+}
+
+TEST(DesktopEntryText, ExecArgumentsCannotChangeTheCommand) {
+  struct Case {
+    const char* argument;
+    const char* quoted;
+  } cases[] = {
+      {"/d/My Prog/A.EXE", "\"/d/My Prog/A.EXE\""},
+      {"/d/$(rm -rf x)/`id`", "\"/d/\\$(rm -rf x)/\\`id\\`\""},
+      {"/d/say \"hi\"\\", "\"/d/say \\\"hi\\\"\\\\\""},
+      {"/d/100%/%f", "\"/d/100%%/%%f\""},
+      {"/d/a;b&c|d>e", "\"/d/a;b&c|d>e\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuoteExecArgument(c.argument), c.quoted) << c.argument;
+  // The string escape comes on top: a backslash in a quoted argument is
+  // four in the file.
+  EXPECT_EQ(EscapeDesktopString(QuoteExecArgument("a\\b")), "\"a\\\\\\\\b\"");
+  EXPECT_EQ(EscapeDesktopString("line\nbreak\ttab"), "line\\nbreak\\ttab");
+}
+
+TEST(DesktopEntryText, SetupStringsSplitAtTheirKeys) {
+  auto pairs = ParseSetupString("PROGTYPE=PM;EXENAME=D:\\A;B\\X.EXE;STARTUPDIR=D:\\A;B\\;");
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"PROGTYPE", "PM"}));
+  EXPECT_EQ(pairs[1].second, "D:\\A;B\\X.EXE");
+  EXPECT_EQ(pairs[2].second, "D:\\A;B\\");
+}
+
+TEST(DesktopEntryText, TheDesktopDirectoryComesFromUserDirs) {
+  EXPECT_EQ(DesktopDirFromUserDirs("# c\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "/h"),
+            "/h/Schreibtisch");
+  EXPECT_EQ(DesktopDirFromUserDirs("XDG_DESKTOP_DIR=\"/srv/desk\"\n", "/h"), "/srv/desk");
+  EXPECT_FALSE(DesktopDirFromUserDirs("XDG_MUSIC_DIR=\"$HOME/Music\"\n", "/h"));
+  EXPECT_FALSE(DesktopDirFromUserDirs("XDG_DESKTOP_DIR=\"relative\"\n", "/h"));
+}
+
+TEST_F(DesktopStoreTest, UserDirsNamesTheDesktop) {
+  WriteText(Config() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+  EXPECT_EQ(XdgDirectories::FromEnvironment().desktop, Home() + "/Bureau");
+}
+
+TEST(IcoToPng, DecodesBitmapsAndPassesPngImagesOn) {
+  std::optional<std::string> png = IcoToPng(TinyIco());
+  ASSERT_TRUE(png);
+  ASSERT_GT(png->size(), 24u);
+  EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(png->substr(16, 8), std::string("\0\0\0\x02\0\0\0\x02", 8));  // 2 x 2
+
+  // An ICO whose image is a PNG stream hands that stream on unchanged.
+  std::string inner = EncodePng(1, 1, {1, 2, 3, 4});
+  std::string ico("\0\0\1\0\1\0\1\1\0\0\1\0\x20\0", 14);
+  std::uint32_t size = static_cast<std::uint32_t>(inner.size());
+  for (int i = 0; i < 4; ++i) ico += static_cast<char>((size >> (8 * i)) & 0xFF);
+  ico += std::string("\x16\0\0\0", 4);
+  EXPECT_EQ(IcoToPng(ico + inner), inner);
+
+  EXPECT_FALSE(IcoToPng("BA not a windows icon"));
+  EXPECT_FALSE(IcoToPng(TinyIco().substr(0, 40)));  // cut short
+}
+
+}  // namespace
+}  // namespace varno

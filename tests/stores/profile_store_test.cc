@@ -1,0 +1,135 @@
+#include "stores/profile_store.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "desktop/desktop_fixture.h"
+
+namespace varno {
+namespace {
+
+TEST(IniTextTest, AnEditChangesOnlyItsOwnLine) {
+  const std::string original =
+      "; the user's comment\r\n"
+      "\r\n"
+      "[Zeta]\r\n"
+      "  b = 2 \r\n"
+      "# another comment\r\n"
+      "a=\r\n"
+      "\r\n"
+      "[Alpha]\r\n"
+      "k=v\r\n"
+      "; trailing comment\r\n";
+  IniText text(original);
+  EXPECT_EQ(text.Bytes(), original);
+
+  ASSERT_TRUE(text.Set("Zeta", "a", "filled"));  // an empty value has no data
+  ASSERT_TRUE(text.Set("Zeta", "new", "x"));     // after the group's last entry
+  ASSERT_TRUE(text.Set("Beta", "n", "y"));       // a new group at the end
+  EXPECT_EQ(text.Bytes(),
+            "; the user's comment\r\n"
+            "\r\n"
+            "[Zeta]\r\n"
+            "  b = 2 \r\n"
+            "# another comment\r\n"
+            "a=filled\r\n"
+            "new=x\r\n"
+            "\r\n"
+            "[Alpha]\r\n"
+            "k=v\r\n"
+            "; trailing comment\r\n"
+            "\r\n"
+            "[Beta]\r\n"
+            "n=y\r\n");
+}
+
+TEST(IniTextTest, ReadsKeysAndValuesWithoutTheirBlanks) {
+  IniText text("top=outside\n[ App ]\n key = some value \nbare\nempty=\n;k=commented\n");
+  EXPECT_EQ(text.Find("App", "key"), "some value");
+  EXPECT_TRUE(text.HasData("App", "key"));
+  EXPECT_EQ(text.Find("App", "bare"), "");
+  EXPECT_FALSE(text.HasData("App", "bare"));
+  EXPECT_FALSE(text.HasData("App", "empty"));
+  EXPECT_FALSE(text.Find("App", ";k"));
+  EXPECT_FALSE(text.Find("App", "top"));  // before any group
+  EXPECT_FALSE(text.Find("app", "key"));  // names are compared exactly
+}
+
+TEST(IniTextTest, AFileWithoutALastLineEndGetsOne) {
+  IniText text("[A]\nk=v");
+  ASSERT_TRUE(text.Set("A", "m", "w"));
+  EXPECT_EQ(text.Bytes(), "[A]\nk=v\nm=w\n");
+  IniText empty("");
+  ASSERT_TRUE(empty.Set("A", "k", ""));
+  EXPECT_EQ(empty.Bytes(), "[A]\nk=\n");
+}
+
+TEST(IniTextTest, RefusesWhatWouldNotReadBackTheSame) {
+  struct Case {
+    const char* application;
+    const char* key;
+    std::string value;
+  } refused[] = {
+      {"A", "k", "line\nbreak"}, {"A", "k", "cr\rhere"}, {"A", "k", std::string("z\0z", 3)},
+      {"A]", "k", "v"},          {"", "k", "v"},         {"A", "", "v"},
+      {"A", "k=", "v"},          {"A", "[k", "v"},       {"A", ";k", "v"},
+      {"A", "#k", "v"},
+  };
+  for (const Case& c : refused) {
+    IniText text("[A]\n");
+    EXPECT_FALSE(text.Set(c.application, c.key, c.value)) << c.application << " " << c.key;
+    EXPECT_EQ(text.Bytes(), "[A]\n");
+  }
+}
+
+class ProfileTest : public DesktopTest {};
+
+TEST_F(ProfileTest, OpeningCreatesTheFileOnlyWhereItsDirectoryExists) {
+  ProfileOpenError error;
+  EXPECT_FALSE(Profile::Open(host_, "D:\\NEW\\APP.INI", &error));
+  EXPECT_EQ(error, ProfileOpenError::kDirectoryMissing);
+  EXPECT_FALSE(std::filesystem::exists(DriveD() + "/NEW"));
+
+  EXPECT_TRUE(Profile::Open(host_, "D:\\APP.INI", &error));
+  EXPECT_EQ(error, ProfileOpenError::kNone);
+  EXPECT_TRUE(std::filesystem::exists(DriveD() + "/APP.INI"));
+
+  std::filesystem::create_directories(DriveD() + "/ADIR");
+  EXPECT_FALSE(Profile::Open(host_, "D:\\ADIR", &error));
+  EXPECT_EQ(error, ProfileOpenError::kFailed);
+  EXPECT_FALSE(Profile::Open(host_, "Q:\\APP.INI", &error));
+  EXPECT_EQ(error, ProfileOpenError::kFailed);
+}
+
+TEST_F(ProfileTest, WritesKeepTheFilesPermissionsAndLeaveNoTemporary) {
+  WriteText(DriveD() + "/app.ini", "[A]\nk=v\n");
+  chmod((DriveD() + "/app.ini").c_str(), 0640);
+  ProfileOpenError error;
+  auto profile = Profile::Open(host_, "D:\\APP.INI", &error);  // found whatever its case
+  ASSERT_TRUE(profile);
+  ASSERT_TRUE(profile->WriteString("A", "m", "w"));
+  EXPECT_EQ(ReadText(DriveD() + "/app.ini"), "[A]\nk=v\nm=w\n");
+  struct stat info;
+  ASSERT_EQ(stat((DriveD() + "/app.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  int files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(DriveD())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(ProfileTest, AReadOnlyProfileIsNotWritten) {
+  WriteText(DriveD() + "/RO.INI", "[A]\n");
+  chmod((DriveD() + "/RO.INI").c_str(), 0444);
+  ProfileOpenError error;
+  auto profile = Profile::Open(host_, "D:\\RO.INI", &error);
+  ASSERT_TRUE(profile);
+  EXPECT_FALSE(profile->WriteString("A", "k", "v"));
+  EXPECT_EQ(ReadText(DriveD() + "/RO.INI"), "[A]\n");
+}
+
+}  // namespace
+}  // namespace varno
