@@ -9,6 +9,7 @@
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "session/session.h"
+#include "session/user_messages.h"
 #include "stores/desktop_store.h"
 #include "transfer/copy_engine.h"
 
@@ -18,9 +19,6 @@ namespace {
 constexpr std::uint16_t kWorkplaceDialog = 300;
 constexpr std::uint16_t kYesButton = 1;
 constexpr std::uint16_t kNoButton = 2;
-// Yes is handled in a message of its own, posted to the dialog, so that the
-// button press has been painted before the dialog ends.
-constexpr std::uint32_t kAcceptObjects = WM_USER + 2;
 
 class WorkplaceDialog : public WindowProcedure {
  public:
@@ -39,7 +37,9 @@ class WorkplaceDialog : public WindowProcedure {
       }
       case WM_COMMAND:
         if (LowWord(mp1) == kYesButton) {
-          session_.ui.Post(dialog, kAcceptObjects);
+          // Yes is handled in a message of its own, posted to the dialog, so
+          // that the button press has been painted before the dialog ends.
+          session_.ui.Post(dialog, UM_ACCEPTOBJECTS);
           return 0;
         }
         if (LowWord(mp1) == kNoButton) {
@@ -47,7 +47,7 @@ class WorkplaceDialog : public WindowProcedure {
           return 0;
         }
         break;
-      case kAcceptObjects:
+      case UM_ACCEPTOBJECTS:
         session_.ui.InvalidateWindow(dialog);
         session_.ui.UpdateWindow(dialog);
         if (session_.selection != nullptr) {

@@ -81,7 +81,8 @@ int AskDriveProblem(Session& session, char letter) {
   return result == 1 ? 1 : 0;
 }
 
-int OpenFileOnDrive(Session& session, std::string_view path, OpenMode mode) {
+int OpenFileOnDrive(Session& session, std::string_view path, OpenMode mode,
+                    const std::function<bool(char letter)>& retryCreate) {
   MakePathDriveDefault(session, path);
   for (;;) {
     int handle = -1;
@@ -90,7 +91,7 @@ int OpenFileOnDrive(Session& session, std::string_view path, OpenMode mode) {
     const char letter = (!path.empty() && DriveNumber(path[0]) != 0 && path.size() >= 2 && path[1] == ':')
                             ? UpperChar(path[0])
                             : 0;
-    if (AskDriveProblem(session, letter) != 1) return -1;
+    if (!retryCreate(letter)) return -1;
   }
 }
 

@@ -1,10 +1,13 @@
 // Opening a file on its drive: the drive is made the default drive first
 // (C: before a floppy drive, so that the floppy can be changed), and a file
-// that cannot be created is offered again through the Drive Problem dialog
-// (dialog 500) for as long as the user answers Try Again.
+// that cannot be created is tried again for as long as the caller's
+// question (the copy asks the Drive Problem dialog, dialog 500) says so.
 
 #ifndef VARNO_MEDIA_DRIVE_PROBLEM_H_
 #define VARNO_MEDIA_DRIVE_PROBLEM_H_
+
+#include <functional>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -13,9 +16,11 @@ namespace varno {
 struct Session;
 
 // Opens `path` in `mode` and returns the handle, or -1. kExisting and
-// kReadOnly make one attempt; kCreateOrReplace asks AskDriveProblem after
-// each failure and tries again while the user answers Try Again.
-int OpenFileOnDrive(Session& session, std::string_view path, OpenMode mode);
+// kReadOnly make one attempt; kCreateOrReplace asks `retryCreate` (with the
+// path's drive letter in upper case, or 0) after each failure and tries
+// again while it answers true.
+int OpenFileOnDrive(Session& session, std::string_view path, OpenMode mode,
+                    const std::function<bool(char letter)>& retryCreate);
 
 // Shows dialog 500 for drive `letter` (0: the dialog's own text stays).
 // Returns 1 for Try Again, 0 when the user confirmed leaving the

@@ -28,15 +28,14 @@ class Win32File : public SetupFile {
     handle_ = INVALID_HANDLE_VALUE;
   }
 
-  long Read(unsigned char* buffer, unsigned count) override {
+  long Read(unsigned char* buffer, std::size_t count) override {
     DWORD n = 0;
-    if (!ReadFile(handle_, buffer, count, &n, nullptr)) return -1;
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(count), &n, nullptr)) return -1;
     return static_cast<long>(n);
   }
-  long Write(const unsigned char* buffer, unsigned count) override {
+  bool Write(const unsigned char* buffer, std::size_t count) override {
     DWORD n = 0;
-    if (!WriteFile(handle_, buffer, count, &n, nullptr)) return -1;
-    return static_cast<long>(n);
+    return WriteFile(handle_, buffer, static_cast<DWORD>(count), &n, nullptr) && n == count;
   }
   bool Seek(long offset) override {
     return SetFilePointer(handle_, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
@@ -174,10 +173,7 @@ int Decompress(SetupFile& source, SetupFile& destination) {
     Error(IDS_NO_WORK_AREA);
     return 0;
   }
-  ExpansionContext context;
-  context.fh1 = &source;
-  context.fh2 = &destination;
-  if (!RunExpansion(context, work_area.pointer())) {
+  if (!RunExpansion(source, destination, work_area.pointer()).ok()) {
     Error(IDS_CORRUPTED);
     return 0;
   }

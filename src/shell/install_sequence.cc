@@ -9,6 +9,7 @@
 #include "media/destination.h"
 #include "session/messages.h"
 #include "session/session.h"
+#include "session/user_messages.h"
 #include "transfer/copy_phase.h"
 
 namespace varno {

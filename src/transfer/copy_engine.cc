@@ -7,13 +7,13 @@
 #include "host/dos_path.h"
 #include "host/file_utils.h"
 #include "host/host.h"
-#include "media/disk_prompt.h"
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "session/session.h"
-#include "transfer/compressed_file.h"
-#include "transfer/copy_dialog.h"
+#include "session/user_messages.h"
 #include "transfer/copy_list.h"
+#include "transfer/copy_observer.h"
+#include "transfer/file_copy.h"
 #include "transfer/overwrite.h"
 
 namespace varno {
@@ -58,12 +58,6 @@ std::string SourcePathOf(std::string_view directory, std::string_view name, bool
   std::string path = JoinPath(directory, name);
   if (compressed && !path.empty()) path.back() = '$';
   return path;
-}
-
-void Repaint(WindowSystem& ui, Hwnd window) {
-  if (window == 0 || !ui.IsWindow(window)) return;
-  ui.InvalidateWindow(window);
-  ui.UpdateWindow(window);
 }
 
 }  // namespace
@@ -154,7 +148,7 @@ void ShowEntryComment(Session& session, int entry) {
 
 int CopyOneFile(Session& session, std::string_view sourceDirectory,
                 std::string_view destinationDirectory, std::string_view name, bool compressed,
-                Hwnd dialog, int entry) {
+                CopyObserver& observer, int entry) {
   Host& host = session.host;
   const std::string source = SourcePathOf(sourceDirectory, name, compressed);
   const std::string destination = JoinPath(destinationDirectory, name);
@@ -165,8 +159,8 @@ int CopyOneFile(Session& session, std::string_view sourceDirectory,
   const bool haveInfo = host.QueryInfo(handle, &info) == HostError::kNone;
   host.Close(handle);
 
-  if (KeepExistingFile(session, dialog, destination, entry) != 0) return kCopyDone;
-  if (CopyOrExpandFile(session, source, destination, dialog) == 0) return kCopyFailed;
+  if (KeepExistingFile(session, observer, destination, entry) != 0) return kCopyDone;
+  if (CopyOrExpandFile(session, source, destination, observer) == 0) return kCopyFailed;
 
   if (host.Open(destination, OpenMode::kExisting, &handle) != HostError::kNone)
     return kCopyUnconfirmed;
@@ -175,15 +169,13 @@ int CopyOneFile(Session& session, std::string_view sourceDirectory,
   return kCopyDone;
 }
 
-int CopyEntry(Session& session, Hwnd dialog, int entry) {
-  WindowSystem& ui = session.ui;
+int CopyEntry(Session& session, CopyObserver& observer, int entry) {
   const FileEntry* file = EntryAt(session.script.get(), entry);
   if (file == nullptr) return 0;
   const ScriptModel& model = *session.script;
   const bool compressed = FlagsSayCompressed(model.PoolView(file->flags));
   const std::string name = model.GetPoolString(file->file);
-  if (dialog != 0 && ui.IsWindow(dialog))
-    ui.SetWindowText(ui.ControlOf(dialog, kCopyFileField), name);
+  observer.FileStarted(name);
   ShowEntryComment(session, entry);
   if (name.empty()) return 0;
 
@@ -195,14 +187,10 @@ int CopyEntry(Session& session, Hwnd dialog, int entry) {
     if (noBase) ConfineToDrives(source);  // the subdirectory alone is script text
     source = TidyDirectory(source);
     const std::string destination = TidyDirectory(EntryDestinationDirectory(session, entry));
+    observer.DestinationChosen(destination);
 
-    if (dialog != 0 && ui.IsWindow(dialog)) {
-      const Hwnd field = ui.ControlOf(dialog, kCopyDestinationField);
-      if (field != 0 && ui.WindowText(field) != destination) ui.SetWindowText(field, destination);
-    }
-
-    const int outcome = CopyOneFile(session, source, destination, name, compressed, dialog, entry);
-    if (locationConfirmed && dialog != 0 && ui.IsWindow(dialog)) ui.SetDialogNote(dialog, {});
+    const int outcome =
+        CopyOneFile(session, source, destination, name, compressed, observer, entry);
     if (outcome == kCopyDone) return 1;
     if (outcome == kCopyFailed || outcome == kCopyUnconfirmed) {
       if (!session.copyCancelled) ShowMessage(session, kStringCopyError, nullptr, false);
@@ -213,18 +201,13 @@ int CopyEntry(Session& session, Hwnd dialog, int entry) {
     // The source is missing: the same place once more after the user
     // confirms the disk is in, otherwise ask where the disk is.
     const std::string lookedFor = SourcePathOf(source, name, compressed);
-    if (dialog != 0 && ui.IsWindow(dialog)) ui.SetDialogNote(dialog, "looking for " + lookedFor);
     if (locationConfirmed) {
-      const int ok = VerifyDiskInDrive(session, dialog, entry);
-      Repaint(ui, dialog);
-      Repaint(ui, session.mainClient);
-      PumpCopyMessages(session, dialog);
+      const bool diskIsIn = observer.DiskIsIn(entry, lookedFor);
       if (session.copyCancelled) return 0;
-      if (ok == 1) continue;
+      if (diskIsIn) continue;
       locationConfirmed = false;
     }
-    if (AskForDisk(session, dialog, entry, lookedFor) != 1) return 0;
-    PumpCopyMessages(session, dialog);
+    if (!observer.AskForDisk(entry, lookedFor)) return 0;
     if (session.copyCancelled) return 0;
     locationConfirmed = true;
   }

@@ -2,7 +2,8 @@
 // (the source location, the stored source path, or the entry's disk) to the
 // directory its destination code selects. A missing source file leads to the
 // disk prompt and the verification question, then the same file is tried
-// again.
+// again. The engine reports and asks through a CopyObserver and shows no
+// window itself.
 
 #ifndef VARNO_TRANSFER_COPY_ENGINE_H_
 #define VARNO_TRANSFER_COPY_ENGINE_H_
@@ -10,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "window/window_system.h"
 
 namespace varno {
 
+class CopyObserver;
 class Host;
 struct Session;
 
@@ -28,7 +29,7 @@ enum CopyOutcome : int {
 // 1 when entry `entry` is done (copied, or kept by the overwrite rules), 0
 // when the copy phase must end (after message 24, unless the copy was
 // cancelled).
-int CopyEntry(Session& session, Hwnd dialog, int entry);
+int CopyEntry(Session& session, CopyObserver& observer, int entry);
 
 // The destination directory of an entry, with a trailing backslash, created
 // when it does not exist (a failure shows up when the file is created).
@@ -41,7 +42,7 @@ int EnsureDirectoryExists(Host& host, std::string_view path);
 
 int CopyOneFile(Session& session, std::string_view sourceDirectory,
                 std::string_view destinationDirectory, std::string_view name, bool compressed,
-                Hwnd dialog, int entry);
+                CopyObserver& observer, int entry);
 
 // Asks the main window to show the comment group that the entry's first W
 // names (comment 0 for a W without a number); nothing without a W.

@@ -1,27 +1,63 @@
 // Dialog 800: the copy phase as the user sees it, and its driver. The
 // dialog posts UM_COPYNEXT to itself once per file entry, so that it stays
-// alive between entries; within an entry the file copy serves its messages
-// after every block.
+// alive between entries; within an entry the copy engine reports to the
+// dialog (it is the engine's observer), which shows the progress and serves
+// its messages after every block.
 
 #include "transfer/copy_phase.h"
 
 #include <cstdio>
 #include <string>
 
+#include "media/disk_prompt.h"
+#include "media/drive_problem.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "session/session.h"
-#include "transfer/copy_dialog.h"
+#include "session/user_messages.h"
 #include "transfer/copy_engine.h"
 #include "transfer/copy_list.h"
+#include "transfer/copy_observer.h"
 #include "transfer/copy_signals.h"
+#include "transfer/overwrite.h"
 #include "transfer/progress_bar.h"
 
 namespace varno {
 namespace {
 
-class CopyDialog : public WindowProcedure {
+constexpr std::uint16_t kCopyDialog = 800;
+constexpr std::uint16_t kCopyFileField = 116;
+constexpr std::uint16_t kCopyDestinationField = 115;
+constexpr std::uint16_t kCopyDoneField = 124;
+constexpr std::uint16_t kCopyLeftField = 121;
+constexpr std::uint16_t kCopyBar = 1000;
+constexpr std::uint16_t kCopyCancel = 2;
+
+constexpr std::uint16_t kStringErrorCaption = 1000;
+constexpr std::uint16_t kStringReadError = 4000;
+
+void Repaint(WindowSystem& ui, Hwnd window) {
+  if (window == 0) return;
+  ui.InvalidateWindow(window);
+  ui.UpdateWindow(window);
+}
+
+// Paints the progress bar `bar` at once from the record's byte counts.
+void DrawProgressBar(Session& session, Hwnd bar, const InstallSelection* selection) {
+  if (selection == nullptr || selection->neededBytes == 0 || bar == 0) return;
+  std::unique_ptr<Painter> painter = session.ui.GetPainter(bar);
+  if (!painter) return;
+  const Rect window = session.ui.WindowRect(bar);
+  PaintProgressBar(*painter, Rect{0, 0, window.Width(), window.Height()}, selection->freeBytes,
+                   selection->neededBytes);
+}
+
+// The dialog's procedure, and the copy engine's observer while the dialog
+// runs. `dialog_` is the dialog while it exists and 0 once it is destroyed
+// (a confirmed Cancel destroys it in the middle of a copy), so every report
+// that arrives after that changes nothing on the screen.
+class CopyDialog : public WindowProcedure, public CopyObserver {
  public:
   explicit CopyDialog(Session& session) : session_(session) {}
 
@@ -29,6 +65,7 @@ class CopyDialog : public WindowProcedure {
     WindowSystem& ui = session_.ui;
     switch (msg) {
       case WM_INITDLG: {
+        dialog_ = dialog;
         SetDialogTitle(session_, dialog);
         auto* selection = reinterpret_cast<InstallSelection*>(mp2);
         if (session_.script) BuildCopyList(*session_.script, *selection);
@@ -44,6 +81,7 @@ class CopyDialog : public WindowProcedure {
         CopyNext(dialog);
         return 0;
       case UM_PROGRESS: {
+        ui.NoteDialogProgress(dialog, static_cast<std::int64_t>(mp2));
         InstallSelection* selection = session_.selection;
         if (selection == nullptr || mp2 <= 0) return 0;
         selection->freeBytes += static_cast<std::int64_t>(mp2);
@@ -78,6 +116,7 @@ class CopyDialog : public WindowProcedure {
         ui.Post(dialog, WM_QUIT);
         return 0;
       case WM_DESTROY:
+        dialog_ = 0;
         session_.selection = nullptr;
         if (session_.mainClient != 0) {
           ui.ShowWindow(session_.mainClient, true);
@@ -90,16 +129,86 @@ class CopyDialog : public WindowProcedure {
     }
   }
 
+  // --- CopyObserver.
+  void FileStarted(std::string_view name) override {
+    if (dialog_ != 0) session_.ui.SetWindowText(session_.ui.ControlOf(dialog_, kCopyFileField), name);
+  }
+
+  void DestinationChosen(std::string_view directory) override {
+    if (dialog_ == 0) return;
+    WindowSystem& ui = session_.ui;
+    const Hwnd field = ui.ControlOf(dialog_, kCopyDestinationField);
+    if (field != 0 && ui.WindowText(field) != directory) ui.SetWindowText(field, directory);
+  }
+
+  void BytesDone(std::size_t bytes) override {
+    if (dialog_ != 0) session_.ui.Send(dialog_, UM_PROGRESS, 0, static_cast<MParam>(bytes));
+    Serve();
+  }
+
+  bool RetryRead() override {
+    MessageBoxSpec box;
+    box.caption = StringOrEmpty(kStringErrorCaption);
+    box.text = StringOrEmpty(kStringReadError);
+    box.buttons = MessageButtons::kRetryCancel;
+    box.icon = MessageIcon::kNone;
+    box.textId = kStringReadError;
+    const Hwnd owner = dialog_ != 0 ? dialog_ : session_.mainClient;
+    return session_.ui.MessageBox(owner, box) != MBID_CANCEL;
+  }
+
+  bool RetryCreate(char letter) override { return AskDriveProblem(session_, letter) == 1; }
+
+  bool Overwrite(std::string_view destination) override {
+    const bool overwrite = AskOverwrite(session_, dialog_, destination) == 1;
+    Repaint(session_.ui, session_.mainClient);
+    return overwrite;
+  }
+
+  bool DiskIsIn(int entry, std::string_view lookedFor) override {
+    SetNote(lookedFor);
+    const bool ok = VerifyDiskInDrive(session_, dialog_, entry) == 1;
+    SetNote({});
+    Repaint(session_.ui, dialog_);
+    Repaint(session_.ui, session_.mainClient);
+    Serve();
+    return ok;
+  }
+
+  bool AskForDisk(int entry, std::string_view lookedFor) override {
+    SetNote(lookedFor);
+    const bool given = varno::AskForDisk(session_, dialog_, entry, lookedFor) == 1;
+    SetNote({});
+    if (given) Serve();
+    return given;
+  }
+
  private:
+  // Dispatches every waiting message, so that the dialog is painted and its
+  // Cancel button works in the middle of a copy. A stop signal that arrived
+  // meanwhile is served here as a confirmed Cancel.
+  void Serve() {
+    session_.ui.PumpMessages();
+    if (CopyStopSignal() != 0 && !session_.copyCancelled) {
+      // A stop signal is a Cancel the user has already confirmed.
+      session_.copyCancelled = true;
+      session_.exitConfirmed = true;
+      if (dialog_ != 0) session_.ui.DismissDialog(dialog_, 0);
+    }
+  }
+
+  void SetNote(std::string_view lookedFor) {
+    if (dialog_ == 0) return;
+    session_.ui.SetDialogNote(dialog_, lookedFor.empty() ? std::string()
+                                                         : "looking for " + std::string(lookedFor));
+  }
+
   void CopyNext(Hwnd dialog) {
     WindowSystem& ui = session_.ui;
     if (session_.copyCancelled) return;  // the Cancel handler closed the dialog
-    PumpCopyMessages(session_, dialog);
+    Serve();
     if (session_.copyCancelled) return;
-    if (ui.IsWindow(dialog)) {
-      ui.InvalidateWindow(dialog);
-      ui.UpdateWindow(dialog);
-    }
+    Repaint(ui, dialog_);
     InstallSelection* selection = session_.selection;
     if (selection != nullptr && selection->nextPosition < selection->entryCount) {
       const std::int16_t done = selection->nextPosition;
@@ -112,36 +221,18 @@ class CopyDialog : public WindowProcedure {
       ui.DismissDialog(dialog, 1);
       return;
     }
-    if (CopyEntry(session_, dialog, entry) == 1)
+    if (CopyEntry(session_, *this, entry) == 1)
       ui.Post(dialog, UM_COPYNEXT);
     else
       ui.DismissDialog(dialog, 0);
   }
 
   Session& session_;
+  Hwnd dialog_ = 0;
   int paintedPermille_ = -1;
 };
 
 }  // namespace
-
-void PumpCopyMessages(Session& session, Hwnd dialog) {
-  session.ui.PumpMessages();
-  if (CopyStopSignal() != 0 && !session.copyCancelled) {
-    // A stop signal is a Cancel the user has already confirmed.
-    session.copyCancelled = true;
-    session.exitConfirmed = true;
-    if (dialog != 0 && session.ui.IsWindow(dialog)) session.ui.DismissDialog(dialog, 0);
-  }
-}
-
-void DrawProgressBar(Session& session, Hwnd bar, const InstallSelection* selection) {
-  if (selection == nullptr || selection->neededBytes == 0 || bar == 0) return;
-  std::unique_ptr<Painter> painter = session.ui.GetPainter(bar);
-  if (!painter) return;
-  const Rect window = session.ui.WindowRect(bar);
-  PaintProgressBar(*painter, Rect{0, 0, window.Width(), window.Height()}, selection->freeBytes,
-                   selection->neededBytes);
-}
 
 int RunCopyPhase(Session& session, InstallSelection& selection) {
   const DialogTemplate* tmpl = FindDialogTemplate(kCopyDialog);

@@ -12,6 +12,7 @@
 #include "session/messages.h"
 #include "session/session.h"
 #include "transfer/copy_list.h"
+#include "transfer/copy_observer.h"
 
 namespace varno {
 namespace {
@@ -73,7 +74,7 @@ class OverwriteDialog : public WindowProcedure {
 };
 
 void Repaint(WindowSystem& ui, Hwnd window) {
-  if (window == 0 || !ui.IsWindow(window)) return;
+  if (window == 0) return;
   ui.InvalidateWindow(window);
   ui.UpdateWindow(window);
 }
@@ -87,22 +88,21 @@ int EntryOverwriteRule(const Session& session, int entry) {
   return FlagsOverwriteRule(session.script->PoolView(entries[entry].flags));
 }
 
-int AskOverwrite(Session& session, Hwnd dialog, std::string_view destination) {
-  if (session.overwriteAnswer == kYesForAll) return 1;
-  if (session.overwriteAnswer == kNoForAll) return 0;
+int AskOverwrite(Session& session, Hwnd owner, std::string_view destination) {
   const DialogTemplate* tmpl = FindDialogTemplate(kOverwriteDialog);
   if (tmpl == nullptr) return 0;  // no question to ask: keep what is there
   WindowSystem& ui = session.ui;
-  const Hwnd owner = (dialog != 0 && ui.IsWindow(dialog)) ? dialog : session.mainClient;
+  const Hwnd boxOwner = owner != 0 ? owner : session.mainClient;
   OverwriteDialog proc(session);
   std::string path(destination);
-  const int result = ui.RunDialog(owner, *tmpl, proc, &path);
-  Repaint(ui, owner);
-  if (dialog != 0 && ui.IsWindow(dialog)) ui.SetFocus(dialog);
+  const int result = ui.RunDialog(boxOwner, *tmpl, proc, &path);
+  Repaint(ui, boxOwner);
+  if (owner != 0) ui.SetFocus(owner);
   return result > 0 ? 1 : 0;
 }
 
-int KeepExistingFile(Session& session, Hwnd dialog, std::string_view destination, int entry) {
+int KeepExistingFile(Session& session, CopyObserver& observer, std::string_view destination,
+                     int entry) {
   // Only a file can be kept. Its existence is tested by name rather than by
   // opening it for writing, so that a read-only file is asked about too:
   // the copy replaces a file by renaming over it, which a read-only file
@@ -120,14 +120,18 @@ int KeepExistingFile(Session& session, Hwnd dialog, std::string_view destination
       keep = 1;
       break;
     default:
-      keep = AskOverwrite(session, dialog, destination) == 0 ? 1 : 0;
-      Repaint(session.ui, session.mainClient);
+      if (session.overwriteAnswer == kYesForAll) {
+        keep = 0;
+      } else if (session.overwriteAnswer == kNoForAll) {
+        keep = 1;
+      } else {
+        keep = observer.Overwrite(destination) ? 0 : 1;
+      }
       break;
   }
   // A length that cannot be read (0xFFFFFFFF beyond 32 bits) sends nothing.
   const std::uint32_t skipped = keep ? existing.fileSize : 0;
-  if (skipped > 0 && skipped != 0xFFFFFFFFu && dialog != 0 && session.ui.IsWindow(dialog))
-    session.ui.Send(dialog, UM_PROGRESS, 0, static_cast<MParam>(skipped));
+  if (skipped > 0 && skipped != 0xFFFFFFFFu) observer.BytesDone(skipped);
   return keep;
 }
 

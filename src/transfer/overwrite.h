@@ -12,18 +12,24 @@
 
 namespace varno {
 
+class CopyObserver;
 struct Session;
 
 // 1 when the existing file at `destination` is to stay and the copy be
-// skipped (its length then counts as progress of `dialog`), 0 when the copy
-// goes ahead (also when there is no file there).
-int KeepExistingFile(Session& session, Hwnd dialog, std::string_view destination, int entry);
+// skipped (its length then counts as done), 0 when the copy goes ahead
+// (also when there is no file there). An entry without a rule, while no
+// standing answer holds, asks the observer.
+int KeepExistingFile(Session& session, CopyObserver& observer, std::string_view destination,
+                     int entry);
 
 // 0 no rule, 1 always overwrite, 2 never overwrite; 0 without a model.
 int EntryOverwriteRule(const Session& session, int entry);
 
-// The standing answer, or dialog 5000: 1 to overwrite, 0 to leave the file.
-int AskOverwrite(Session& session, Hwnd dialog, std::string_view destination);
+// Dialog 5000 about one file, owned by `owner` (the copy dialog; the main
+// window when 0), after which the owner is repainted and has the focus
+// again: 1 to overwrite, 0 to leave the file. The buttons for all files set
+// the standing answer.
+int AskOverwrite(Session& session, Hwnd owner, std::string_view destination);
 
 }  // namespace varno
 

@@ -28,9 +28,8 @@ using Hwnd = std::uint32_t;  // 0 names no window
 using MParam = std::intptr_t;
 using MResult = std::intptr_t;
 
-// Message numbers. The user messages are WM_USER + n, as the dialogs and the
-// main window define them (UM_PROGRESS and UM_SHOWCOMMENT are both 4097:
-// they go to different windows).
+// Message numbers. A window's own messages are WM_USER + n, defined by the
+// layer above that owns the window.
 enum Msg : std::uint32_t {
   WM_NULL = 0x0000,
   WM_CREATE = 0x0001,
@@ -46,11 +45,6 @@ enum Msg : std::uint32_t {
   WM_INITDLG = 0x003B,      // mp2: the dialog's creation parameter
   WM_USER = 0x1000,
 };
-
-constexpr std::uint32_t UM_SHOWCOMMENT = WM_USER + 1;    // main window
-constexpr std::uint32_t UM_REMOVECOMMENT = WM_USER + 2;  // main window
-constexpr std::uint32_t UM_PROGRESS = WM_USER + 1;       // copy dialog
-constexpr std::uint32_t UM_COPYNEXT = WM_USER + 2;       // copy dialog
 
 // Notification codes in the high half of WM_CONTROL's mp1.
 constexpr std::uint16_t LN_SELECT = 1;  // a list line was selected or deselected
@@ -195,6 +189,14 @@ class WindowSystem {
   virtual void SetDialogNote(Hwnd dialog, std::string_view note) {
     (void)dialog;
     (void)note;
+  }
+  // Work that a running dialog has done (bytes copied, for instance), added
+  // up per dialog: response files can act once a dialog has done so much
+  // ("press 2 after 65536 bytes"), and unattended front ends see that a
+  // dialog still moves.
+  virtual void NoteDialogProgress(Hwnd dialog, std::int64_t amount) {
+    (void)dialog;
+    (void)amount;
   }
 
   // --- List boxes (multiple selection, owner-drawn).

@@ -327,10 +327,6 @@ const PaintRecord* WindowSystemBase::LastPaint(Hwnd window) const {
 MResult WindowSystemBase::Send(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2) {
   WindowData* w = Data(window);
   if (!w) return 0;
-  if (msg == UM_PROGRESS && w->kind == WindowKind::kDialog) {
-    w->progressBytes += mp2;
-    totalProgress_ += mp2;
-  }
   if (w->proc) return w->proc->Handle(window, msg, mp1, mp2);
   return DefaultProc(window, msg, mp1, mp2);
 }
@@ -473,6 +469,13 @@ void WindowSystemBase::DismissDialog(Hwnd dialog, int result) {
   if (!d || d->kind != WindowKind::kDialog) return;
   results_[dialog] = result;
   DestroyTree(dialog);
+}
+
+void WindowSystemBase::NoteDialogProgress(Hwnd dialog, std::int64_t amount) {
+  WindowData* d = Data(DialogOf(dialog));
+  if (!d || amount <= 0) return;
+  d->progressBytes += amount;
+  totalProgress_ += amount;
 }
 
 void WindowSystemBase::SetDialogNote(Hwnd dialog, std::string_view note) {

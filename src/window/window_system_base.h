@@ -62,7 +62,7 @@ struct WindowData {
   int itemHeight = 0;           // list boxes, pixels
   // Dialogs:
   Hwnd focus = 0;
-  std::int64_t progressBytes = 0;  // sum of the UM_PROGRESS counts sent to it
+  std::int64_t progressBytes = 0;  // the work it has done (NoteDialogProgress)
   std::string note;
 };
 
@@ -116,6 +116,7 @@ class WindowSystemBase : public WindowSystem {
                 void* createParam) override;
   void DismissDialog(Hwnd dialog, int result) override;
   void SetDialogNote(Hwnd dialog, std::string_view note) override;
+  void NoteDialogProgress(Hwnd dialog, std::int64_t amount) override;
 
   // --- List boxes.
   int ListInsertItem(Hwnd list, std::string_view text) override;
@@ -153,7 +154,7 @@ class WindowSystemBase : public WindowSystem {
   Rect ScreenRect(Hwnd window) const;
   // What the last painter on the window drew (null when none was used).
   const PaintRecord* LastPaint(Hwnd window) const;
-  // Sum of every UM_PROGRESS count sent to any dialog so far.
+  // The work every dialog has done so far (NoteDialogProgress).
   std::int64_t TotalProgressBytes() const { return totalProgress_; }
   size_t QueuedMessages() const { return queue_.size(); }
 

@@ -130,7 +130,8 @@ class CopyProc : public Proc {
     if (msg == WM_USER + 2) {
       for (int block = 0; block < 10 && ws_.IsWindow(h); ++block) {
         copied += 1000;
-        ws_.Send(h, UM_PROGRESS, 0, 1000);
+        ws_.NoteDialogProgress(h, 1000);
+        Paint(ws_.ControlOf(h, 1000));
         Pump(h);
         for (int wait = 0; stall_ && copied == 3000 && wait < 1000 && ws_.IsWindow(h); ++wait) {
           usleep(10000);
@@ -138,10 +139,6 @@ class CopyProc : public Proc {
         }
       }
       if (ws_.IsWindow(h)) ws_.DismissDialog(h, 1);
-      return 0;
-    }
-    if (msg == UM_PROGRESS) {
-      Paint(ws_.ControlOf(h, 1000));
       return 0;
     }
     if (msg == WM_CONTROL && HighWord(mp1) == BN_PAINT) {

@@ -1,5 +1,6 @@
-// The loader's signature check and its feeding of the decoder, over files in
-// memory that can be made to fail.
+// The loader's signature check and its expansion, over files in memory that
+// can be made to fail. (The stream adapter's own failure rules are tested
+// with the codec.)
 
 #include "setup/setup_expand.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/compressed_format.h"
 #include "codec/explode.h"
 
 namespace varno::setup {
@@ -22,17 +24,17 @@ class MemoryFile : public SetupFile {
  public:
   explicit MemoryFile(Bytes data = {}) : data_(std::move(data)) {}
 
-  long Read(unsigned char* buffer, unsigned count) override {
+  long Read(unsigned char* buffer, std::size_t count) override {
     if (++reads_ >= fail_read_at_) return -1;
     std::size_t n = std::min<std::size_t>(count, data_.size() - position_);
     std::copy_n(data_.begin() + position_, n, buffer);
     position_ += n;
     return static_cast<long>(n);
   }
-  long Write(const unsigned char* buffer, unsigned count) override {
-    if (++writes_ >= fail_write_at_) return -1;
+  bool Write(const unsigned char* buffer, std::size_t count) override {
+    if (++writes_ >= fail_write_at_) return false;
     data_.insert(data_.end(), buffer, buffer + count);
-    return count;
+    return true;
   }
   bool Seek(long offset) override {
     if (fail_seek_ || offset < 0 || static_cast<std::size_t>(offset) > data_.size()) return false;
@@ -55,10 +57,12 @@ class MemoryFile : public SetupFile {
   int writes_ = 0;
 };
 
+constexpr std::size_t kHeaderSize = kCompressedHeaderSize;
+
 Bytes Signed(const Bytes& stream) {
-  Bytes file(sizeof Header + stream.size());
-  std::copy(std::begin(Header), std::end(Header), file.begin());
-  std::copy(stream.begin(), stream.end(), file.begin() + sizeof Header);
+  Bytes file(kHeaderSize + stream.size());
+  std::copy(kCompressedHeader.begin(), kCompressedHeader.end(), file.begin());
+  std::copy(stream.begin(), stream.end(), file.begin() + kHeaderSize);
   return file;
 }
 
@@ -80,7 +84,7 @@ TEST(SetupSignature, OnlyTheExactTenBytesMarkACompressedFile) {
   const Case cases[] = {
       {"signature alone", Signed({}), 1},
       {"signature and data", Signed(kStream), 1},
-      {"nine bytes", Bytes(Header, Header + 9), 0},
+      {"nine bytes", Bytes(kCompressedHeader.begin(), kCompressedHeader.begin() + 9), 0},
       {"empty", {}, 0},
       {"lower-case letter", lower, 0},
       {"last byte differs", last, 0},
@@ -91,7 +95,7 @@ TEST(SetupSignature, OnlyTheExactTenBytesMarkACompressedFile) {
     MemoryFile file(c.data);
     ASSERT_TRUE(file.Seek(static_cast<long>(c.data.size() / 2)));
     EXPECT_EQ(IsFileCompressed(file), c.compressed);
-    EXPECT_EQ(file.position(), c.compressed ? sizeof Header : 0u);
+    EXPECT_EQ(file.position(), c.compressed ? kHeaderSize : 0u);
   }
 }
 
@@ -107,20 +111,19 @@ TEST(SetupSignature, FileThatCannotBeReadOrPositionedIsNotCompressed) {
 struct Expansion {
   MemoryFile source;
   MemoryFile destination;
-  ExpansionContext context;
   ExplodeWorkArea work_area;
 
-  explicit Expansion(const Bytes& file) : source(file) {
-    context.fh1 = &source;
-    context.fh2 = &destination;
+  explicit Expansion(const Bytes& file) : source(file) {}
+  ExpansionOutcome Run() {
+    if (IsFileCompressed(source) != 1) return {};
+    return RunExpansion(source, destination, &work_area);
   }
-  bool Run() { return IsFileCompressed(source) == 1 && RunExpansion(context, &work_area); }
   std::string Output() const { return {destination.data().begin(), destination.data().end()}; }
 };
 
 TEST(SetupExpansion, ExpandsAStreamAfterTheSignature) {
   Expansion e(Signed(kStream));
-  EXPECT_TRUE(e.Run());
+  EXPECT_TRUE(e.Run().ok());
   EXPECT_EQ(e.Output(), kExpanded);
 }
 
@@ -128,45 +131,25 @@ TEST(SetupExpansion, StreamsThatEndEarlyOrHoldNothingFail) {
   const Bytes cut(kStream.begin(), kStream.end() - 2);
   for (const Bytes& stream : {Bytes{}, cut, Bytes{0x07, 0x04, 0x00}}) {
     Expansion e(Signed(stream));
-    EXPECT_FALSE(e.Run());
+    EXPECT_FALSE(e.Run().ok());
   }
 }
 
-// The failed read's -1 must not reach the decoder as a count of 65535 bytes:
-// the expansion fails and nothing after the failure is read.
-TEST(SetupExpansion, FailedReadEndsTheInputAndFailsTheExpansion) {
-  Expansion e(Signed(kStream));
-  e.source.fail_read_at_ = 2;  // the signature is read 1st
-  EXPECT_FALSE(e.Run());
-  EXPECT_TRUE(e.context.failed);
-  EXPECT_EQ(e.Output(), "");
-  EXPECT_EQ(e.source.reads(), 2);
-}
+// A full disk is not a corrupt stream: the outcome tells the two apart.
+TEST(SetupExpansion, FailedReadsAndWritesAreToldApart) {
+  Expansion reading(Signed(kStream));
+  reading.source.fail_read_at_ = 2;  // the signature is read 1st
+  const ExpansionOutcome read = reading.Run();
+  EXPECT_TRUE(read.readFailed);
+  EXPECT_FALSE(read.writeFailed);
+  EXPECT_EQ(reading.Output(), "");
 
-// The decoder sees the stream through to its end code, so only the failure
-// flag can tell that the output is incomplete.
-TEST(SetupExpansion, FailedWriteFailsTheExpansion) {
-  Expansion e(Signed(kStream));
-  e.destination.fail_write_at_ = 1;
-  EXPECT_FALSE(e.Run());
-  EXPECT_TRUE(e.context.failed);
-}
-
-TEST(SetupExpansion, AReadAboveTheRequestIsAFailure) {
-  class Overreporting : public MemoryFile {
-   public:
-    using MemoryFile::MemoryFile;
-    long Read(unsigned char* buffer, unsigned count) override {
-      long n = MemoryFile::Read(buffer, count);
-      return n == static_cast<long>(sizeof Header) ? n : static_cast<long>(count) + 1;
-    }
-  };
-  Overreporting source(Signed(kStream));
-  MemoryFile destination;
-  ExpansionContext context{&source, &destination};
-  ExplodeWorkArea work_area;
-  ASSERT_EQ(IsFileCompressed(source), 1);
-  EXPECT_FALSE(RunExpansion(context, &work_area));
+  Expansion writing(Signed(kStream));
+  writing.destination.fail_write_at_ = 1;
+  const ExpansionOutcome write = writing.Run();
+  EXPECT_FALSE(write.ok());
+  EXPECT_TRUE(write.writeFailed);
+  EXPECT_EQ(write.result, ExplodeResult::kComplete);
 }
 
 }  // namespace

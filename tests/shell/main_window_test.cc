@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script/script_model.h"
+#include "session/user_messages.h"
 #include "shell/shell_fixture.h"
 
 namespace varno {

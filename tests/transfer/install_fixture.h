@@ -25,6 +25,7 @@
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
 #include "session/session.h"
+#include "session/user_messages.h"
 #include "shell/program.h"
 #include "window/window_response.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "install_fixture.h"
-#include "transfer/compressed_file.h"
+#include "transfer/file_copy.h"
 
 namespace varno::testing {
 namespace {

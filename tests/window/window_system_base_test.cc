@@ -257,7 +257,7 @@ TEST_F(Fixture, PumpDuringWorkTakesUserInputAndPaintsUserButtons) {
     }
     if (msg == WM_USER + 2) {
       ++steps;
-      ws.Send(h, UM_PROGRESS, 0, 100);
+      ws.NoteDialogProgress(h, 100);
       ws.PumpMessages();
       if (ws.IsWindow(h)) ws.Post(h, WM_USER + 2);
       return 0;

@@ -105,25 +105,23 @@ bool InputFile::Refill() {
   }
 }
 
-std::uint16_t InputFile::Read(unsigned char* buffer, std::uint16_t count) {
-  if (errno_ != 0 || count == 0) return 0;
-  if (buffer_next_ == buffer_end_ && !Refill()) return 0;
-  const std::size_t n = std::min<std::size_t>(count, buffer_end_ - buffer_next_);
+long InputFile::Read(unsigned char* buffer, std::size_t count) {
+  if (errno_ != 0) return -1;
+  if (count == 0) return 0;
+  if (buffer_next_ == buffer_end_ && !Refill()) return errno_ != 0 ? -1 : 0;
+  const std::size_t n = std::min(count, buffer_end_ - buffer_next_);
   std::memcpy(buffer, buffer_.get() + buffer_next_, n);
   buffer_next_ += n;
   consumed_ += n;
-  return static_cast<std::uint16_t>(n);
+  return static_cast<long>(n);
 }
 
 bool InputFile::ReadExactly(unsigned char* buffer, std::size_t count) {
   std::size_t got = 0;
   while (got < count) {
-    // Read takes a 16-bit count: ask for at most 65535 bytes at a time, so a
-    // remainder that is a multiple of 65536 is not asked for as 0 bytes.
-    const std::size_t want = std::min<std::size_t>(count - got, 0xFFFF);
-    const std::uint16_t n = Read(buffer + got, static_cast<std::uint16_t>(want));
-    if (n == 0) return false;
-    got += n;
+    const long n = Read(buffer + got, count - got);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -136,8 +134,8 @@ bool ReadWholeFile(const char* path, std::string& bytes) {
     return false;
   }
   unsigned char chunk[32768];
-  while (const std::uint16_t n = in.Read(chunk, sizeof chunk)) {
-    bytes.append(reinterpret_cast<char*>(chunk), n);
+  for (long n; (n = in.Read(chunk, sizeof chunk)) > 0;) {
+    bytes.append(reinterpret_cast<char*>(chunk), static_cast<std::size_t>(n));
   }
   if (in.error_number() != 0) {
     std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", path, std::strerror(in.error_number()));
@@ -165,14 +163,14 @@ bool OutputFile::Create(const std::string& final_path, std::string* error) {
   return true;
 }
 
-void OutputFile::Write(const unsigned char* data, std::size_t size) {
-  if (errno_ != 0) return;
+bool OutputFile::Write(const unsigned char* data, std::size_t size) {
+  if (errno_ != 0) return false;
   written_ += size;
   if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(kBlockSize);
   while (size > 0 && errno_ == 0) {
     if (buffered_ == 0 && size >= kBlockSize) {
       WriteToFile(data, size);
-      return;
+      return errno_ == 0;
     }
     const std::size_t n = std::min(size, kBlockSize - buffered_);
     std::memcpy(buffer_.get() + buffered_, data, n);
@@ -181,6 +179,7 @@ void OutputFile::Write(const unsigned char* data, std::size_t size) {
     size -= n;
     if (buffered_ == kBlockSize) Flush();
   }
+  return errno_ == 0;
 }
 
 void OutputFile::Flush() {
@@ -232,14 +231,6 @@ void OutputFile::Discard() {
   fd_ = -1;
   if (!temp_path_.empty()) unlink(temp_path_.c_str());
   temp_path_.clear();
-}
-
-std::uint16_t ReadInputFile(unsigned char* buffer, std::uint16_t& count, void* context) {
-  return static_cast<FilePipe*>(context)->in->Read(buffer, count);
-}
-
-void WriteOutputFile(const unsigned char* buffer, std::uint16_t& count, void* context) {
-  static_cast<FilePipe*>(context)->out->Write(buffer, count);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "codec/compressed_stream.h"
+
 namespace varno::kit {
 
 // Draws "LABEL [#####     ]  45%" on stderr when stderr is a terminal and
@@ -30,15 +32,15 @@ class ProgressBar {
   int last_percent_ = -1;
 };
 
-// An open input file.  Reads through the codec's read callback (Read) count
-// bytes and remember the first error instead of passing it on as data.  The
-// file is read in large blocks and handed out from a buffer, so the codec's
-// small requests cost no system call each.
 // The whole file into `bytes`, or false after saying on stderr why it cannot
 // be read (also for a directory, which a stream would fail on only mid-read).
 bool ReadWholeFile(const char* path, std::string& bytes);
 
-class InputFile {
+// An open input file, read by the codec through the stream adapter. The
+// first error is kept (error_number) for the message. The file is read in
+// large blocks and handed out from a buffer, so the codec's small requests
+// cost no system call each.
+class InputFile : public StreamReader {
  public:
   ~InputFile();
   // False with `error` set when the file cannot be opened or is a directory.
@@ -49,8 +51,8 @@ class InputFile {
   int error_number() const { return errno_; }
   const std::string& path() const { return path_; }
 
-  // Up to `count` bytes; 0 at the end of the file or after an error.
-  std::uint16_t Read(unsigned char* buffer, std::uint16_t count);
+  // Up to `count` bytes; 0 at the end of the file, -1 after an error.
+  long Read(unsigned char* buffer, std::size_t count) override;
   // Reads exactly `count` bytes; false at a short file or an error.
   bool ReadExactly(unsigned char* buffer, std::size_t count);
 
@@ -74,12 +76,12 @@ class InputFile {
 // An output file created beside its final name under a temporary name;
 // Commit renames it into place, and without Commit it is removed.  Writes
 // are gathered in a buffer and go to the file in large blocks.
-class OutputFile {
+class OutputFile : public StreamWriter {
  public:
   ~OutputFile();
   bool Create(const std::string& final_path, std::string* error);
-  // Writes everything; after a failure further writes are dropped.
-  void Write(const unsigned char* data, std::size_t size);
+  // Writes everything; false once a write failed (later writes are dropped).
+  bool Write(const unsigned char* data, std::size_t size) override;
   // The bytes taken by Write.
   std::uint64_t written() const { return written_; }
   // Flushes, closes and renames; false with `error` set on any failure so
@@ -103,14 +105,6 @@ class OutputFile {
   std::uint64_t in_file_ = 0;  // bytes written to the file
   std::uint64_t started_ = 0;  // bytes whose writing to the disk was started
 };
-
-// The codec's callbacks over the classes above; their context is a FilePipe.
-struct FilePipe {
-  InputFile* in;
-  OutputFile* out;
-};
-std::uint16_t ReadInputFile(unsigned char* buffer, std::uint16_t& count, void* context);
-void WriteOutputFile(const unsigned char* buffer, std::uint16_t& count, void* context);
 
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);

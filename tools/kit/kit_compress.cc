@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "codec/compressed_format.h"
-#include "codec/implode.h"
+#include "codec/compressed_stream.h"
 #include "kit/commands.h"
 #include "kit/kit_codec_files.h"
 
@@ -44,8 +44,7 @@ bool Encode(InputFile& in, const std::string& out_path, unsigned coding,
   out->Write(kCompressedHeader.data(), kCompressedHeader.size());
   ProgressBar progress(label, in.size());
   in.progress = &progress;
-  FilePipe pipe{&in, out};
-  implode(ReadInputFile, WriteOutputFile, work, &pipe, coding, dictionary);
+  CompressStream(in, *out, work, coding, dictionary);
   in.progress = nullptr;
   progress.Finish();
   if (in.error_number() != 0) {

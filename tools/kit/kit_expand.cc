@@ -8,7 +8,7 @@
 #include <string>
 
 #include "codec/compressed_format.h"
-#include "codec/explode.h"
+#include "codec/compressed_stream.h"
 #include "kit/commands.h"
 #include "kit/kit_codec_files.h"
 
@@ -50,8 +50,7 @@ int Expand(int argc, char** argv) {
   std::string error;
   if (!in.Open(in_path, &error)) return Fail(error);
   unsigned char head[kCompressedHeaderSize];
-  if (!in.ReadExactly(head, sizeof head) ||
-      std::memcmp(head, kCompressedHeader.data(), sizeof head) != 0) {
+  if (!in.ReadExactly(head, sizeof head) || !StartsWithSignature(head, sizeof head)) {
     if (in.error_number() != 0) {
       return Fail("cannot read '" + in_path + "': " + std::strerror(in.error_number()));
     }
@@ -63,8 +62,7 @@ int Expand(int argc, char** argv) {
   auto work = std::make_unique<ExplodeWorkArea>();
   ProgressBar progress("expanding", in.size());
   in.progress = &progress;
-  FilePipe pipe{&in, &out};
-  const ExplodeResult r = explode(ReadInputFile, WriteOutputFile, work.get(), &pipe);
+  const ExplodeResult r = ExpandStream(in, out, work.get()).result;
   progress.Finish();
   if (in.error_number() != 0) {
     return Fail("cannot read '" + in_path + "': " + std::strerror(in.error_number()));

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "frontends/qt/gui_fixture.h"
-#include "transfer/compressed_file.h"
+#include "transfer/file_copy.h"
 
 namespace varno::testing {
 namespace {

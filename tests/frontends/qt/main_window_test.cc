@@ -7,6 +7,7 @@
 #include "frontends/qt/gui_fixture.h"
 #include "frontends/qt/qt_painter.h"
 #include "resources/resources.h"
+#include "session/user_messages.h"
 #include "shell/find_script.h"
 #include "shell/main_window.h"
 

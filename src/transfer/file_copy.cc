@@ -1,30 +1,29 @@
-// IsFileCompressed, the expansion with its callbacks, and CopyOrExpandFile.
+// IsFileCompressed, the expansion through the codec's stream adapter, and
+// CopyOrExpandFile.
 
-#include "transfer/compressed_file.h"
+#include "transfer/file_copy.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 
 #include "codec/compressed_format.h"
+#include "codec/compressed_stream.h"
 #include "codec/explode.h"
 #include "host/host.h"
 #include "media/drive_problem.h"
 #include "resources/resources.h"
 #include "session/session.h"
-#include "transfer/copy_dialog.h"
+#include "transfer/copy_observer.h"
 
 namespace varno {
 namespace {
 
 constexpr std::uint16_t kStringInstallation = 1;
-constexpr std::uint16_t kStringErrorCaption = 1000;
 constexpr std::uint16_t kStringNoMemory = 3007;
 constexpr std::uint16_t kStringCorrupted = 3008;
-constexpr std::uint16_t kStringReadError = 4000;
 constexpr int kTemporaryNameAttempts = 64;
 
 // An error box of the expansion: caption "Installation", OK, error icon,
@@ -39,27 +38,15 @@ void ShowExpansionError(Session& session, std::uint16_t id) {
   session.ui.MessageBox(session.mainClient, box);
 }
 
-// Message 4000: true for Retry, false for Cancel.
-bool AskRetryRead(Session& session, Hwnd owner) {
-  MessageBoxSpec box;
-  box.caption = StringOrEmpty(kStringErrorCaption);
-  box.text = StringOrEmpty(kStringReadError);
-  box.buttons = MessageButtons::kRetryCancel;
-  box.icon = MessageIcon::kNone;
-  box.textId = kStringReadError;
-  const Hwnd boxOwner = (owner != 0 && session.ui.IsWindow(owner)) ? owner : session.mainClient;
-  return session.ui.MessageBox(boxOwner, box) != MBID_CANCEL;
-}
-
-// Reads into `buffer`, asking message 4000 while the read fails. Returns
+// Reads into `buffer`, asking the observer while the read fails. Returns
 // the bytes read (0 at the end), or -1 when the user gave up.
-std::int64_t ReadWithRetry(Session& session, int handle, void* buffer, std::size_t count,
-                           Hwnd owner) {
+std::int64_t ReadWithRetry(Host& host, int handle, void* buffer, std::size_t count,
+                           CopyObserver& observer) {
   for (;;) {
     std::size_t done = 0;
-    if (session.host.Read(handle, buffer, count, &done) == HostError::kNone)
+    if (host.Read(handle, buffer, count, &done) == HostError::kNone)
       return static_cast<std::int64_t>(done);
-    if (!AskRetryRead(session, owner)) return -1;
+    if (!observer.RetryRead()) return -1;
   }
 }
 
@@ -69,17 +56,40 @@ bool WriteAll(Host& host, int handle, const void* buffer, std::size_t count) {
   return host.Write(handle, buffer, count, &done) == HostError::kNone && done == count;
 }
 
-void ReportProgress(Session& session, Hwnd dialog, std::size_t bytes) {
-  if (dialog == 0 || !session.ui.IsWindow(dialog)) return;
-  session.ui.Send(dialog, UM_PROGRESS, 0, static_cast<MParam>(bytes));
-  PumpCopyMessages(session, dialog);
-}
+// The expansion's input: the source file, read again while the user asks
+// to, and no more once the copy is cancelled.
+class SourceReader : public StreamReader {
+ public:
+  SourceReader(Session& session, int handle, CopyObserver& observer)
+      : session_(session), handle_(handle), observer_(observer) {}
+  long Read(unsigned char* buffer, std::size_t count) override {
+    const std::int64_t got = ReadWithRetry(session_.host, handle_, buffer, count, observer_);
+    if (got < 0) return -1;
+    if (session_.copyCancelled) return 0;
+    return static_cast<long>(got);
+  }
 
-// What one expansion's callbacks share beyond the context the interface
-// names: why it stopped.
-struct Expansion {
-  ExpansionContext context;
-  bool writeFailed = false;
+ private:
+  Session& session_;
+  int handle_;
+  CopyObserver& observer_;
+};
+
+// The expansion's output: the temporary file, each chunk reported as done.
+class DestinationWriter : public StreamWriter {
+ public:
+  DestinationWriter(Host& host, int handle, CopyObserver& observer)
+      : host_(host), handle_(handle), observer_(observer) {}
+  bool Write(const unsigned char* data, std::size_t count) override {
+    if (!WriteAll(host_, handle_, data, count)) return false;
+    observer_.BytesDone(count);
+    return true;
+  }
+
+ private:
+  Host& host_;
+  int handle_;
+  CopyObserver& observer_;
 };
 
 constexpr std::size_t kTransferSize = kCopyBufferSize * kCopyBlocksPerTransfer;
@@ -90,10 +100,11 @@ constexpr std::size_t kKernelTransferSize = kCopyBufferSize * 1024;
 
 // Reads until `buffer` holds `count` bytes or the file ends; -1 when the
 // user gave up a read.
-std::int64_t ReadFull(Session& session, int handle, char* buffer, std::size_t count, Hwnd owner) {
+std::int64_t ReadFull(Host& host, int handle, char* buffer, std::size_t count,
+                      CopyObserver& observer) {
   std::size_t have = 0;
   while (have < count) {
-    const std::int64_t got = ReadWithRetry(session, handle, buffer + have, count - have, owner);
+    const std::int64_t got = ReadWithRetry(host, handle, buffer + have, count - have, observer);
     if (got < 0) return -1;
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
@@ -102,35 +113,33 @@ std::int64_t ReadFull(Session& session, int handle, char* buffer, std::size_t co
 }
 
 // The plain copy: each 8096-byte block that is written counts as progress
-// and serves the dialog's messages, so a Cancel stops the copy after it.
-// The bytes go through the host's in-kernel copy while it works; once it
-// fails (or the host has none) they are read and written through `buffer`,
-// from the same position, so that a read error is asked about and a write
-// error fails the copy as always.
-bool PlainCopy(Session& session, int source, int destination, Hwnd progress, char* buffer) {
+// and lets the user act, so a Cancel stops the copy after it. The bytes go
+// through the host's in-kernel copy while it works; once it fails (or the
+// host has none) they are read and written through `buffer`, from the same
+// position, so that a read error is asked about and a write error fails the
+// copy as always.
+bool PlainCopy(Session& session, int source, int destination, CopyObserver& observer,
+               char* buffer) {
+  Host& host = session.host;
   bool inKernel = true;
   for (;;) {
     std::int64_t got = 0;
     bool atEnd = false;
     std::size_t copied = 0;
     if (inKernel &&
-        session.host.CopyRange(source, destination, kKernelTransferSize, &copied) == HostError::kNone) {
+        host.CopyRange(source, destination, kKernelTransferSize, &copied) == HostError::kNone) {
       got = static_cast<std::int64_t>(copied);
       atEnd = got == 0;
     } else {
       inKernel = false;
-      got = ReadFull(session, source, buffer, kTransferSize, progress);
+      got = ReadFull(host, source, buffer, kTransferSize, observer);
       if (got < 0) return false;
-      if (got > 0 && !WriteAll(session.host, destination, buffer, static_cast<std::size_t>(got)))
+      if (got > 0 && !WriteAll(host, destination, buffer, static_cast<std::size_t>(got)))
         return false;
       atEnd = static_cast<std::size_t>(got) < kTransferSize;
     }
     for (std::size_t done = 0; done < static_cast<std::size_t>(got); done += kCopyBufferSize) {
-      const std::size_t block = std::min(kCopyBufferSize, static_cast<std::size_t>(got) - done);
-      if (progress != 0 && session.ui.IsWindow(progress)) {
-        session.ui.Send(progress, UM_PROGRESS, 0, static_cast<MParam>(block));
-        PumpCopyMessages(session, progress);
-      }
+      observer.BytesDone(std::min(kCopyBufferSize, static_cast<std::size_t>(got) - done));
       if (session.copyCancelled) return false;
     }
     if (atEnd) return true;
@@ -168,22 +177,19 @@ enum class Kind { kPlain, kCompressed, kUnreadable };
 // a plain one: a compressed file whose signature could not be read would
 // otherwise be installed as its stored bytes, and a plain file whose
 // position did not return to 0 would lose its first bytes.
-Kind ProbeSource(Session& session, int handle, Hwnd progress) {
-  Host& host = session.host;
+Kind ProbeSource(Host& host, int handle, CopyObserver& observer) {
   std::int64_t position = 0;
   if (host.Seek(handle, 0, SeekOrigin::kStart, &position) != HostError::kNone)
     return Kind::kUnreadable;
   unsigned char head[kCompressedHeaderSize];
   std::size_t have = 0;
   while (have < sizeof head) {
-    const std::int64_t got = ReadWithRetry(session, handle, head + have, sizeof head - have, progress);
+    const std::int64_t got = ReadWithRetry(host, handle, head + have, sizeof head - have, observer);
     if (got < 0) return Kind::kUnreadable;
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
-  if (have == kCompressedHeaderSize &&
-      std::memcmp(head, kCompressedHeader.data(), kCompressedHeaderSize) == 0)
-    return Kind::kCompressed;
+  if (StartsWithSignature(head, have)) return Kind::kCompressed;
   if (host.Seek(handle, 0, SeekOrigin::kStart, &position) != HostError::kNone || position != 0)
     return Kind::kUnreadable;
   return Kind::kPlain;
@@ -208,65 +214,38 @@ int IsFileCompressed(Host& host, int handle) {
     unsigned char head[kCompressedHeaderSize];
     std::size_t done = 0;
     if (host.Read(handle, head, sizeof head, &done) == HostError::kNone &&
-        done == kCompressedHeaderSize &&
-        std::memcmp(head, kCompressedHeader.data(), kCompressedHeaderSize) == 0)
+        StartsWithSignature(head, done))
       return 1;
   }
   host.Seek(handle, 0, SeekOrigin::kStart, &position);
   return 0;
 }
 
-std::uint16_t READBUF(unsigned char* buffer, std::uint16_t& count, void* context) {
-  auto& expansion = *static_cast<Expansion*>(context);
-  ExpansionContext& ctx = expansion.context;
-  Session& session = *ctx.session;
-  // A failed write will not get better: stop feeding the decoder.
-  if (expansion.writeFailed) return 0;
-  const std::int64_t got = ReadWithRetry(session, ctx.fh1, buffer, count, ctx.progress);
-  if (got < 0) {
-    ctx.failed = true;
-    return 0;
-  }
-  if (session.copyCancelled) return 0;
-  return static_cast<std::uint16_t>(got);
-}
-
-void WRITEBUF(const unsigned char* buffer, std::uint16_t& count, void* context) {
-  auto& expansion = *static_cast<Expansion*>(context);
-  ExpansionContext& ctx = expansion.context;
-  Session& session = *ctx.session;
-  if (!expansion.writeFailed && !WriteAll(session.host, ctx.fh2, buffer, count)) {
-    ctx.failed = true;
-    expansion.writeFailed = true;
-  }
-  ReportProgress(session, ctx.progress, count);
-}
-
-int Decompress(Session& session, int source, int destination, Hwnd progress) {
-  Expansion expansion;
-  expansion.context = ExpansionContext{&session, source, destination, progress, false};
+int Decompress(Session& session, int source, int destination, CopyObserver& observer) {
   std::unique_ptr<unsigned char[]> workArea(new (std::nothrow) unsigned char[kExplodeWorkAreaSize]);
   if (!workArea) {
     ShowExpansionError(session, kStringNoMemory);
     return 0;
   }
-  const auto read = [](unsigned char* b, std::uint16_t& n, void* c) { return READBUF(b, n, c); };
-  const auto write = [](const unsigned char* b, std::uint16_t& n, void* c) { WRITEBUF(b, n, c); };
-  const ExplodeResult result = explode(read, write, workArea.get(), &expansion);
-  if (result == ExplodeResult::kComplete) return expansion.context.failed ? 0 : 1;
+  SourceReader in(session, source, observer);
+  DestinationWriter out(session.host, destination, observer);
+  const ExpansionOutcome outcome = ExpandStream(in, out, workArea.get());
+  if (outcome.ok()) return 1;
   // A stream cut short by a cancel or by a failed write is not corrupt.
-  if (!session.copyCancelled && !expansion.writeFailed) ShowExpansionError(session, kStringCorrupted);
+  if (outcome.result != ExplodeResult::kComplete && !session.copyCancelled && !outcome.writeFailed)
+    ShowExpansionError(session, kStringCorrupted);
   return 0;
 }
 
 int CopyOrExpandFile(Session& session, std::string_view source, std::string_view destination,
-                     Hwnd progress) {
+                     CopyObserver& observer) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferSize]);
   if (!buffer) return 0;
   Host& host = session.host;
+  const auto retryCreate = [&observer](char letter) { return observer.RetryCreate(letter); };
 
   // Sources are opened for reading only: read-only media must install.
-  const int from = OpenFileOnDrive(session, source, OpenMode::kReadOnly);
+  const int from = OpenFileOnDrive(session, source, OpenMode::kReadOnly, retryCreate);
   if (from < 0) return 0;
   std::string temporary;
   if (!ChooseTemporaryName(host, destination, &temporary)) {
@@ -276,7 +255,7 @@ int CopyOrExpandFile(Session& session, std::string_view source, std::string_view
 
   bool ok = false;
   bool created = false;
-  const Kind kind = ProbeSource(session, from, progress);
+  const Kind kind = ProbeSource(host, from, observer);
   if (kind == Kind::kUnreadable) {
     // Nothing is created: the copy fails as a read that was given up.
   } else if (kind == Kind::kCompressed) {
@@ -285,14 +264,14 @@ int CopyOrExpandFile(Session& session, std::string_view source, std::string_view
     int to = -1;
     if (host.Open(temporary, OpenMode::kCreateOrReplace, &to) == HostError::kNone) {
       created = true;
-      ok = Decompress(session, from, to, progress) == 1;
+      ok = Decompress(session, from, to, observer) == 1;
       ok = host.Close(to) == HostError::kNone && ok;
     }
   } else {
-    const int to = OpenFileOnDrive(session, temporary, OpenMode::kCreateOrReplace);
+    const int to = OpenFileOnDrive(session, temporary, OpenMode::kCreateOrReplace, retryCreate);
     if (to >= 0) {
       created = true;
-      ok = PlainCopy(session, from, to, progress, buffer.get());
+      ok = PlainCopy(session, from, to, observer, buffer.get());
       ok = host.Close(to) == HostError::kNone && ok;
     }
   }

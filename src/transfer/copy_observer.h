@@ -1,0 +1,66 @@
+// What the copy engine tells and asks while it copies. The engine shows no
+// window of its own: the progress dialog implements this interface (its
+// fields, its bar, the disk prompt, the questions), and a copy without a
+// dialog takes the defaults below, which answer every question by giving up
+// and show nothing.
+//
+// Every call may serve the window system (painting, Cancel, a stop signal),
+// so after any of them the engine looks at copyCancelled before it goes on.
+
+#ifndef VARNO_TRANSFER_COPY_OBSERVER_H_
+#define VARNO_TRANSFER_COPY_OBSERVER_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace varno {
+
+class CopyObserver {
+ public:
+  virtual ~CopyObserver() = default;
+
+  // --- What the copy reports.
+  // A file entry begins; `name` is its file name.
+  virtual void FileStarted(std::string_view name) { (void)name; }
+  // The directory the entry's file goes to, for each try.
+  virtual void DestinationChosen(std::string_view directory) { (void)directory; }
+  // `bytes` more of the copy are done: written, or left in place by the
+  // overwrite rules.
+  virtual void BytesDone(std::size_t bytes) { (void)bytes; }
+
+  // --- What the copy asks.
+  // A read of the source failed: true to read again, false to give up.
+  virtual bool RetryRead() { return false; }
+  // The destination cannot be created on drive `letter` (0 when the path
+  // names none): true to try again, false to give up.
+  virtual bool RetryCreate(char letter) {
+    (void)letter;
+    return false;
+  }
+  // An existing `destination` is in the way of an entry that has no
+  // overwrite rule of its own: true to overwrite it, false to keep it.
+  virtual bool Overwrite(std::string_view destination) {
+    (void)destination;
+    return false;
+  }
+  // The source of file entry `entry` is still missing at `lookedFor`, at the
+  // place the user named: true when the user says the disk is in (the same
+  // place is tried again), false to ask where it is.
+  virtual bool DiskIsIn(int entry, std::string_view lookedFor) {
+    (void)entry;
+    (void)lookedFor;
+    return false;
+  }
+  // Asks where the disk of `entry` is: true when the user named a place
+  // (which is then the source location), false when the user left the
+  // installation (copyCancelled is then set).
+  virtual bool AskForDisk(int entry, std::string_view lookedFor) {
+    (void)entry;
+    (void)lookedFor;
+    return false;
+  }
+};
+
+}  // namespace varno
+
+#endif  // VARNO_TRANSFER_COPY_OBSERVER_H_
