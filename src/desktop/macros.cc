@@ -1,5 +1,6 @@
 #include "desktop/macros.h"
 
+#include "host/file_utils.h"
 #include "script/script_model.h"
 #include "session/session.h"
 
@@ -17,17 +18,13 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-void DropOneTrailingBackslash(std::string& text) {
-  if (!text.empty() && text.back() == '\\') text.pop_back();
-}
-
 }  // namespace
 
 int ResolveMacro(const Session& session, std::string& name) {
   const ScriptModel* model = session.script.get();
   if (name == "0" || name == "1") {
     std::string value = name == "0" ? GetDestinationDirectory(model) : session.homeLocation;
-    DropOneTrailingBackslash(value);
+    DropTrailingBackslash(value);
     name = std::move(value);
     return 1;
   }
@@ -41,7 +38,7 @@ int ResolveMacro(const Session& session, std::string& name) {
   for (const DirectoryRecord& record : model->Directories()) {
     if (EqualsIgnoringCase(name, model->PoolView(record.key))) {
       std::string value = model->GetPoolString(record.path);
-      DropOneTrailingBackslash(value);
+      DropTrailingBackslash(value);
       name = std::move(value);
       return 1;
     }

@@ -5,7 +5,6 @@
 #include "desktop/macros.h"
 #include "host/dos_path.h"
 #include "host/file_utils.h"
-#include "media/destination.h"
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "session/session.h"
@@ -49,7 +48,11 @@ int MakeProfileDirectory(Session& session, const std::string& path) {
   // not become one).
   if (separator == std::string::npos) return 0;
   std::string directory = path.substr(0, path[separator - 1] == ':' ? separator + 1 : separator);
-  return MakeDirectoryPath(session.host, directory) == 0 ? 1 : 0;
+  if (CreateDirectoryChain(session.host, directory)) return 1;
+  // A file of the directory's name counts as there: opening the profile
+  // then fails and says so (message 3004) rather than message 19.
+  FileStatus3 info;
+  return session.host.QueryPathInfo(directory, &info) == HostError::kNone ? 1 : 0;
 }
 
 int PrepareProfileFile(Session& session, const std::string& path) {

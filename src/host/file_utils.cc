@@ -20,6 +20,10 @@ void EnsureTrailingBackslash(std::string& text) {
   if (!text.empty() && text.back() != '\\') text.push_back('\\');
 }
 
+void DropTrailingBackslash(std::string& text) {
+  if (!text.empty() && text.back() == '\\') text.pop_back();
+}
+
 char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 char* UpperString(char* text) {
@@ -107,5 +111,34 @@ int FileSetInfo(Host& host, int handle, const FileStatus3& info) {
 int SetDefaultDrive(Host& host, int drive) { return ErrorCode(host.SetDefaultDrive(drive)); }
 
 bool FileExists(Host& host, std::string_view path) { return host.IsFile(path); }
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveRoot(std::string_view path) {
+  return path.size() == 3 && path[1] == ':' && IsSeparator(path[2]);
+}
+
+}  // namespace
+
+int CreateDirectoryChain(Host& host, std::string_view path) {
+  if (IsDriveRoot(path)) return 1;
+  std::string_view target = path;
+  if (!target.empty() && target.back() == '\\') target.remove_suffix(1);
+  if (target.empty()) return 0;
+  if (host.IsDirectory(target)) return 1;
+  // Each prefix that ends before a separator is a level, from the root down
+  // (a drive, "C:", is none). A level that is missing is created; one that
+  // cannot be made leaves every level below it missing too.
+  for (std::size_t end = 1; end <= target.size(); ++end) {
+    if (end < target.size() && !IsSeparator(target[end])) continue;
+    const std::string_view level = target.substr(0, end);
+    if (IsSeparator(level.back()) || (level.size() == 2 && level[1] == ':')) continue;
+    if (host.IsDirectory(level)) continue;
+    if (host.CreateDirectory(level) != HostError::kNone && !host.IsDirectory(level)) return 0;
+  }
+  return host.IsDirectory(target) ? 1 : 0;
+}
 
 }  // namespace varno

@@ -28,6 +28,8 @@ char* AppendChar(char* text, char c);
 // The char* form needs room for one more character.
 void EnsureTrailingBackslash(char* text);
 void EnsureTrailingBackslash(std::string& text);
+// Removes one trailing backslash, if there is one (also from a drive root).
+void DropTrailingBackslash(std::string& text);
 
 // a-z become A-Z; every other byte stays.
 char UpperChar(char c);
@@ -71,6 +73,15 @@ int SetDefaultDrive(Host& host, int drive);
 
 // Whether the path names an existing file (a directory is not one).
 bool FileExists(Host& host, std::string_view path);
+
+// --- Directories.
+
+// Creates every missing directory along `path` (with or without one
+// trailing backslash), level by level from the root, in one walk that stops
+// at the first level that cannot be made; levels that exist are left alone.
+// 1 when the directory exists afterwards (a drive root always counts), 0
+// otherwise (also when a file stands where a directory should be).
+int CreateDirectoryChain(Host& host, std::string_view path);
 
 }  // namespace varno
 

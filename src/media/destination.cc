@@ -99,39 +99,6 @@ bool HostDriveFacts::AllowsBlanks(char letter) {
   return kind == FileSystemKind::kHpfs;
 }
 
-int MakeDirectoryPath(Host& host, std::string_view path) {
-  FileStatus3 info;
-  std::size_t first = path.find('\\');
-  if (first != std::string_view::npos) {
-    for (std::size_t at = path.find('\\', first + 1); at != std::string_view::npos;
-         at = path.find('\\', at + 1)) {
-      std::string_view level = path.substr(0, at);
-      if (host.QueryPathInfo(level, &info) != HostError::kNone &&
-          host.CreateDirectory(level) != HostError::kNone) {
-        return 1;
-      }
-    }
-  }
-  if (host.QueryPathInfo(path, &info) == HostError::kNone) return 0;
-  return host.CreateDirectory(path) == HostError::kNone ? 0 : 1;
-}
-
-int CreateDirectoryChain(Host& host, std::string_view path) {
-  if (IsDriveRoot(path)) return 1;
-  if (host.IsDirectory(path)) return 1;
-  // Level by level below the drive root: C:\A, C:\A\B, ... A level that
-  // cannot be made stops nothing here: the last level decides.
-  std::size_t at = path.find('\\');
-  if (at == std::string_view::npos) return MakeDirectoryPath(host, path) == 0 ? 1 : 0;
-  do {
-    at = path.find('\\', at + 1);
-    std::string_view level = path.substr(0, at);
-    if (!host.IsDirectory(level)) MakeDirectoryPath(host, level);
-  } while (at != std::string_view::npos);
-  // A file where the directory should be does not count as success.
-  return host.IsDirectory(path) ? 1 : 0;
-}
-
 int CreateKeyedSubdirectories(Session& session, std::string_view destination) {
   if (!session.script) return 0;
   const ScriptModel& script = *session.script;
@@ -139,7 +106,7 @@ int CreateKeyedSubdirectories(Session& session, std::string_view destination) {
     std::string key = script.GetPoolString(record.key);
     if (key.empty() || !IsUpperLetter(key[0])) continue;
     std::string sub(destination);
-    if (!sub.empty() && sub.back() == '\\') sub.pop_back();
+    DropTrailingBackslash(sub);
     std::string path = script.GetPoolString(record.path);
     if (!path.empty() && path[0] != '\\') sub += '\\';
     sub += path;

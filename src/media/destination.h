@@ -32,13 +32,6 @@ class HostDriveFacts : public DriveFacts {
   Host& host_;
 };
 
-// 1 when the directory exists afterwards (or is a drive root), 0 when it
-// could not be created.
-int CreateDirectoryChain(Host& host, std::string_view path);
-
-// Creates every missing level of `path`. 0 on success, nonzero on failure.
-int MakeDirectoryPath(Host& host, std::string_view path);
-
 // Creates the subdirectories that the script lists under keys beginning
 // with A to Z beneath `destination`. 1 when all exist afterwards; 0 after
 // message 19 for the first that could not be created (0 without a script).

@@ -7,15 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "host/file_utils.h"
+
 namespace varno {
-
-namespace {
-
-void AppendTrailingBackslash(std::string& text) {
-  if (!text.empty() && text.back() != '\\') text.push_back('\\');
-}
-
-}  // namespace
 
 std::int16_t ParseNumber(std::string_view text) {
   std::size_t i = 0;
@@ -187,7 +181,7 @@ void ScriptModel::ReserveSourcePath() {
 
 void ScriptModel::StoreSourcePath(std::string& text) {
   if (!hasPool_ || sourcePathSlot == 0) return;
-  AppendTrailingBackslash(text);
+  EnsureTrailingBackslash(text);
   // The slot holds 255 characters; a longer text is cut rather than
   // written over the strings behind it.
   const std::size_t size = std::min<std::size_t>(text.size(), kSourcePathSlotLength);
@@ -199,7 +193,7 @@ int ScriptModel::GetSourcePath(std::string_view sourceLocation, std::string& out
   out.clear();
   if (!sourceLocation.empty()) {
     out.assign(sourceLocation);
-    AppendTrailingBackslash(out);
+    EnsureTrailingBackslash(out);
     return 1;
   }
   if (!hasPool_ || sourcePathSlot == 0) return 0;

@@ -29,7 +29,6 @@ const FileEntry* EntryAt(const ScriptModel* model, int entry) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A directory record's path below a base: without a leading drive and then
 // without one leading backslash.
@@ -63,29 +62,12 @@ std::string SourcePathOf(std::string_view directory, std::string_view name, bool
 }  // namespace
 
 std::string TidyDirectory(std::string directory) {
-  if (directory.size() > 3 && directory.back() == '\\') directory.pop_back();
+  if (directory.size() > 3) DropTrailingBackslash(directory);
   std::string tidy;
   tidy.reserve(directory.size());
   for (char c : directory)
     if (!(c == '\\' && !tidy.empty() && tidy.back() == '\\')) tidy += c;
   return tidy;
-}
-
-int EnsureDirectoryExists(Host& host, std::string_view path) {
-  std::string target(path);
-  if (!target.empty() && target.back() == '\\') target.pop_back();
-  if (target.empty() || host.IsDirectory(target)) return 1;
-  // Level by level from the root: each prefix that ends before a separator
-  // (the drive itself, "C:", is no level).
-  for (std::size_t i = 1; i <= target.size(); ++i) {
-    if (i < target.size() && !IsSeparator(target[i])) continue;
-    const std::string level = target.substr(0, i);
-    if (level.size() == 2 && level[1] == ':') continue;
-    if (IsSeparator(level.back())) continue;
-    if (host.IsDirectory(level)) continue;
-    if (host.CreateDirectory(level) != HostError::kNone) return 0;
-  }
-  return host.IsDirectory(target) ? 1 : 0;
 }
 
 std::string EntryDestinationDirectory(Session& session, int entry) {
@@ -135,7 +117,8 @@ std::string EntryDestinationDirectory(Session& session, int entry) {
       break;
     }
   }
-  EnsureDirectoryExists(session.host, out);
+  // A directory that cannot be made shows up when the file is created.
+  CreateDirectoryChain(session.host, out);
   return out;
 }
 

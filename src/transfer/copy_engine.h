@@ -35,11 +35,6 @@ int CopyEntry(Session& session, CopyObserver& observer, int entry);
 // when it does not exist (a failure shows up when the file is created).
 std::string EntryDestinationDirectory(Session& session, int entry);
 
-// Creates every missing directory along `path`, level by level from the
-// root, stopping at the first that cannot be made. 1 when the directory
-// exists afterwards.
-int EnsureDirectoryExists(Host& host, std::string_view path);
-
 int CopyOneFile(Session& session, std::string_view sourceDirectory,
                 std::string_view destinationDirectory, std::string_view name, bool compressed,
                 CopyObserver& observer, int entry);
