@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <string_view>
 
 #include "frontends/qt_module.h"
 #include "frontends/silent/silent_front_end.h"
@@ -31,48 +29,6 @@ FrontEndEnvironment DetectFrontEndEnvironment() {
   env.terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   env.qtBuilt = !FindQtModule().empty();
   return env;
-}
-
-int ParseFrontEndOption(int argc, char** argv, int i, FrontEndOptions* options,
-                        std::string* error) {
-  std::string_view arg = argv[i];
-  auto value = [&](std::string_view name, std::string* out) -> int {
-    if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-        arg[name.size()] == '=') {
-      *out = std::string(arg.substr(name.size() + 1));
-      return 1;
-    }
-    if (i + 1 >= argc) {
-      *error = std::string(name) + " needs a value";
-      return -1;
-    }
-    *out = argv[i + 1];
-    return 2;
-  };
-  auto named = [&](std::string_view name) {
-    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-                           arg[name.size()] == '=');
-  };
-  if (arg == "--verbose") {
-    options->verbose = true;
-    return 1;
-  }
-  if (named("--frontend")) {
-    std::string name;
-    int used = value("--frontend", &name);
-    if (used < 0) return used;
-    if (name == "qt") options->kind = FrontEndKind::kQt;
-    else if (name == "text") options->kind = FrontEndKind::kText;
-    else if (name == "silent") options->kind = FrontEndKind::kSilent;
-    else {
-      *error = "unknown front end '" + name + "' (expected qt, text or silent)";
-      return -1;
-    }
-    return used;
-  }
-  if (named("--response")) return value("--response", &options->responseFile);
-  if (named("--record")) return value("--record", &options->recordFile);
-  return 0;
 }
 
 std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
@@ -139,17 +95,6 @@ std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options,
     return nullptr;
   }
   return ui;
-}
-
-const char* FrontEndHelp() {
-  return "  --frontend qt|text|silent  how to ask: windows (the default with a display),\n"
-         "                             the terminal (the default in a terminal), or not at\n"
-         "                             all (unattended)\n"
-         "  --response FILE            the silent front end's answers; without it every\n"
-         "                             dialog takes its default, a default installation\n"
-         "  --record FILE              write the answers given to a response file, for\n"
-         "                             replaying with --frontend silent --response FILE\n"
-         "  --verbose                  the silent front end prints every dialog it answers\n";
 }
 
 }  // namespace varno

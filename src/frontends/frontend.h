@@ -1,13 +1,8 @@
 // Choosing and creating the front end: qt (windows on a display), text (a
 // terminal) or silent (unattended, from a response file). The choice is made
 // before any toolkit object exists, because a Qt program without a display
-// aborts as soon as its application object is created.
-//
-// The options of this layer, which the program's command line hands on:
-//   --frontend qt|text|silent   (also --frontend=NAME)
-//   --response FILE             answers for the silent front end
-//   --record FILE               writes a response file of what the user does
-//   --verbose                   the silent front end prints every dialog answer
+// aborts as soon as its application object is created. The program's
+// command line (shell/command_line.h) fills the options.
 
 #ifndef VARNO_FRONTENDS_FRONTEND_H_
 #define VARNO_FRONTENDS_FRONTEND_H_
@@ -37,12 +32,6 @@ struct FrontEndEnvironment {
 };
 FrontEndEnvironment DetectFrontEndEnvironment();
 
-// Reads the option at argv[i] if it is one of this layer's. Returns how many
-// arguments it took (0: not one of ours), or -1 with *error for a bad or
-// missing value.
-int ParseFrontEndOption(int argc, char** argv, int i, FrontEndOptions* options,
-                        std::string* error);
-
 // The front end to run: the one asked for, or qt with a display when built,
 // text on a terminal. None (with *error saying to use --frontend silent
 // --response FILE) when nothing fits, or when the one asked for cannot run.
@@ -56,9 +45,6 @@ std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
 // own options out of them).
 std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options, int& argc,
                                                  char** argv, std::string* error);
-
-// The front-end lines of the program's --help text.
-const char* FrontEndHelp();
 
 }  // namespace varno
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "host/drive_map.h"
+
 namespace varno {
 
 namespace {
@@ -87,11 +89,27 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
   } else if (positional.size() == 2) {
     out->sourceDirectory = positional[1];
   }
-  if (out->sourceDirectory.size() > kMaxSourceDirectory) {
-    *error = "the source directory is longer than " + std::to_string(kMaxSourceDirectory) +
+  return true;
+}
+
+bool ResolveSourceDirectory(const CommandLine& line, std::string_view workingDirectory,
+                            std::string* source, std::string* error) {
+  // A command line that names no source means the directory varno was
+  // started in, as a host path: that is where a user who runs it inside a
+  // disk's directory expects the script and the files to be found. (The
+  // host's own current directories start at the drive roots and never hold
+  // host paths, so an empty source would look on drive C instead.)
+  std::string resolved = line.sourceDirectory.empty()
+                             ? std::string(workingDirectory)
+                             : UserPathFromCommandLine(line.sourceDirectory, workingDirectory);
+  if (resolved.size() > kMaxSourceDirectory) {
+    *error = std::string(line.sourceDirectory.empty() ? "the current directory '"
+                                                      : "the source directory '") +
+             resolved + "' is longer than " + std::to_string(kMaxSourceDirectory) +
              " characters";
     return false;
   }
+  *source = std::move(resolved);
   return true;
 }
 

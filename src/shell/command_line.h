@@ -7,6 +7,7 @@
 #define VARNO_SHELL_COMMAND_LINE_H_
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,9 +28,14 @@ struct CommandLine {
 };
 
 // Parses argv[1..argc-1]. Returns false with `error` set for a usage error
-// (an unknown option, a missing value, a bad --drive, a source directory
-// too long for the installer's buffers).
+// (an unknown option, a missing value, a bad --drive).
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error);
+
+// The source directory the run uses: the one named, a relative one taken
+// from `workingDirectory`; without one, `workingDirectory` itself. False
+// with `error` set when it is longer than the installer's buffers hold.
+bool ResolveSourceDirectory(const CommandLine& line, std::string_view workingDirectory,
+                            std::string* source, std::string* error);
 
 // The text of --help.
 std::string UsageText();

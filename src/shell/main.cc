@@ -68,20 +68,8 @@ int Main(int argc, char** argv) {
     std::string problem = ApplyDriveOption(std::string(1, letter) + "=" + directory, cwd, drives);
     if (!problem.empty()) return UsageError(problem);
   }
-  // A command line that names no source means the directory varno was
-  // started in, as a host path: that is where a user who runs it inside a
-  // disk's directory expects the script and the files to be found. (The
-  // host's own current directories start at the drive roots and never hold
-  // host paths, so an empty source would look on drive C instead.)
-  std::string source = line.sourceDirectory.empty()
-                           ? cwd
-                           : UserPathFromCommandLine(line.sourceDirectory, cwd);
-  if (source.size() > kMaxSourceDirectory) {
-    return UsageError(std::string(line.sourceDirectory.empty() ? "the current directory '"
-                                                               : "the source directory '") +
-                      source + "' is longer than " + std::to_string(kMaxSourceDirectory) +
-                      " characters");
-  }
+  std::string source;
+  if (!ResolveSourceDirectory(line, cwd, &source, &error)) return UsageError(error);
 
   FrontEndOptions options = FrontEndOptionsOf(line);
   std::unique_ptr<WindowSystemBase> ui = CreateFrontEnd(options, argc, argv, &error);

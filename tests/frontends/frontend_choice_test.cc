@@ -40,25 +40,5 @@ TEST(FrontEndChoice, FollowsTheOptionAndTheEnvironment) {
   EXPECT_EQ(error, "--response is for the silent front end: add --frontend silent");
 }
 
-TEST(FrontEndChoice, ReadsItsOptions) {
-  const char* args[] = {"varno", "--frontend=silent", "--response", "r.rsp", "--record",
-                        "--verbose", "A:"};
-  char** argv = const_cast<char**>(args);
-  FrontEndOptions options;
-  std::string error;
-  EXPECT_EQ(ParseFrontEndOption(7, argv, 1, &options, &error), 1);
-  EXPECT_EQ(options.kind, FrontEndKind::kSilent);
-  EXPECT_EQ(ParseFrontEndOption(7, argv, 2, &options, &error), 2);
-  EXPECT_EQ(options.responseFile, "r.rsp");
-  EXPECT_EQ(ParseFrontEndOption(7, argv, 5, &options, &error), 1);
-  EXPECT_TRUE(options.verbose);
-  EXPECT_EQ(ParseFrontEndOption(7, argv, 6, &options, &error), 0);
-  EXPECT_EQ(ParseFrontEndOption(5, argv, 4, &options, &error), -1);
-  EXPECT_EQ(error, "--record needs a value");
-  const char* bad[] = {"varno", "--frontend", "gtk"};
-  EXPECT_EQ(ParseFrontEndOption(3, const_cast<char**>(bad), 1, &options, &error), -1);
-  EXPECT_EQ(error, "unknown front end 'gtk' (expected qt, text or silent)");
-}
-
 }  // namespace
 }  // namespace varno

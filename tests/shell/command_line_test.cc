@@ -64,6 +64,7 @@ TEST(CommandLineTest, RefusesUsageErrors) {
   } cases[] = {
       {{"--bogus"}, "--bogus"},
       {{"--frontend"}, "--frontend"},
+      {{"--record"}, "--record needs a value"},
       {{"--frontend", "gui"}, "gui"},
       {{"--drive", "C"}, "L=DIR"},
       {{"--drive", "1=/x"}, "L=DIR"},
@@ -73,10 +74,29 @@ TEST(CommandLineTest, RefusesUsageErrors) {
     EXPECT_FALSE(p.ok) << c.mentions;
     EXPECT_NE(p.error.find(c.mentions), std::string::npos) << p.error;
   }
-  std::string longSource(kMaxSourceDirectory + 1, 'x');
-  EXPECT_FALSE(Parse({"--source", longSource.c_str()}).ok);
-  std::string fits(kMaxSourceDirectory, 'x');
-  EXPECT_TRUE(Parse({"a", fits.c_str()}).ok);
+}
+
+TEST(CommandLineTest, TheSourceMustFitTheInstallersBuffersOnceItIsAbsolute) {
+  struct Case {
+    const char* name;
+    std::string named;
+    std::string workingDirectory;
+    bool fits;
+  } cases[] = {
+      {"absolute, at the limit", "/" + std::string(kMaxSourceDirectory - 1, 'x'), "/w", true},
+      {"absolute, one more", "/" + std::string(kMaxSourceDirectory, 'x'), "/w", false},
+      {"relative, made too long by the directory it is taken from",
+       std::string(kMaxSourceDirectory - 2, 'x'), "/w", false},
+      {"a drive stays as it is", "A:", std::string(200, 'w'), true},
+      {"none: the working directory", "", "/" + std::string(kMaxSourceDirectory, 'w'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine line;
+    line.sourceDirectory = c.named;
+    std::string source, error;
+    EXPECT_EQ(ResolveSourceDirectory(line, c.workingDirectory, &source, &error), c.fits) << error;
+  }
 }
 
 }  // namespace
