@@ -40,6 +40,12 @@ HostError FaultInjectionHost::Read(int handle, void* buffer, std::size_t count,
   return target_.Read(handle, buffer, count, done);
 }
 
+HostError FaultInjectionHost::ReadAt(int handle, std::uint64_t offset, void* buffer,
+                                     std::size_t count, std::size_t* done) {
+  if (HostError e = Count("ReadAt", handle); e != HostError::kNone) return e;
+  return target_.ReadAt(handle, offset, buffer, count, done);
+}
+
 HostError FaultInjectionHost::Write(int handle, const void* buffer, std::size_t count,
                                     std::size_t* done) {
   if (HostError e = Count("Write", handle); e != HostError::kNone) return e;
@@ -88,6 +94,22 @@ HostError FaultInjectionHost::Rename(std::string_view from, std::string_view to)
 HostError FaultInjectionHost::CreateDirectory(std::string_view path) {
   if (HostError e = Count("CreateDirectory", path); e != HostError::kNone) return e;
   return target_.CreateDirectory(path);
+}
+
+HostError FaultInjectionHost::CreateTemporary(std::string_view path, int* handle,
+                                              std::string* temporary) {
+  if (HostError e = Count("CreateTemporary", path); e != HostError::kNone) return e;
+  return target_.CreateTemporary(path, handle, temporary);
+}
+
+HostError FaultInjectionHost::ReplaceFile(std::string_view path, std::string_view bytes) {
+  if (HostError e = Count("ReplaceFile", path); e != HostError::kNone) return e;
+  return target_.ReplaceFile(path, bytes);
+}
+
+HostError FaultInjectionHost::Flush() {
+  if (HostError e = Count("Flush", ""); e != HostError::kNone) return e;
+  return target_.Flush();
 }
 
 HostError FaultInjectionHost::FreeSpace(int drive, std::uint64_t* bytes) {

@@ -4,9 +4,10 @@
 // order they are called; a test runs its work once to learn the count, then
 // again failing operation 1, 2, ... in turn.
 //
-// Counted: Open, Close, Read, Write, CopyRange, Seek, QueryInfo, SetInfo,
-// QueryPathInfo, Delete, Rename, CreateDirectory, SetCurrentDirectory and
-// FreeSpace. The drive and path queries that touch no file are not.
+// Counted: Open, Close, Read, ReadAt, Write, CopyRange, Seek, QueryInfo,
+// SetInfo, QueryPathInfo, Delete, Rename, CreateDirectory, CreateTemporary,
+// ReplaceFile, Flush, SetCurrentDirectory and FreeSpace. The drive and path
+// queries that touch no file, and the locks, are not.
 // A failed Close still closes the file (no handle is leaked); every other
 // failed operation does nothing.
 
@@ -39,6 +40,8 @@ class FaultInjectionHost : public Host {
   HostError Open(std::string_view path, OpenMode mode, int* handle) override;
   HostError Close(int handle) override;
   HostError Read(int handle, void* buffer, std::size_t count, std::size_t* done) override;
+  HostError ReadAt(int handle, std::uint64_t offset, void* buffer, std::size_t count,
+                   std::size_t* done) override;
   HostError Write(int handle, const void* buffer, std::size_t count, std::size_t* done) override;
   HostError CopyRange(int from, int to, std::size_t count, std::size_t* done) override;
   HostError Seek(int handle, std::int64_t offset, SeekOrigin origin,
@@ -49,6 +52,14 @@ class FaultInjectionHost : public Host {
   HostError Delete(std::string_view path) override;
   HostError Rename(std::string_view from, std::string_view to) override;
   HostError CreateDirectory(std::string_view path) override;
+  HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
+  HostError ReplaceFile(std::string_view path, std::string_view bytes) override;
+  HostError LockDirectoryOf(std::string_view path, int* lock) override {
+    return target_.LockDirectoryOf(path, lock);
+  }
+  void Unlock(int lock) override { target_.Unlock(lock); }
+  HostError Flush() override;
+  void ForgetMedia() override { target_.ForgetMedia(); }
   bool DriveExists(int drive) override { return target_.DriveExists(drive); }
   HostError DriveFileSystem(int drive, FileSystemKind* kind) override {
     return target_.DriveFileSystem(drive, kind);

@@ -1,5 +1,7 @@
 #include "host/file_status.h"
 
+#include <time.h>
+
 namespace varno {
 
 FatStamp PackFatStamp(std::time_t when) {
@@ -35,9 +37,18 @@ bool UnpackFatStamp(FatStamp stamp, std::time_t* when) {
   local.tm_hour = stamp.time >> 11;
   local.tm_min = (stamp.time >> 5) & 0x3F;
   local.tm_sec = (stamp.time & 0x1F) * 2;
-  local.tm_isdst = -1;
-  std::time_t result = std::mktime(&local);
-  if (result == static_cast<std::time_t>(-1)) return false;
+  // The stamp is local time. timegm reads it as UTC; the zone's offset at
+  // that moment (asked twice, since the moment moves by the offset) turns
+  // it into the true time. Unlike mktime, localtime_r does not read the
+  // zone's file again on every call, which a copy of many files would feel.
+  const std::time_t asUtc = timegm(&local);
+  if (asUtc == static_cast<std::time_t>(-1)) return false;
+  std::time_t result = asUtc;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::tm there{};
+    if (localtime_r(&result, &there) == nullptr) return false;
+    result = asUtc - there.tm_gmtoff;
+  }
   *when = result;
   return true;
 }

@@ -19,8 +19,31 @@ const char* HostErrorName(HostError error) {
     case HostError::kInvalidParameter: return "invalid parameter";
     case HostError::kDiskFull: return "disk full";
     case HostError::kFilenameTooLong: return "file name too long";
+    case HostError::kLinkLeavesDrive: return "a link that leads off the drive";
   }
   return "unknown error";
+}
+
+HostError Host::ReadAt(int handle, std::uint64_t offset, void* buffer, std::size_t count,
+                       std::size_t* done) {
+  std::int64_t position = 0;
+  if (HostError e = Seek(handle, static_cast<std::int64_t>(offset), SeekOrigin::kStart, &position);
+      e != HostError::kNone)
+    return e;
+  return Read(handle, buffer, count, done);
+}
+
+HostError Host::CreateTemporary(std::string_view, int*, std::string*) {
+  return HostError::kWriteProtect;
+}
+
+HostError Host::ReplaceFile(std::string_view, std::string_view) {
+  return HostError::kWriteProtect;
+}
+
+HostError Host::LockDirectoryOf(std::string_view, int* lock) {
+  *lock = -1;
+  return HostError::kNone;
 }
 
 HostError Host::CopyRange(int, int, std::size_t, std::size_t*) {

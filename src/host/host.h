@@ -16,6 +16,12 @@
 // new one is created with the name as given. A drive letter that is not
 // mapped to a host directory names no drive (kInvalidDrive).
 //
+// Confinement: everything below a drive's root stays below it. A link that
+// leads out of the drive counts as missing, and files are never created
+// through one. A host path is the user's own directory up to its first '\'
+// and a root of its own below it: "/home/u/disk1\..\..\etc" names
+// /home/u/disk1/etc, never /home/etc.
+//
 // Every operation returns a HostError: kNone on success, otherwise what went
 // wrong; on failure the out-parameters are left unchanged and nothing else
 // happened. Errors carry the numbers of the installer's original platform,
@@ -53,6 +59,7 @@ enum class HostError : int {
   kInvalidParameter = 87,
   kDiskFull = 112,
   kFilenameTooLong = 206,
+  kLinkLeavesDrive = 1921,  // a link that leads off its drive (or nowhere) is not followed
 };
 
 // The number that the file utilities hand on as "the platform's error code".
@@ -97,12 +104,17 @@ class Host {
   // the read-only attribute (write permission removed; without it the owner
   // may write). Sizes and the directory bit are not applied.
   virtual HostError SetInfo(int handle, const FileStatus3& info) = 0;
+  // Reads up to `count` bytes from `offset` without using the file
+  // position (the default moves it, through Seek and Read).
+  virtual HostError ReadAt(int handle, std::uint64_t offset, void* buffer, std::size_t count,
+                           std::size_t* done);
   // Copies up to `count` bytes from the position of `from` to the position
   // of `to` without passing them through the caller, advancing both; *done
   // is 0 at the end of `from` and may be smaller than `count`. On any error
-  // both positions stay where they were, so the caller can move the same
-  // bytes with Read and Write and learn from those what went wrong; a host
-  // that has no such copy (the default) says kInvalidParameter.
+  // nothing was copied and both positions stay where they were, so the
+  // caller can move the same bytes with Read and Write and learn from those
+  // what went wrong; a host that has no such copy (the default) says
+  // kInvalidParameter.
   virtual HostError CopyRange(int from, int to, std::size_t count, std::size_t* done);
 
   // --- Names.
@@ -117,6 +129,36 @@ class Host {
   // Creates one directory; its parent must exist. kFileExists when the name
   // exists already.
   virtual HostError CreateDirectory(std::string_view path) = 0;
+
+  // --- Writing files whole. A host that cannot write (the defaults) says
+  // kWriteProtect, and has nothing to lock or flush.
+  // Creates a new, empty file in the directory of `path`, under a name that
+  // no file has and that cannot be guessed, for reading and writing: the way
+  // to write a file that replaces `path` (by Rename) only once it is
+  // complete. A name that exists, a link included, is never opened.
+  // *temporary is the new file's path.
+  virtual HostError CreateTemporary(std::string_view path, int* handle,
+                                    std::string* temporary);
+  // Replaces the whole content of the file `path` (made when missing) with
+  // `bytes` in one step: a temporary beside it is written, put on stable
+  // storage and renamed over it, so readers see the old content or the new,
+  // never a part. A file that stood there keeps its permission bits. When
+  // `path` is a link, the file it leads to is replaced, if that lies on the
+  // same drive; a link that leads off the drive, or to nothing, is refused
+  // (kLinkLeavesDrive) and nothing changes.
+  virtual HostError ReplaceFile(std::string_view path, std::string_view bytes);
+  // Takes an exclusive lock on the directory that holds `path`, waiting
+  // while another process has it, until Unlock. Whoever reads, changes and
+  // writes back a shared file (a profile) holds it meanwhile, so two
+  // installations never lose each other's changes. *lock is for Unlock.
+  virtual HostError LockDirectoryOf(std::string_view path, int* lock);
+  virtual void Unlock(int lock) { (void)lock; }
+  // Puts everything written through this host so far on stable storage.
+  virtual HostError Flush() { return HostError::kNone; }
+  // The media in the drives may change now (a disk is asked for): forget
+  // what is known of their directories, and let go of them so that a medium
+  // can be unmounted and another put in.
+  virtual void ForgetMedia() {}
 
   // --- Drives and current directories. Drive numbers: 1 = A, 2 = B, ...
   // 26 = Z.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -10,13 +11,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 
 #ifdef __linux__
+#include <sys/random.h>
 #include <sys/vfs.h>
 #endif
 
+#include "host/open_beneath.h"
 #include "host/program_start.h"
 
 namespace varno {
@@ -50,56 +54,18 @@ namespace {
 
 HostError LastError() { return HostErrorFromErrno(errno); }
 
-bool SameIgnoringCase(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return a[i] == '\0' && i == b.size();
+// A name below a root that cannot be reached from it (a link that leads out
+// of the drive) is as good as missing.
+HostError LookupError(int error) {
+  return LeavesTheDirectory(error) ? HostError::kFileNotFound : HostErrorFromErrno(error);
 }
 
-// The name in `directory` that equals `name` but for the case of a-z. When
-// several do, the smallest byte-wise, so that the choice never varies.
-bool FindIgnoringCase(const std::string& directory, const std::string& name, std::string* found) {
-  DIR* dir = opendir(directory.empty() ? "/" : directory.c_str());
-  if (dir == nullptr) return false;
-  bool any = false;
-  while (dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (SameIgnoringCase(entry->d_name, name) && (!any || *found > entry->d_name)) {
-      *found = entry->d_name;
-      any = true;
-    }
-  }
-  closedir(dir);
-  return any;
-}
-
-// The host path of `names` below `root` ("" for the host's root): each name
-// that exists in some case is taken in its real case; from the first that
-// does not, the rest are taken as given.
-std::string FindOnDisk(const std::string& root, const std::vector<std::string>& names) {
-  std::string current = root;
-  bool lookUp = true;
-  for (const std::string& name : names) {
-    std::string candidate = current + "/" + name;
-    if (lookUp) {
-      struct stat st;
-      if (lstat(candidate.c_str(), &st) != 0) {
-        std::string real;
-        if (errno == ENOENT && FindIgnoringCase(current, name, &real)) {
-          candidate = current + "/" + real;
-        } else {
-          lookUp = false;
-        }
-      }
-    }
-    current = std::move(candidate);
-  }
-  return current.empty() ? "/" : current;
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  std::string joined = directory;
+  joined += '/';
+  joined += name;
+  return joined;
 }
 
 std::uint32_t Clamp32(std::int64_t value) {
@@ -139,20 +105,136 @@ timespec StampTime(std::uint16_t date, std::uint16_t time) {
   return ts;
 }
 
+int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The host path an open descriptor names, as the kernel tells it.
+bool PathOfDescriptor(int fd, std::string* path) {
+  char buffer[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
+  path->assign(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+// Opens a directory the user named (on the command line, at a disk prompt,
+// with --drive): the user's own path, so the kernel resolves it as the
+// user's shell would, links and all. A name the kernel does not find is
+// looked for case-blind, level by level, as names on drives are. *real is
+// the path that was opened.
+int OpenUserDirectory(std::string_view path, const NameFolding& folding, std::string* real) {
+  const std::string exact(path);
+  int fd = OpenAt(AT_FDCWD, exact.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0 || errno != ENOENT) {
+    *real = exact;
+    return fd;
+  }
+  std::string current = "/";
+  std::size_t at = 0;
+  while (at < path.size()) {
+    while (at < path.size() && path[at] == '/') ++at;
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end == at) break;
+    const std::string name(path.substr(at, end - at));
+    std::string found = name;
+    if (name != "." && name != "..") {
+      if (DIR* dir = ::opendir(current.c_str())) {
+        const std::string key = folding.Key(name);
+        bool any = false;
+        while (dirent* item = ::readdir(dir)) {
+          const std::string candidate(item->d_name);
+          if (candidate == name) {
+            found = candidate;
+            any = true;
+            break;
+          }
+          if (folding.Key(candidate) == key && (!any || candidate < found)) {
+            found = candidate;
+            any = true;
+          }
+        }
+        ::closedir(dir);
+      }
+    }
+    current = current == "/" ? "/" + found : current + "/" + found;
+    at = end;
+  }
+  *real = current;
+  return OpenAt(AT_FDCWD, current.c_str(), O_RDONLY | O_DIRECTORY);
+}
+
+// The system path of the directory that holds `path`: up to its last
+// separator, or its drive ("C:"), or nothing.
+std::string_view DirectoryPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  if (slash != std::string_view::npos) return path.substr(0, slash + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
+bool WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string PosixHost::Place::Relative() const { return Join(directory, name); }
 
 PosixHost::PosixHost(DriveMap drives) : drives_(std::move(drives)) {
   // umask can only be read by setting it; put it straight back.
   mode_t mask = umask(022);
   umask(mask);
   processUmask_ = mask;
+  std::uint64_t seed = 0;
+#ifdef __linux__
+  if (getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed))
+#endif
+    seed = std::random_device{}();
+  names_.seed(seed);
 }
 
 PosixHost::~PosixHost() {
-  for (int fd : openHandles_) close(fd);
+  for (auto& [fd, file] : openFiles_) ::close(fd);
+  for (int lock : locks_) ::close(lock);
+  for (auto& root : driveRoots_) {
+    if (root && root->fd >= 0) {
+      root->tree.reset();
+      ::close(root->fd);
+    }
+  }
+  for (auto& [path, root] : hostRoots_) {
+    if (root->fd >= 0) {
+      root->tree.reset();
+      ::close(root->fd);
+    }
+  }
 }
 
-HostError PosixHost::DriveRoot(int drive, std::string* root) {
+HostError PosixHost::OpenRoot(Root& root) {
+  if (root.fd >= 0) return HostError::kNone;
+  const int fd = OpenAt(AT_FDCWD, root.hostPath.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return LastError();
+  root.fd = fd;
+  root.tree = std::make_unique<DirectoryTree>(fd, folding_);
+  return HostError::kNone;
+}
+
+HostError PosixHost::DriveRoot(int drive, Root** root) {
   const std::string* directory = drives_.Find(drive);
   if (directory == nullptr) return HostError::kInvalidDrive;
   if (drives_.CreateWhenNeeded(drive)) {
@@ -161,81 +243,253 @@ HostError PosixHost::DriveRoot(int drive, std::string* root) {
     for (std::size_t slash = 1; slash <= directory->size(); ++slash) {
       if (slash != directory->size() && (*directory)[slash] != '/') continue;
       std::string level = directory->substr(0, slash);
-      if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return LastError();
+      if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return LastError();
     }
     drives_.Set(drive, *directory, /*createWhenNeeded=*/false);
     directory = drives_.Find(drive);
   }
-  *root = *directory == "/" ? std::string() : *directory;
-  return HostError::kNone;
-}
-
-HostError PosixHost::Resolve(std::string_view path, ResolvedPath* resolved,
-                             std::string* host_path) {
-  ResolvedPath result;
-  auto current = [this](int drive) {
-    return drive >= 1 && drive <= 26 ? currentDirectories_[drive - 1] : std::vector<std::string>();
-  };
-  if (!ResolvePath(path, currentDrive_, current, &result)) return HostError::kPathNotFound;
-  std::string root;
-  if (!result.hostPath) {
-    if (HostError e = DriveRoot(result.drive, &root); e != HostError::kNone) return e;
+  std::unique_ptr<Root>& slot = driveRoots_[static_cast<std::size_t>(drive - 1)];
+  if (!slot) {
+    slot = std::make_unique<Root>();
+    slot->hostPath = *directory;
   }
-  *host_path = FindOnDisk(root, result.names);
-  if (resolved != nullptr) *resolved = std::move(result);
+  if (HostError e = OpenRoot(*slot); e != HostError::kNone) return e;
+  *root = slot.get();
   return HostError::kNone;
 }
 
-namespace {
-
-bool IsOpen(const std::vector<int>& handles, int handle) {
-  return std::find(handles.begin(), handles.end(), handle) != handles.end();
+HostError PosixHost::HostRoot(std::string_view userDirectory, Root** root) {
+  std::string key(userDirectory);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  std::unique_ptr<Root>& slot = hostRoots_[key];
+  if (!slot) slot = std::make_unique<Root>();
+  if (slot->fd < 0) {
+    std::string real;
+    const int fd = OpenUserDirectory(key, folding_, &real);
+    if (fd < 0) return LastError();
+    slot->hostPath = real;
+    slot->fd = fd;
+    slot->tree = std::make_unique<DirectoryTree>(fd, folding_);
+  }
+  *root = slot.get();
+  return HostError::kNone;
 }
 
-}  // namespace
+HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return HostError::kPathNotFound;
+  Root* root = nullptr;
+  std::vector<std::string> names;
+  int drive = 0;
+  if (IsHostPath(path)) {
+    // The user's part, written with '/', ends at the first '\\'; what
+    // follows is below it and can never climb out of it.
+    const std::size_t backslash = path.find('\\');
+    std::string_view user = path.substr(0, backslash);
+    while (user.size() > 1 && user.back() == '/') user.remove_suffix(1);
+    if (backslash == std::string_view::npos) {
+      // All of it is the user's: the root is its directory, the name its
+      // last part.
+      const std::size_t slash = user.rfind('/');
+      const std::string_view last = user.substr(slash + 1);
+      if (!last.empty() && last != "." && last != "..") {
+        names.emplace_back(last);
+        user = slash == 0 ? std::string_view("/") : user.substr(0, slash);
+      }
+    } else {
+      SplitPath split;
+      if (!SplitSystemPath(std::string("X:") + std::string(path.substr(backslash)), &split))
+        return HostError::kPathNotFound;
+      AppendNames(names, split.names);
+    }
+    if (HostError e = HostRoot(user, &root); e != HostError::kNone) return e;
+  } else {
+    ResolvedPath resolved;
+    auto current = [this](int d) {
+      return d >= 1 && d <= 26 ? currentDirectories_[static_cast<std::size_t>(d - 1)]
+                               : std::vector<std::string>();
+    };
+    if (!ResolvePath(path, currentDrive_, current, &resolved)) return HostError::kPathNotFound;
+    drive = resolved.drive;
+    if (HostError e = DriveRoot(drive, &root); e != HostError::kNone) return e;
+    names = std::move(resolved.names);
+  }
+  Place found;
+  found.drive = drive;
+  if (HostError e = Walk(*root, names, &found, lenient); e != HostError::kNone) return e;
+  *place = std::move(found);
+  return HostError::kNone;
+}
+
+HostError PosixHost::Walk(Root& root, const std::vector<std::string>& names, Place* place,
+                          bool lenient) {
+  place->root = &root;
+  if (names.empty()) {
+    place->exists = true;
+    return HostError::kNone;
+  }
+  DirectoryTree& tree = *root.tree;
+  std::string directory;
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    if (place->missingParent) {
+      directory = Join(directory, names[i]);
+      continue;
+    }
+    std::optional<std::string> real = tree.Find(directory, names[i]);
+    if (!real) {
+      if (!lenient) return LookupError(errno);
+      place->missingParent = true;
+      real = names[i];
+    }
+    directory = Join(directory, *real);
+  }
+  place->directory = directory;
+  place->name = names.back();
+  if (place->missingParent) return HostError::kNone;
+  if (std::optional<std::string> real = tree.Find(directory, names.back())) {
+    place->name = *real;
+    place->exists = true;
+  } else if (errno != ENOENT) {
+    // The directory itself cannot be opened: a file on the way, a link out.
+    if (!lenient) return LookupError(errno);
+    place->missingParent = true;
+  }
+  return HostError::kNone;
+}
+
+int PosixHost::DirectoryFd(const Place& place) { return place.root->tree->Open(place.directory); }
+
+HostError PosixHost::StatPlace(const Place& place, struct stat* st) {
+  const int dir = DirectoryFd(place);
+  if (dir < 0) return LookupError(errno);
+  if (place.name.empty()) return ::fstat(dir, st) == 0 ? HostError::kNone : LastError();
+  if (!place.exists) return HostError::kFileNotFound;
+  if (::fstatat(dir, place.name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  if (!S_ISLNK(st->st_mode)) return HostError::kNone;
+  // A link: what it leads to, if that lies below the root.
+  const int fd = OpenBeneath(place.root->fd, place.Relative(), O_PATH);
+  if (fd < 0) return LookupError(errno);
+  const bool ok = ::fstat(fd, st) == 0;
+  const int error = errno;
+  ::close(fd);
+  return ok ? HostError::kNone : HostErrorFromErrno(error);
+}
+
+HostError PosixHost::OpenPlace(const Place& place, int flags, int* fd) {
+  if (place.name.empty()) return HostError::kAccessDenied;  // a drive's root
+  const int dir = DirectoryFd(place);
+  if (dir < 0) return LookupError(errno);
+  // O_NONBLOCK keeps a FIFO from hanging the open; reads and writes of
+  // regular files do not heed it.
+  flags |= O_NOCTTY | O_NONBLOCK;
+  int opened = OpenAt(dir, place.name.c_str(), flags | O_NOFOLLOW, 0666);
+  if (opened < 0 && errno == ELOOP) {
+    // A link: opened only where it leads below the root, and a file is
+    // never created through one.
+    opened = OpenBeneath(place.root->fd, place.Relative(), flags & ~(O_CREAT | O_EXCL));
+    if (opened < 0) {
+      if (flags & O_CREAT) return HostError::kAccessDenied;
+      return LookupError(errno);
+    }
+  }
+  if (opened < 0) return LastError();
+  *fd = opened;
+  return HostError::kNone;
+}
+
+HostError PosixHost::CreateUnique(const Place& beside, int* fd, std::string* name) {
+  const int dir = DirectoryFd(beside);
+  if (dir < 0) return LookupError(errno);
+  // ~VRNxxxx.TMP, 8.3 so that every file system takes it, its four
+  // characters drawn at random: together with O_EXCL, nobody can plant a
+  // file or a link at the name beforehand.
+  static const char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::uint64_t bits = names_();
+    std::string candidate = "~VRN";
+    for (int i = 0; i < 4; ++i, bits /= 36) candidate += kLetters[bits % 36];
+    candidate += ".TMP";
+    const int opened =
+        OpenAt(dir, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (opened < 0 && errno == EEXIST) continue;
+    if (opened < 0) return LastError();
+    beside.root->tree->Added(beside.directory, candidate);
+    beside.root->written = true;
+    *fd = opened;
+    *name = std::move(candidate);
+    return HostError::kNone;
+  }
+  return HostError::kFileExists;
+}
+
+std::string PosixHost::HostPathOf(const Place& place) const {
+  const std::string relative = place.Relative();
+  const std::string& base = place.root->hostPath;
+  if (relative.empty()) return base.empty() ? "/" : base;
+  return (base == "/" ? std::string() : base) + "/" + relative;
+}
+
+// --- Files.
 
 HostError PosixHost::Open(std::string_view path, OpenMode mode, int* handle) {
-  std::string hostPath;
-  if (HostError e = Resolve(path, nullptr, &hostPath); e != HostError::kNone) return e;
-  // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared below.
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  int flags = 0;
   switch (mode) {
-    case OpenMode::kExisting: flags |= O_RDWR; break;
-    case OpenMode::kCreateOrReplace: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case OpenMode::kReadOnly: flags |= O_RDONLY; break;
+    case OpenMode::kExisting: flags = O_RDWR; break;
+    case OpenMode::kCreateOrReplace: flags = O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::kReadOnly: flags = O_RDONLY; break;
   }
-  int fd;
-  do {
-    fd = open(hostPath.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return LastError();
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (!place.exists && !(flags & O_CREAT)) return HostError::kFileNotFound;
+  int fd = -1;
+  if (HostError e = OpenPlace(place, flags, &fd); e != HostError::kNone) return e;
+  OpenFile file;
+  file.root = place.root;
+  file.readOnly = mode == OpenMode::kReadOnly;
+  if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
+    ::close(fd);
     return HostError::kAccessDenied;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  openHandles_.push_back(fd);
+  if (flags & O_CREAT) {
+    if (!place.exists) place.root->tree->Added(place.directory, place.name);
+    place.root->written = true;
+  }
+  openFiles_[fd] = file;
   *handle = fd;
   return HostError::kNone;
 }
 
 HostError PosixHost::Close(int handle) {
-  auto it = std::find(openHandles_.begin(), openHandles_.end(), handle);
-  if (it == openHandles_.end()) return HostError::kInvalidHandle;
-  openHandles_.erase(it);
+  auto it = openFiles_.find(handle);
+  if (it == openFiles_.end()) return HostError::kInvalidHandle;
+  openFiles_.erase(it);
   // Linux releases the descriptor even when close reports an error, so
   // close is never retried.
-  if (close(handle) != 0 && errno != EINTR) return LastError();
+  if (::close(handle) != 0 && errno != EINTR) return LastError();
   return HostError::kNone;
 }
 
 HostError PosixHost::Read(int handle, void* buffer, std::size_t count, std::size_t* done) {
-  if (!IsOpen(openHandles_, handle)) return HostError::kInvalidHandle;
+  if (!IsOpen(handle)) return HostError::kInvalidHandle;
   count = std::min<std::size_t>(count, SSIZE_MAX);
   ssize_t got;
   do {
-    got = read(handle, buffer, count);
+    got = ::read(handle, buffer, count);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return LastError();
+  *done = static_cast<std::size_t>(got);
+  return HostError::kNone;
+}
+
+HostError PosixHost::ReadAt(int handle, std::uint64_t offset, void* buffer, std::size_t count,
+                            std::size_t* done) {
+  if (!IsOpen(handle)) return HostError::kInvalidHandle;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+    return HostError::kInvalidParameter;
+  count = std::min<std::size_t>(count, SSIZE_MAX);
+  ssize_t got;
+  do {
+    got = ::pread(handle, buffer, count, static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   if (got < 0) return LastError();
   *done = static_cast<std::size_t>(got);
@@ -244,11 +498,13 @@ HostError PosixHost::Read(int handle, void* buffer, std::size_t count, std::size
 
 HostError PosixHost::Write(int handle, const void* buffer, std::size_t count,
                            std::size_t* done) {
-  if (!IsOpen(openHandles_, handle)) return HostError::kInvalidHandle;
+  auto it = openFiles_.find(handle);
+  if (it == openFiles_.end()) return HostError::kInvalidHandle;
+  it->second.root->written = true;
   count = std::min<std::size_t>(count, SSIZE_MAX);
   ssize_t put;
   do {
-    put = write(handle, buffer, count);
+    put = ::write(handle, buffer, count);
   } while (put < 0 && errno == EINTR);
   if (put < 0) return LastError();
   *done = static_cast<std::size_t>(put);
@@ -256,27 +512,24 @@ HostError PosixHost::Write(int handle, const void* buffer, std::size_t count,
 }
 
 HostError PosixHost::CopyRange(int from, int to, std::size_t count, std::size_t* done) {
-  if (!IsOpen(openHandles_, from) || !IsOpen(openHandles_, to)) return HostError::kInvalidHandle;
+  if (!IsOpen(from)) return HostError::kInvalidHandle;
+  auto it = openFiles_.find(to);
+  if (it == openFiles_.end()) return HostError::kInvalidHandle;
+  it->second.root->written = true;
   // Where the kernel can, it copies between the two files itself, which
-  // saves passing every byte through user space twice.
-  const off_t fromStart = lseek(from, 0, SEEK_CUR);
-  const off_t toStart = lseek(to, 0, SEEK_CUR);
-  if (fromStart < 0 || toStart < 0) return LastError();
+  // saves passing every byte through user space twice. A failed call has
+  // copied nothing and moved neither position.
   count = std::min<std::size_t>(count, SSIZE_MAX);
   ssize_t copied;
   do {
-    copied = copy_file_range(from, nullptr, to, nullptr, count, 0);
+    copied = ::copy_file_range(from, nullptr, to, nullptr, count, 0);
   } while (copied < 0 && errno == EINTR);
   if (copied < 0) {
-    const int error = errno;
-    lseek(from, fromStart, SEEK_SET);
-    lseek(to, toStart, SEEK_SET);
     // The file systems and kernels that cannot copy this way: the caller
     // reads and writes instead.
-    if (error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-        error == EBADF)
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF)
       return HostError::kInvalidParameter;
-    errno = error;
     return LastError();
   }
   *done = static_cast<std::size_t>(copied);
@@ -285,96 +538,280 @@ HostError PosixHost::CopyRange(int from, int to, std::size_t count, std::size_t*
 
 HostError PosixHost::Seek(int handle, std::int64_t offset, SeekOrigin origin,
                           std::int64_t* position) {
-  if (!IsOpen(openHandles_, handle)) return HostError::kInvalidHandle;
+  if (!IsOpen(handle)) return HostError::kInvalidHandle;
   int whence = origin == SeekOrigin::kStart ? SEEK_SET
                : origin == SeekOrigin::kCurrent ? SEEK_CUR
                                                 : SEEK_END;
-  off_t result = lseek(handle, static_cast<off_t>(offset), whence);
+  off_t result = ::lseek(handle, static_cast<off_t>(offset), whence);
   if (result < 0) return LastError();
   *position = result;
   return HostError::kNone;
 }
 
 HostError PosixHost::QueryInfo(int handle, FileStatus3* info) {
-  if (!IsOpen(openHandles_, handle)) return HostError::kInvalidHandle;
+  auto it = openFiles_.find(handle);
+  if (it == openFiles_.end()) return HostError::kInvalidHandle;
+  // A file opened for reading only is a source: what it was when opened
+  // is what it is.
+  if (it->second.readOnly) {
+    FillStatus(it->second.status, info);
+    return HostError::kNone;
+  }
   struct stat st;
-  if (fstat(handle, &st) != 0) return LastError();
+  if (::fstat(handle, &st) != 0) return LastError();
   FillStatus(st, info);
   return HostError::kNone;
 }
 
 HostError PosixHost::SetInfo(int handle, const FileStatus3& info) {
-  if (!IsOpen(openHandles_, handle)) return HostError::kInvalidHandle;
-  struct stat st;
-  if (fstat(handle, &st) != 0) return LastError();
+  auto it = openFiles_.find(handle);
+  if (it == openFiles_.end()) return HostError::kInvalidHandle;
   timespec times[2] = {StampTime(info.lastAccessDate, info.lastAccessTime),
                        StampTime(info.lastWriteDate, info.lastWriteTime)};
   HostError result = HostError::kNone;
-  if (futimens(handle, times) != 0) result = LastError();
+  if (::futimens(handle, times) != 0) result = LastError();
 
   // Only the rwx bits travel: set-user-ID and the like from a distribution
   // medium are never given to an installed file.
-  mode_t mode = st.st_mode & 0777;
+  mode_t mode;
   if (info.attributes & kAttrHostModePresent) {
     mode = ((info.attributes & kAttrHostModeMask) >> kAttrHostModeShift) & ~processUmask_;
+  } else {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return LastError();
+    mode = st.st_mode & 0777;
   }
   if (info.attributes & kAttrReadOnly) {
     mode &= ~static_cast<mode_t>(0222);
   } else {
     mode |= S_IWUSR;
   }
-  if (fchmod(handle, mode) != 0 && result == HostError::kNone) result = LastError();
+  if (::fchmod(handle, mode) != 0 && result == HostError::kNone) result = LastError();
   return result;
 }
 
+// --- Names.
+
 HostError PosixHost::QueryPathInfo(std::string_view path, FileStatus3* info) {
-  std::string hostPath;
-  if (HostError e = Resolve(path, nullptr, &hostPath); e != HostError::kNone) return e;
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0) return LastError();
+  if (HostError e = StatPlace(place, &st); e != HostError::kNone) return e;
   FillStatus(st, info);
   return HostError::kNone;
 }
 
 HostError PosixHost::Delete(std::string_view path) {
-  std::string hostPath;
-  if (HostError e = Resolve(path, nullptr, &hostPath); e != HostError::kNone) return e;
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.name.empty()) return HostError::kAccessDenied;
+  if (!place.exists) return HostError::kFileNotFound;
+  const int dir = DirectoryFd(place);
+  if (dir < 0) return LookupError(errno);
   struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0) return LastError();
+  if (::fstatat(dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
   if (S_ISDIR(st.st_mode)) return HostError::kAccessDenied;
-  if (unlink(hostPath.c_str()) != 0) return LastError();
+  if (::unlinkat(dir, place.name.c_str(), 0) != 0) return LastError();
+  place.root->tree->Removed(place.directory, place.name);
+  place.root->written = true;
   return HostError::kNone;
 }
 
 HostError PosixHost::Rename(std::string_view from, std::string_view to) {
-  std::string fromPath, toPath;
-  ResolvedPath fromResolved, toResolved;
-  if (HostError e = Resolve(from, &fromResolved, &fromPath); e != HostError::kNone) return e;
-  if (HostError e = Resolve(to, &toResolved, &toPath); e != HostError::kNone) return e;
   // Two drives may share one host file system, where rename would succeed;
-  // a move between drives is refused all the same.
-  if (fromResolved.hostPath != toResolved.hostPath || fromResolved.drive != toResolved.drive) {
-    return HostError::kNotSameDevice;
-  }
-  if (rename(fromPath.c_str(), toPath.c_str()) != 0) return LastError();
+  // a move between drives is refused all the same, before either is looked
+  // at.
+  auto driveOf = [this](std::string_view path) {
+    if (IsHostPath(path)) return 0;
+    SplitPath split;
+    if (!SplitSystemPath(path, &split)) return -1;
+    return split.drive != 0 ? split.drive : currentDrive_;
+  };
+  if (driveOf(from) != driveOf(to)) return HostError::kNotSameDevice;
+  Place source, target;
+  if (HostError e = Locate(from, &source); e != HostError::kNone) return e;
+  if (HostError e = Locate(to, &target); e != HostError::kNone) return e;
+  if (source.root != target.root) return HostError::kNotSameDevice;
+  if (source.name.empty() || target.name.empty()) return HostError::kAccessDenied;
+  if (!source.exists) return HostError::kFileNotFound;
+  const int sourceDir = DirectoryFd(source);
+  if (sourceDir < 0) return LookupError(errno);
+  const int targetDir = DirectoryFd(target);
+  if (targetDir < 0) return LookupError(errno);
+  // renameat replaces a link at the target itself, never what it leads to.
+  if (::renameat(sourceDir, source.name.c_str(), targetDir, target.name.c_str()) != 0)
+    return LastError();
+  DirectoryTree& tree = *source.root->tree;
+  tree.Removed(source.directory, source.name);
+  tree.Added(target.directory, target.name);
+  source.root->written = true;
   return HostError::kNone;
 }
 
 HostError PosixHost::CreateDirectory(std::string_view path) {
-  std::string hostPath;
-  if (HostError e = Resolve(path, nullptr, &hostPath); e != HostError::kNone) return e;
-  if (mkdir(hostPath.c_str(), 0777) != 0) return LastError();
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.exists) return HostError::kFileExists;
+  const int dir = DirectoryFd(place);
+  if (dir < 0) return LookupError(errno);
+  if (::mkdirat(dir, place.name.c_str(), 0777) != 0) return LastError();
+  place.root->tree->Added(place.directory, place.name);
+  place.root->written = true;
   return HostError::kNone;
 }
+
+// --- Writing files whole.
+
+HostError PosixHost::CreateTemporary(std::string_view path, int* handle,
+                                     std::string* temporary) {
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.name.empty()) return HostError::kAccessDenied;
+  int fd = -1;
+  std::string name;
+  if (HostError e = CreateUnique(place, &fd, &name); e != HostError::kNone) return e;
+  OpenFile file;
+  file.root = place.root;
+  openFiles_[fd] = file;
+  *handle = fd;
+  *temporary = std::string(DirectoryPart(path)) + name;
+  return HostError::kNone;
+}
+
+HostError PosixHost::ReplaceFile(std::string_view path, std::string_view bytes) {
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.name.empty()) return HostError::kAccessDenied;
+  Root& root = *place.root;
+  Place target = place;
+  if (place.exists) {
+    const int dir = DirectoryFd(place);
+    if (dir < 0) return LookupError(errno);
+    struct stat st;
+    if (::fstatat(dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+    if (S_ISLNK(st.st_mode)) {
+      // Written through to where the link leads, if that is a file below
+      // the root; the kernel tells where that is.
+      const int fd = OpenBeneath(root.fd, place.Relative(), O_PATH);
+      if (fd < 0) return HostError::kLinkLeavesDrive;
+      std::string led, base;
+      const bool known = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                         PathOfDescriptor(fd, &led) && PathOfDescriptor(root.fd, &base);
+      ::close(fd);
+      if (!known) return HostError::kLinkLeavesDrive;
+      if (base != "/") base += '/';
+      if (led.compare(0, base.size(), base) != 0) return HostError::kLinkLeavesDrive;
+      const std::string relative = led.substr(base.size());
+      const std::size_t slash = relative.rfind('/');
+      target.directory = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+      target.name = relative.substr(slash + 1);
+    } else if (!S_ISREG(st.st_mode)) {
+      return HostError::kAccessDenied;
+    }
+  }
+  const int dir = DirectoryFd(target);
+  if (dir < 0) return LookupError(errno);
+  struct stat old {};
+  const bool existed = target.exists && ::fstatat(dir, target.name.c_str(), &old, 0) == 0;
+  int fd = -1;
+  std::string temporary;
+  if (HostError e = CreateUnique(target, &fd, &temporary); e != HostError::kNone) return e;
+  bool ok = WriteAllTo(fd, bytes);
+  // The new file keeps the old one's permissions, and reaches the disk
+  // before it takes the old one's name.
+  if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  const int targetDir = DirectoryFd(target);
+  if (ok && targetDir >= 0 &&
+      ::renameat(targetDir, temporary.c_str(), targetDir, target.name.c_str()) == 0) {
+    root.tree->Removed(target.directory, temporary);
+    root.tree->Added(target.directory, target.name);
+    ::fsync(targetDir);
+    return HostError::kNone;
+  }
+  if (ok) error = errno;  // the rename, or finding the directory again, failed
+  if (targetDir >= 0) ::unlinkat(targetDir, temporary.c_str(), 0);
+  root.tree->Removed(target.directory, temporary);
+  return HostErrorFromErrno(error);
+}
+
+HostError PosixHost::LockDirectoryOf(std::string_view path, int* lock) {
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  const int dir = DirectoryFd(place);
+  if (dir < 0) return LookupError(errno);
+  // A descriptor of its own: the lock lives as long as it does, whatever
+  // the directory tree does with its handles.
+  const int fd = OpenAt(dir, ".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return LastError();
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int error = errno;
+    ::close(fd);
+    return HostErrorFromErrno(error);
+  }
+  locks_.push_back(fd);
+  *lock = fd;
+  return HostError::kNone;
+}
+
+void PosixHost::Unlock(int lock) {
+  auto it = std::find(locks_.begin(), locks_.end(), lock);
+  if (it == locks_.end()) return;
+  locks_.erase(it);
+  ::close(lock);  // closing the last descriptor releases the lock
+}
+
+HostError PosixHost::Flush() {
+  HostError result = HostError::kNone;
+  auto flush = [&](Root& root) {
+    if (!root.written) return;
+    if (OpenRoot(root) != HostError::kNone) return;
+#ifdef __linux__
+    if (::syncfs(root.fd) != 0 && result == HostError::kNone) result = LastError();
+#else
+    ::sync();
+#endif
+    root.written = false;
+  };
+  for (auto& root : driveRoots_) {
+    if (root) flush(*root);
+  }
+  for (auto& [path, root] : hostRoots_) flush(*root);
+  return result;
+}
+
+void PosixHost::ForgetMedia() {
+  auto forget = [](Root& root) {
+    if (root.fd < 0) return;
+    root.tree.reset();
+    ::close(root.fd);
+    root.fd = -1;
+  };
+  for (auto& root : driveRoots_) {
+    if (root) forget(*root);
+  }
+  for (auto& [path, root] : hostRoots_) forget(*root);
+}
+
+// --- Drives and current directories.
 
 bool PosixHost::DriveExists(int drive) { return drives_.Find(drive) != nullptr; }
 
 HostError PosixHost::DriveFileSystem(int drive, FileSystemKind* kind) {
-  std::string root;
+  Root* root = nullptr;
   if (HostError e = DriveRoot(drive, &root); e != HostError::kNone) return e;
 #ifdef __linux__
   struct statfs fs;
-  if (statfs(root.empty() ? "/" : root.c_str(), &fs) != 0) return LastError();
+  if (::fstatfs(root->fd, &fs) != 0) return LastError();
   // vfat and msdos share one magic number; every other file system allows
   // blanks in names.
   constexpr long kMsdosSuperMagic = 0x4d44;
@@ -386,10 +823,10 @@ HostError PosixHost::DriveFileSystem(int drive, FileSystemKind* kind) {
 }
 
 HostError PosixHost::FreeSpace(int drive, std::uint64_t* bytes) {
-  std::string root;
+  Root* root = nullptr;
   if (HostError e = DriveRoot(drive, &root); e != HostError::kNone) return e;
   struct statvfs fs;
-  if (statvfs(root.empty() ? "/" : root.c_str(), &fs) != 0) return LastError();
+  if (::fstatvfs(root->fd, &fs) != 0) return LastError();
   *bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
   return HostError::kNone;
 }
@@ -403,40 +840,52 @@ HostError PosixHost::SetDefaultDrive(int drive) {
 int PosixHost::DefaultDrive() { return currentDrive_; }
 
 HostError PosixHost::SetCurrentDirectory(std::string_view path) {
+  if (IsHostPath(path)) return HostError::kPathNotFound;
   ResolvedPath resolved;
-  std::string hostPath;
-  if (HostError e = Resolve(path, &resolved, &hostPath); e != HostError::kNone) return e;
-  if (resolved.hostPath) return HostError::kPathNotFound;
+  auto current = [this](int d) {
+    return d >= 1 && d <= 26 ? currentDirectories_[static_cast<std::size_t>(d - 1)]
+                             : std::vector<std::string>();
+  };
+  if (!ResolvePath(path, currentDrive_, current, &resolved)) return HostError::kPathNotFound;
+  Place place;
+  HostError e = Locate(path, &place);
   struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0) {
-    return errno == ENOENT ? HostError::kPathNotFound : LastError();
-  }
+  if (e == HostError::kNone) e = StatPlace(place, &st);
+  if (e == HostError::kFileNotFound) return HostError::kPathNotFound;
+  if (e != HostError::kNone) return e;
   if (!S_ISDIR(st.st_mode)) return HostError::kPathNotFound;
-  currentDirectories_[resolved.drive - 1] = std::move(resolved.names);
+  currentDirectories_[static_cast<std::size_t>(resolved.drive - 1)] = std::move(resolved.names);
   return HostError::kNone;
 }
 
 HostError PosixHost::CurrentDirectory(int drive, std::string* directory) {
   if (!DriveExists(drive)) return HostError::kInvalidDrive;
-  *directory = JoinNames(currentDirectories_[drive - 1]);
+  *directory = JoinNames(currentDirectories_[static_cast<std::size_t>(drive - 1)]);
   return HostError::kNone;
 }
 
+// --- Bridges to the host.
+
 HostError PosixHost::HostPath(std::string_view path, std::string* host_path) {
-  return Resolve(path, nullptr, host_path);
+  Place place;
+  if (HostError e = Locate(path, &place, /*lenient=*/true); e != HostError::kNone) return e;
+  *host_path = HostPathOf(place);
+  return HostError::kNone;
 }
 
 HostError PosixHost::StartProgram(std::string_view path, std::string_view parameters) {
-  std::string program;
-  if (HostError e = Resolve(path, nullptr, &program); e != HostError::kNone) return e;
+  Place place;
   struct stat st;
-  if (stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return HostError::kFileNotFound;
+  if (Locate(path, &place) != HostError::kNone || StatPlace(place, &st) != HostError::kNone ||
+      !S_ISREG(st.st_mode))
+    return HostError::kFileNotFound;
+  const std::string program = HostPathOf(place);
   bool windows = IsWindowsExecutable(program);
   std::string wine = windows ? FindOnPath("wine", std::getenv("PATH")) : std::string();
   // The program starts where the current drive's current directory is, as
   // a program started with no start-up directory of its own would.
   std::string workingDirectory;
-  std::string current = JoinNames(currentDirectories_[currentDrive_ - 1]);
+  std::string current = JoinNames(currentDirectories_[static_cast<std::size_t>(currentDrive_ - 1)]);
   if (HostPath(std::string(1, DriveLetter(currentDrive_)) + ":\\" + current, &workingDirectory) !=
       HostError::kNone) {
     workingDirectory.clear();

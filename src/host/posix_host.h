@@ -1,16 +1,29 @@
-// The host layer on Linux and other POSIX systems: drives are directories
-// (drive_map.h), files are file descriptors, names are found case-blind.
+// The host layer on Linux and other POSIX systems. Drives are directories
+// (drive_map.h), each opened once and worked in through directory handles:
+// every name below a drive is opened beneath the drive's handle
+// (open_beneath.h), so nothing a script or a disk names can lead out of it.
+// Names are found case-blind through the directories' names read once
+// (directory_tree.h). Files are file descriptors; new files are created
+// exclusively, under names nobody can plant a link at.
 
 #ifndef VARNO_HOST_POSIX_HOST_H_
 #define VARNO_HOST_POSIX_HOST_H_
 
+#include <sys/stat.h>
+
 #include <array>
+#include <map>
+#include <memory>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "host/directory_tree.h"
 #include "host/dos_path.h"
 #include "host/drive_map.h"
 #include "host/host.h"
+#include "host/name_folding.h"
 
 namespace varno {
 
@@ -28,6 +41,8 @@ class PosixHost : public Host {
   HostError Open(std::string_view path, OpenMode mode, int* handle) override;
   HostError Close(int handle) override;
   HostError Read(int handle, void* buffer, std::size_t count, std::size_t* done) override;
+  HostError ReadAt(int handle, std::uint64_t offset, void* buffer, std::size_t count,
+                   std::size_t* done) override;
   HostError Write(int handle, const void* buffer, std::size_t count, std::size_t* done) override;
   HostError CopyRange(int from, int to, std::size_t count, std::size_t* done) override;
   HostError Seek(int handle, std::int64_t offset, SeekOrigin origin,
@@ -38,6 +53,12 @@ class PosixHost : public Host {
   HostError Delete(std::string_view path) override;
   HostError Rename(std::string_view from, std::string_view to) override;
   HostError CreateDirectory(std::string_view path) override;
+  HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
+  HostError ReplaceFile(std::string_view path, std::string_view bytes) override;
+  HostError LockDirectoryOf(std::string_view path, int* lock) override;
+  void Unlock(int lock) override;
+  HostError Flush() override;
+  void ForgetMedia() override;
   bool DriveExists(int drive) override;
   HostError DriveFileSystem(int drive, FileSystemKind* kind) override;
   HostError FreeSpace(int drive, std::uint64_t* bytes) override;
@@ -49,15 +70,60 @@ class PosixHost : public Host {
   HostError StartProgram(std::string_view path, std::string_view parameters) override;
 
  private:
-  // The host directory of a drive, created first when the map says so.
-  HostError DriveRoot(int drive, std::string* root);
-  HostError Resolve(std::string_view path, ResolvedPath* resolved, std::string* host_path);
+  // A directory below which every name stays: a drive's, or a host
+  // directory the user named.
+  struct Root {
+    std::string hostPath;  // as the user or the drive map gives it; "/" for the host's root
+    int fd = -1;           // open while it is used; -1 after ForgetMedia
+    std::unique_ptr<DirectoryTree> tree;
+    bool written = false;  // written below since the last Flush
+  };
+
+  // Where a path leads: a root, the real path of its directory below the
+  // root, and its last name.
+  struct Place {
+    Root* root = nullptr;
+    int drive = 0;          // 0 for a host directory's root
+    std::string directory;  // below the root, '/'-joined, real case
+    std::string name;       // the last name: its real case when it exists; empty for the root
+    bool exists = false;    // a name of that name (any case) is in the directory
+    bool missingParent = false;  // (lenient lookups only) a directory on the way is missing
+    std::string Relative() const;  // directory and name joined
+  };
+
+  struct OpenFile {
+    Root* root = nullptr;
+    bool readOnly = false;
+    struct stat status {};  // as opened (read-only files: what QueryInfo reports)
+  };
+
+  HostError OpenRoot(Root& root);
+  HostError DriveRoot(int drive, Root** root);
+  HostError HostRoot(std::string_view userDirectory, Root** root);
+  // Resolves `path`; with `lenient`, directories that are missing on the
+  // way are taken as given (missingParent) instead of failing.
+  HostError Locate(std::string_view path, Place* place, bool lenient = false);
+  HostError Walk(Root& root, const std::vector<std::string>& names, Place* place, bool lenient);
+  // The directory's descriptor of a place (its root for a place at the root).
+  int DirectoryFd(const Place& place);
+  // The status of what a place names, a link inside the drive followed, a
+  // link out of it reported as missing.
+  HostError StatPlace(const Place& place, struct stat* st);
+  HostError OpenPlace(const Place& place, int flags, int* fd);
+  HostError CreateUnique(const Place& beside, int* fd, std::string* name);
+  std::string HostPathOf(const Place& place) const;
+  bool IsOpen(int handle) const { return openFiles_.count(handle) != 0; }
 
   DriveMap drives_;
+  NameFolding folding_;
+  std::array<std::unique_ptr<Root>, 26> driveRoots_;
+  std::map<std::string, std::unique_ptr<Root>> hostRoots_;
   int currentDrive_ = 3;
   std::array<std::vector<std::string>, 26> currentDirectories_;
   unsigned processUmask_ = 022;
-  std::vector<int> openHandles_;  // descriptors that Open gave out
+  std::unordered_map<int, OpenFile> openFiles_;  // descriptors that Open gave out
+  std::vector<int> locks_;
+  std::mt19937_64 names_;  // temporary names, seeded from the system's entropy
 };
 
 }  // namespace varno

@@ -56,9 +56,8 @@ class DriveProblemDialog : public WindowProcedure {
   Session& session_;
 };
 
-// Makes the path's drive the default drive, as the disk changes need: C:
-// first when the drive is a floppy drive. A path without a drive letter
-// (also a host path) changes nothing. The results are not checked.
+}  // namespace
+
 void MakePathDriveDefault(Session& session, std::string_view path) {
   if (path.size() < 2 || path[1] != ':') return;
   const int drive = DriveNumber(path[0]);
@@ -69,8 +68,6 @@ void MakePathDriveDefault(Session& session, std::string_view path) {
   }
   session.host.SetDefaultDrive(drive);
 }
-
-}  // namespace
 
 int AskDriveProblem(Session& session, char letter) {
   const DialogTemplate* tmpl = FindDialogTemplate(kDriveProblemDialog);

@@ -15,6 +15,11 @@ namespace varno {
 
 struct Session;
 
+// Makes the drive of `path` the default drive, as the disk changes need: C:
+// first when it is a floppy drive (A: or B:). A path without a drive letter
+// (also a host path) changes nothing. The results are not checked.
+void MakePathDriveDefault(Session& session, std::string_view path);
+
 // Opens `path` in `mode` and returns the handle, or -1. kExisting and
 // kReadOnly make one attempt; kCreateOrReplace asks `retryCreate` (with the
 // path's drive letter in upper case, or 0) after each failure and tries

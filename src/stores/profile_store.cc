@@ -184,87 +184,43 @@ bool ReadWholeFile(Host& host, std::string_view path, std::string* bytes) {
   return ok;
 }
 
-namespace {
-
-// Writes all of `bytes`; false on an error or a write that stores nothing.
-bool WriteAll(Host& host, int handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    std::size_t done = 0;
-    if (host.Write(handle, bytes.data(), bytes.size(), &done) != HostError::kNone || done == 0) {
-      return false;
-    }
-    bytes.remove_prefix(done);
-  }
-  return true;
-}
-
-}  // namespace
-
-bool ReplaceFileContents(Host& host, std::string_view path, std::string_view bytes) {
-  FileStatus3 old;
-  bool existed = host.QueryPathInfo(path, &old) == HostError::kNone;
-  if (existed && (old.attributes & kAttrDirectory)) return false;
-
-  // A name beside the file that nothing uses yet.
-  std::string temporary;
-  for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
-    std::string candidate = std::string(path) + ".~" + std::to_string(attempt);
-    FileStatus3 info;
-    if (host.QueryPathInfo(candidate, &info) == HostError::kFileNotFound) temporary = candidate;
-  }
-  if (temporary.empty()) return false;
-
-  int handle = -1;
-  if (host.Open(temporary, OpenMode::kCreateOrReplace, &handle) != HostError::kNone) return false;
-  bool ok = WriteAll(host, handle, bytes);
-  if (ok && existed && (old.attributes & kAttrHostModePresent)) {
-    // The new file keeps the old one's permissions and takes its own times.
-    FileStatus3 fresh;
-    ok = host.QueryInfo(handle, &fresh) == HostError::kNone;
-    if (ok) {
-      fresh.attributes = old.attributes & ~kAttrDirectory;
-      ok = host.SetInfo(handle, fresh) == HostError::kNone;
-    }
-  }
-  if (host.Close(handle) != HostError::kNone) ok = false;
-  if (ok) ok = host.Rename(temporary, path) == HostError::kNone;
-  if (!ok) host.Delete(temporary);
-  return ok;
-}
-
 std::unique_ptr<Profile> Profile::Open(Host& host, std::string_view path,
                                        ProfileOpenError* error) {
   *error = ProfileOpenError::kFailed;
-  FileStatus3 info;
-  HostError found = host.QueryPathInfo(path, &info);
-  if (found == HostError::kPathNotFound) {
+  // The directory's lock first: what is read now is what the writes change.
+  int lock = -1;
+  HostError locked = host.LockDirectoryOf(path, &lock);
+  if (locked == HostError::kFileNotFound || locked == HostError::kPathNotFound) {
     *error = ProfileOpenError::kDirectoryMissing;
     return nullptr;
   }
+  if (locked != HostError::kNone) return nullptr;
+  auto fail = [&](ProfileOpenError why) -> std::unique_ptr<Profile> {
+    host.Unlock(lock);
+    *error = why;
+    return nullptr;
+  };
+  FileStatus3 info;
+  HostError found = host.QueryPathInfo(path, &info);
+  if (found == HostError::kPathNotFound) return fail(ProfileOpenError::kDirectoryMissing);
   std::string bytes;
   if (found == HostError::kFileNotFound) {
-    std::size_t separator = path.find_last_of("\\/");
-    if (separator != std::string_view::npos && separator > 0) {
-      std::string_view directory =
-          path.substr(0, path[separator - 1] == ':' ? separator + 1 : separator);
-      if (!host.IsDirectory(directory)) {
-        *error = ProfileOpenError::kDirectoryMissing;
-        return nullptr;
-      }
-    }
-    // A new profile: created empty, as opening a profile does.
-    int handle = -1;
-    HostError created = host.Open(path, OpenMode::kCreateOrReplace, &handle);
-    if (created == HostError::kPathNotFound) *error = ProfileOpenError::kDirectoryMissing;
-    if (created != HostError::kNone) return nullptr;
-    if (host.Close(handle) != HostError::kNone) return nullptr;
+    // A new profile: created empty, as opening a profile does. A link that
+    // leads off the drive (or nowhere) stays as it is: the profile opens
+    // empty and refuses its writes, which the user is told of.
+    const HostError created = host.ReplaceFile(path, "");
+    if (created == HostError::kPathNotFound) return fail(ProfileOpenError::kDirectoryMissing);
+    if (created != HostError::kNone && created != HostError::kLinkLeavesDrive)
+      return fail(ProfileOpenError::kFailed);
   } else if (found != HostError::kNone || (info.attributes & kAttrDirectory) ||
              !ReadWholeFile(host, path, &bytes)) {
-    return nullptr;
+    return fail(ProfileOpenError::kFailed);
   }
   *error = ProfileOpenError::kNone;
-  return std::unique_ptr<Profile>(new Profile(host, std::string(path), IniText(bytes)));
+  return std::unique_ptr<Profile>(new Profile(host, std::string(path), IniText(bytes), lock));
 }
+
+Profile::~Profile() { host_.Unlock(lock_); }
 
 bool Profile::WriteString(std::string_view application, std::string_view key,
                           std::string_view value) {
@@ -281,7 +237,7 @@ bool Profile::Store(const IniText& text) {
   if (host_.QueryPathInfo(path_, &info) == HostError::kNone && (info.attributes & kAttrReadOnly)) {
     return false;  // a read-only profile is not written behind its back
   }
-  return ReplaceFileContents(host_, path_, text.Bytes());
+  return host_.ReplaceFile(path_, text.Bytes()) == HostError::kNone;
 }
 
 }  // namespace varno

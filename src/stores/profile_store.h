@@ -11,9 +11,12 @@
 // Keys and values are read with blanks around them removed. An entry "has
 // data" when its key is present with a non-empty value.
 //
-// A file is replaced as a whole on every write: the new text goes to a
-// temporary file beside it, which is renamed over it only once it has been
-// written completely, so a failed write never leaves a shortened profile.
+// A file is replaced as a whole on every write (Host::ReplaceFile): the new
+// text goes to a temporary file beside it, which is renamed over it only
+// once it is complete and on the disk, so a failed write never leaves a
+// shortened profile. An open profile holds the lock of its directory
+// (Host::LockDirectoryOf) from the read to its last write, so installations
+// that run at the same time never lose each other's entries.
 
 #ifndef VARNO_STORES_PROFILE_STORE_H_
 #define VARNO_STORES_PROFILE_STORE_H_
@@ -87,13 +90,19 @@ enum class ProfileOpenError {
 };
 
 // One open profile file. Opening creates the file (empty) when it does not
-// exist but its directory does; every write stores the file at once.
+// exist but its directory does; every write stores the file at once. A
+// profile that is a link is written where the link leads when that lies on
+// the same drive; one that leads off the drive, or nowhere, reads as empty
+// and refuses every write.
 class Profile {
  public:
   // The profile at `path` (a path of the system, on a drive), or null with
   // *error saying why.
   static std::unique_ptr<Profile> Open(Host& host, std::string_view path,
                                        ProfileOpenError* error);
+  ~Profile();
+  Profile(const Profile&) = delete;
+  Profile& operator=(const Profile&) = delete;
 
   bool HasData(std::string_view application, std::string_view key) const {
     return text_.HasData(application, key);
@@ -108,23 +117,18 @@ class Profile {
   bool WriteString(std::string_view application, std::string_view key, std::string_view value);
 
  private:
-  Profile(Host& host, std::string path, IniText text)
-      : host_(host), path_(std::move(path)), text_(std::move(text)) {}
+  Profile(Host& host, std::string path, IniText text, int lock)
+      : host_(host), path_(std::move(path)), text_(std::move(text)), lock_(lock) {}
   bool Store(const IniText& text);
 
   Host& host_;
   std::string path_;
   IniText text_;
+  int lock_;
 };
 
 // The whole content of a file through the host, or false.
 bool ReadWholeFile(Host& host, std::string_view path, std::string* bytes);
-
-// Writes `bytes` as the new content of `path`: to a temporary file in the
-// same directory first, which then replaces `path` by a rename. The
-// permission bits of a file that stood there are kept. False, with nothing
-// changed, when any step fails.
-bool ReplaceFileContents(Host& host, std::string_view path, std::string_view bytes);
 
 }  // namespace varno
 

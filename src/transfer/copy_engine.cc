@@ -7,6 +7,7 @@
 #include "host/dos_path.h"
 #include "host/file_utils.h"
 #include "host/host.h"
+#include "media/drive_problem.h"
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "session/session.h"
@@ -136,20 +137,19 @@ int CopyOneFile(Session& session, std::string_view sourceDirectory,
   const std::string source = SourcePathOf(sourceDirectory, name, compressed);
   const std::string destination = JoinPath(destinationDirectory, name);
 
-  int handle = -1;
-  if (host.Open(source, OpenMode::kReadOnly, &handle) != HostError::kNone) return kSourceMissing;
+  // The source is opened once, for reading only (read-only media must
+  // install), and copied from the same handle; the copy takes its
+  // information before it takes the destination's name.
+  const int from = OpenFileOnDrive(session, source, OpenMode::kReadOnly, [](char) { return false; });
+  if (from < 0) return kSourceMissing;
   FileStatus3 info;
-  const bool haveInfo = host.QueryInfo(handle, &info) == HostError::kNone;
-  host.Close(handle);
-
-  if (KeepExistingFile(session, observer, destination, entry) != 0) return kCopyDone;
-  if (CopyOrExpandFile(session, source, destination, observer) == 0) return kCopyFailed;
-
-  if (host.Open(destination, OpenMode::kExisting, &handle) != HostError::kNone)
-    return kCopyUnconfirmed;
-  if (haveInfo) host.SetInfo(handle, info);  // its result is not used
-  host.Close(handle);
-  return kCopyDone;
+  const bool haveInfo = host.QueryInfo(from, &info) == HostError::kNone;
+  int outcome = kCopyDone;
+  if (KeepExistingFile(session, observer, destination, entry) == 0 &&
+      CopyOrExpandFile(session, from, destination, haveInfo ? &info : nullptr, observer) == 0)
+    outcome = kCopyFailed;
+  host.Close(from);
+  return outcome;
 }
 
 int CopyEntry(Session& session, CopyObserver& observer, int entry) {
@@ -175,7 +175,7 @@ int CopyEntry(Session& session, CopyObserver& observer, int entry) {
     const int outcome =
         CopyOneFile(session, source, destination, name, compressed, observer, entry);
     if (outcome == kCopyDone) return 1;
-    if (outcome == kCopyFailed || outcome == kCopyUnconfirmed) {
+    if (outcome == kCopyFailed) {
       if (!session.copyCancelled) ShowMessage(session, kStringCopyError, nullptr, false);
       return 0;
     }
@@ -184,6 +184,8 @@ int CopyEntry(Session& session, CopyObserver& observer, int entry) {
     // The source is missing: the same place once more after the user
     // confirms the disk is in, otherwise ask where the disk is.
     const std::string lookedFor = SourcePathOf(source, name, compressed);
+    // The user may change the disk now: what the host knew of it goes.
+    session.host.ForgetMedia();
     if (locationConfirmed) {
       const bool diskIsIn = observer.DiskIsIn(entry, lookedFor);
       if (session.copyCancelled) return 0;

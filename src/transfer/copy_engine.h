@@ -18,12 +18,14 @@ class CopyObserver;
 class Host;
 struct Session;
 
-// Outcomes of CopyOneFile.
+// Outcomes of CopyOneFile. (The copy's information is applied before the
+// copy takes the destination's name, so a copy that is done is never left
+// without it: there is no outcome for a destination that cannot be opened
+// again.)
 enum CopyOutcome : int {
-  kCopyFailed = 0,       // the copy itself failed
-  kCopyDone = 1,         // copied with its information, or left alone
-  kSourceMissing = 2,    // the source cannot be opened (disk or file missing)
-  kCopyUnconfirmed = 3,  // copied, but the destination did not open again
+  kCopyFailed = 0,     // the copy itself failed
+  kCopyDone = 1,       // copied with its information, or left alone
+  kSourceMissing = 2,  // the source cannot be opened (disk or file missing)
 };
 
 // 1 when entry `entry` is done (copied, or kept by the overwrite rules), 0

@@ -25,8 +25,11 @@ class CopyObserver {
   // The directory the entry's file goes to, for each try.
   virtual void DestinationChosen(std::string_view directory) { (void)directory; }
   // `bytes` more of the copy are done: written, or left in place by the
-  // overwrite rules.
+  // overwrite rules. Reported in blocks of the copy's progress block.
   virtual void BytesDone(std::size_t bytes) { (void)bytes; }
+  // A step of the copy is over: the user may act now (painting, Cancel).
+  // The copy calls it at least every few tens of milliseconds.
+  virtual void Serve() {}
 
   // --- What the copy asks.
   // A read of the source failed: true to read again, false to give up.

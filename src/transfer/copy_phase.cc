@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/host.h"
 #include "media/disk_prompt.h"
 #include "media/drive_problem.h"
 #include "resources/resources.h"
@@ -34,6 +35,7 @@ constexpr std::uint16_t kCopyLeftField = 121;
 constexpr std::uint16_t kCopyBar = 1000;
 constexpr std::uint16_t kCopyCancel = 2;
 
+constexpr std::uint16_t kStringCopyError = 24;
 constexpr std::uint16_t kStringErrorCaption = 1000;
 constexpr std::uint16_t kStringReadError = 4000;
 
@@ -143,7 +145,19 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
   void BytesDone(std::size_t bytes) override {
     if (dialog_ != 0) session_.ui.Send(dialog_, UM_PROGRESS, 0, static_cast<MParam>(bytes));
-    Serve();
+  }
+
+  // Dispatches every waiting message, so that the dialog is painted and its
+  // Cancel button works in the middle of a copy. A stop signal that arrived
+  // meanwhile is served here as a confirmed Cancel.
+  void Serve() override {
+    session_.ui.PumpMessages();
+    if (CopyStopSignal() != 0 && !session_.copyCancelled) {
+      // A stop signal is a Cancel the user has already confirmed.
+      session_.copyCancelled = true;
+      session_.exitConfirmed = true;
+      if (dialog_ != 0) session_.ui.DismissDialog(dialog_, 0);
+    }
   }
 
   bool RetryRead() override {
@@ -184,19 +198,6 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   }
 
  private:
-  // Dispatches every waiting message, so that the dialog is painted and its
-  // Cancel button works in the middle of a copy. A stop signal that arrived
-  // meanwhile is served here as a confirmed Cancel.
-  void Serve() {
-    session_.ui.PumpMessages();
-    if (CopyStopSignal() != 0 && !session_.copyCancelled) {
-      // A stop signal is a Cancel the user has already confirmed.
-      session_.copyCancelled = true;
-      session_.exitConfirmed = true;
-      if (dialog_ != 0) session_.ui.DismissDialog(dialog_, 0);
-    }
-  }
-
   void SetNote(std::string_view lookedFor) {
     if (dialog_ == 0) return;
     session_.ui.SetDialogNote(dialog_, lookedFor.empty() ? std::string()
@@ -239,7 +240,12 @@ int RunCopyPhase(Session& session, InstallSelection& selection) {
   if (tmpl == nullptr) return 0;
   CopySignalGuard signals;
   CopyDialog proc(session);
-  const int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &selection);
+  int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &selection);
+  // The copy is done only once what it wrote is on stable storage.
+  if (result == 1 && session.host.Flush() != HostError::kNone) {
+    ShowMessage(session, kStringCopyError, nullptr, false);
+    result = 0;
+  }
   if (const int signal = CopyStopSignal(); signal != 0) {
     session.copyCancelled = true;
     session.exitConfirmed = true;

@@ -3,8 +3,6 @@
 
 #include "transfer/file_copy.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -12,11 +10,14 @@
 #include "codec/compressed_format.h"
 #include "codec/compressed_stream.h"
 #include "codec/explode.h"
+#include "host/dos_path.h"
+#include "host/file_utils.h"
 #include "host/host.h"
 #include "media/drive_problem.h"
 #include "resources/resources.h"
 #include "session/session.h"
 #include "transfer/copy_observer.h"
+#include "transfer/transfer_pacer.h"
 
 namespace varno {
 namespace {
@@ -24,7 +25,6 @@ namespace {
 constexpr std::uint16_t kStringInstallation = 1;
 constexpr std::uint16_t kStringNoMemory = 3007;
 constexpr std::uint16_t kStringCorrupted = 3008;
-constexpr int kTemporaryNameAttempts = 64;
 
 // An error box of the expansion: caption "Installation", OK, error icon,
 // owned by the main window.
@@ -38,13 +38,13 @@ void ShowExpansionError(Session& session, std::uint16_t id) {
   session.ui.MessageBox(session.mainClient, box);
 }
 
-// Reads into `buffer`, asking the observer while the read fails. Returns
-// the bytes read (0 at the end), or -1 when the user gave up.
-std::int64_t ReadWithRetry(Host& host, int handle, void* buffer, std::size_t count,
-                           CopyObserver& observer) {
+// Reads at `offset`, asking the observer while the read fails. Returns the
+// bytes read (0 at the end), or -1 when the user gave up.
+std::int64_t ReadWithRetry(Host& host, int handle, std::uint64_t offset, void* buffer,
+                           std::size_t count, CopyObserver& observer) {
   for (;;) {
     std::size_t done = 0;
-    if (host.Read(handle, buffer, count, &done) == HostError::kNone)
+    if (host.ReadAt(handle, offset, buffer, count, &done) == HostError::kNone)
       return static_cast<std::int64_t>(done);
     if (!observer.RetryRead()) return -1;
   }
@@ -56,55 +56,124 @@ bool WriteAll(Host& host, int handle, const void* buffer, std::size_t count) {
   return host.Write(handle, buffer, count, &done) == HostError::kNone && done == count;
 }
 
-// The expansion's input: the source file, read again while the user asks
-// to, and no more once the copy is cancelled.
-class SourceReader : public StreamReader {
+// Turns bytes done into reports of whole progress blocks; the rest is
+// reported at the end.
+class ProgressBlocks {
  public:
-  SourceReader(Session& session, int handle, CopyObserver& observer)
-      : session_(session), handle_(handle), observer_(observer) {}
-  long Read(unsigned char* buffer, std::size_t count) override {
-    const std::int64_t got = ReadWithRetry(session_.host, handle_, buffer, count, observer_);
-    if (got < 0) return -1;
-    if (session_.copyCancelled) return 0;
-    return static_cast<long>(got);
+  explicit ProgressBlocks(CopyObserver& observer) : observer_(observer) {}
+  void Add(std::size_t bytes) {
+    pending_ += bytes;
+    for (; pending_ >= kCopyBufferSize; pending_ -= kCopyBufferSize)
+      observer_.BytesDone(kCopyBufferSize);
+  }
+  void Finish() {
+    if (pending_ > 0) observer_.BytesDone(pending_);
+    pending_ = 0;
   }
 
  private:
+  CopyObserver& observer_;
+  std::size_t pending_ = 0;
+};
+
+// The expansion's input: the source file from after its signature, read in
+// paced steps into a buffer that the decoder's small requests are served
+// from; read again while the user asks to, and no more once the copy is
+// cancelled.
+class SourceReader : public StreamReader {
+ public:
+  SourceReader(Session& session, int handle, CopyObserver& observer, char* buffer)
+      : session_(session), handle_(handle), observer_(observer), buffer_(buffer),
+        pacer_(kCopyBufferSize, kTransferBufferSize) {}
+
+  long Read(unsigned char* out, std::size_t count) override {
+    if (next_ == end_ && !Refill()) return failed_ ? -1 : 0;
+    const std::size_t n = std::min(count, end_ - next_);
+    std::copy_n(buffer_ + next_, n, out);
+    next_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  bool Refill() {
+    if (session_.copyCancelled) return false;
+    const auto start = TransferPacer::Clock::now();
+    const std::int64_t got =
+        ReadWithRetry(session_.host, handle_, offset_, buffer_, pacer_.Next(), observer_);
+    pacer_.Took(got > 0 ? static_cast<std::size_t>(got) : 0, TransferPacer::Clock::now() - start);
+    observer_.Serve();
+    if (got < 0) failed_ = true;
+    if (got <= 0 || session_.copyCancelled) return false;
+    offset_ += static_cast<std::uint64_t>(got);
+    next_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return true;
+  }
+
   Session& session_;
   int handle_;
   CopyObserver& observer_;
+  char* buffer_;
+  TransferPacer pacer_;
+  std::uint64_t offset_ = kCompressedHeaderSize;
+  std::size_t next_ = 0, end_ = 0;
+  bool failed_ = false;
 };
 
-// The expansion's output: the temporary file, each chunk reported as done.
+// The expansion's output: gathered into large writes of the temporary
+// file, each block produced reported as done.
 class DestinationWriter : public StreamWriter {
  public:
-  DestinationWriter(Host& host, int handle, CopyObserver& observer)
-      : host_(host), handle_(handle), observer_(observer) {}
+  DestinationWriter(Session& session, int handle, CopyObserver& observer, char* buffer)
+      : session_(session), handle_(handle), observer_(observer), buffer_(buffer),
+        progress_(observer) {}
+
   bool Write(const unsigned char* data, std::size_t count) override {
-    if (!WriteAll(host_, handle_, data, count)) return false;
-    observer_.BytesDone(count);
+    if (session_.copyCancelled) return false;
+    while (count > 0) {
+      const std::size_t n = std::min(count, kTransferBufferSize - used_);
+      std::copy_n(data, n, buffer_ + used_);
+      used_ += n;
+      data += n;
+      count -= n;
+      progress_.Add(n);
+      if (used_ == kTransferBufferSize && !Flush()) return false;
+    }
+    return true;
+  }
+
+  // Writes what is gathered; false when that fails.
+  bool Finish() {
+    if (!Flush()) return false;
+    progress_.Finish();
     return true;
   }
 
  private:
-  Host& host_;
+  bool Flush() {
+    if (used_ == 0) return true;
+    const bool ok = WriteAll(session_.host, handle_, buffer_, used_);
+    used_ = 0;
+    observer_.Serve();
+    return ok;
+  }
+
+  Session& session_;
   int handle_;
   CopyObserver& observer_;
+  char* buffer_;
+  ProgressBlocks progress_;
+  std::size_t used_ = 0;
 };
-
-constexpr std::size_t kTransferSize = kCopyBufferSize * kCopyBlocksPerTransfer;
-// The in-kernel copy moves about 8 MiB a call: with less its cost per call
-// shows (1 MiB calls take a fifth longer over a large file), and 8 MiB takes
-// a few milliseconds, so a Cancel is still felt at once.
-constexpr std::size_t kKernelTransferSize = kCopyBufferSize * 1024;
 
 // Reads until `buffer` holds `count` bytes or the file ends; -1 when the
 // user gave up a read.
-std::int64_t ReadFull(Host& host, int handle, char* buffer, std::size_t count,
-                      CopyObserver& observer) {
+std::int64_t ReadFull(Host& host, int handle, std::uint64_t offset, char* buffer,
+                      std::size_t count, CopyObserver& observer) {
   std::size_t have = 0;
   while (have < count) {
-    const std::int64_t got = ReadWithRetry(host, handle, buffer + have, count - have, observer);
+    const std::int64_t got =
+        ReadWithRetry(host, handle, offset + have, buffer + have, count - have, observer);
     if (got < 0) return -1;
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
@@ -112,101 +181,70 @@ std::int64_t ReadFull(Host& host, int handle, char* buffer, std::size_t count,
   return static_cast<std::int64_t>(have);
 }
 
-// The plain copy: each 8096-byte block that is written counts as progress
-// and lets the user act, so a Cancel stops the copy after it. The bytes go
-// through the host's in-kernel copy while it works; once it fails (or the
-// host has none) they are read and written through `buffer`, from the same
-// position, so that a read error is asked about and a write error fails the
-// copy as always.
+// The plain copy, in paced steps after each of which the user may act, so
+// a Cancel stops the copy after the step. The bytes go through the host's
+// in-kernel copy while it works; once it fails (or the host has none) they
+// are read and written through `buffer` from the same offset, so that a
+// read error is asked about and a write error fails the copy as always.
 bool PlainCopy(Session& session, int source, int destination, CopyObserver& observer,
                char* buffer) {
   Host& host = session.host;
+  TransferPacer pacer(kCopyBufferSize);
+  ProgressBlocks progress(observer);
+  std::uint64_t offset = 0;
   bool inKernel = true;
   for (;;) {
+    const auto start = TransferPacer::Clock::now();
     std::int64_t got = 0;
     bool atEnd = false;
     std::size_t copied = 0;
-    if (inKernel &&
-        host.CopyRange(source, destination, kKernelTransferSize, &copied) == HostError::kNone) {
+    if (inKernel && host.CopyRange(source, destination, pacer.Next(), &copied) == HostError::kNone) {
       got = static_cast<std::int64_t>(copied);
       atEnd = got == 0;
     } else {
       inKernel = false;
-      got = ReadFull(host, source, buffer, kTransferSize, observer);
+      const std::size_t step = std::min(pacer.Next(), kTransferBufferSize);
+      got = ReadFull(host, source, offset, buffer, step, observer);
       if (got < 0) return false;
       if (got > 0 && !WriteAll(host, destination, buffer, static_cast<std::size_t>(got)))
         return false;
-      atEnd = static_cast<std::size_t>(got) < kTransferSize;
+      atEnd = static_cast<std::size_t>(got) < step;
     }
-    for (std::size_t done = 0; done < static_cast<std::size_t>(got); done += kCopyBufferSize) {
-      observer.BytesDone(std::min(kCopyBufferSize, static_cast<std::size_t>(got) - done));
-      if (session.copyCancelled) return false;
-    }
+    pacer.Took(static_cast<std::size_t>(got), TransferPacer::Clock::now() - start);
+    offset += static_cast<std::uint64_t>(got);
+    progress.Add(static_cast<std::size_t>(got));
+    if (atEnd) progress.Finish();
+    observer.Serve();
+    if (session.copyCancelled) return false;
     if (atEnd) return true;
   }
-}
-
-std::string_view DirectoryPart(std::string_view path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  if (slash != std::string_view::npos) return path.substr(0, slash + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return {};
-}
-
-// A temporary name beside `destination` that names no existing file.
-bool ChooseTemporaryName(Host& host, std::string_view destination, std::string* name) {
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    std::string candidate = TemporaryNameFor(destination, attempt);
-    // Only a name that is known to exist is passed over. A name that
-    // cannot be looked up (a directory that does not exist yet or that may
-    // not be searched) is taken: creating it reports the problem, for a
-    // plain file through the Drive Problem dialog, which lets the user
-    // mend the cause and try again.
-    FileStatus3 info;
-    if (host.QueryPathInfo(candidate, &info) != HostError::kNone) {
-      *name = std::move(candidate);
-      return true;
-    }
-  }
-  return false;
 }
 
 enum class Kind { kPlain, kCompressed, kUnreadable };
 
 // IsFileCompressed for the copy, which must tell a file it cannot read from
 // a plain one: a compressed file whose signature could not be read would
-// otherwise be installed as its stored bytes, and a plain file whose
-// position did not return to 0 would lose its first bytes.
+// otherwise be installed as its stored bytes. The signature is read at its
+// offset, so the file's position stays at its start for the plain copy.
 Kind ProbeSource(Host& host, int handle, CopyObserver& observer) {
-  std::int64_t position = 0;
-  if (host.Seek(handle, 0, SeekOrigin::kStart, &position) != HostError::kNone)
-    return Kind::kUnreadable;
   unsigned char head[kCompressedHeaderSize];
   std::size_t have = 0;
   while (have < sizeof head) {
-    const std::int64_t got = ReadWithRetry(host, handle, head + have, sizeof head - have, observer);
+    const std::int64_t got =
+        ReadWithRetry(host, handle, have, head + have, sizeof head - have, observer);
     if (got < 0) return Kind::kUnreadable;
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
-  if (StartsWithSignature(head, have)) return Kind::kCompressed;
-  if (host.Seek(handle, 0, SeekOrigin::kStart, &position) != HostError::kNone || position != 0)
-    return Kind::kUnreadable;
-  return Kind::kPlain;
+  return StartsWithSignature(head, have) ? Kind::kCompressed : Kind::kPlain;
+}
+
+// The upper-case drive letter a path names, or 0.
+char DriveLetterOf(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && DriveNumber(path[0]) != 0 ? UpperChar(path[0]) : 0;
 }
 
 }  // namespace
-
-std::string TemporaryNameFor(std::string_view destination, int attempt) {
-  // 8.3 so that every file system takes it: ~VRNxxxx.TMP.
-  static const char kHex[] = "0123456789ABCDEF";
-  const unsigned seed = (static_cast<unsigned>(getpid()) + static_cast<unsigned>(attempt) * 7919u) & 0xFFFFu;
-  std::string name(DirectoryPart(destination));
-  name += "~VRN";
-  for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(seed >> shift) & 0xF];
-  name += ".TMP";
-  return name;
-}
 
 int IsFileCompressed(Host& host, int handle) {
   std::int64_t position = 0;
@@ -223,13 +261,15 @@ int IsFileCompressed(Host& host, int handle) {
 
 int Decompress(Session& session, int source, int destination, CopyObserver& observer) {
   std::unique_ptr<unsigned char[]> workArea(new (std::nothrow) unsigned char[kExplodeWorkAreaSize]);
-  if (!workArea) {
+  std::unique_ptr<char[]> buffers(new (std::nothrow) char[2 * kTransferBufferSize]);
+  if (!workArea || !buffers) {
     ShowExpansionError(session, kStringNoMemory);
     return 0;
   }
-  SourceReader in(session, source, observer);
-  DestinationWriter out(session.host, destination, observer);
-  const ExpansionOutcome outcome = ExpandStream(in, out, workArea.get());
+  SourceReader in(session, source, observer, buffers.get());
+  DestinationWriter out(session, destination, observer, buffers.get() + kTransferBufferSize);
+  ExpansionOutcome outcome = ExpandStream(in, out, workArea.get());
+  if (outcome.ok() && !out.Finish()) outcome.writeFailed = true;
   if (outcome.ok()) return 1;
   // A stream cut short by a cancel or by a failed write is not corrupt.
   if (outcome.result != ExplodeResult::kComplete && !session.copyCancelled && !outcome.writeFailed)
@@ -237,48 +277,40 @@ int Decompress(Session& session, int source, int destination, CopyObserver& obse
   return 0;
 }
 
-int CopyOrExpandFile(Session& session, std::string_view source, std::string_view destination,
-                     CopyObserver& observer) {
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferSize]);
-  if (!buffer) return 0;
+int CopyOrExpandFile(Session& session, int source, std::string_view destination,
+                     const FileStatus3* info, CopyObserver& observer) {
   Host& host = session.host;
-  const auto retryCreate = [&observer](char letter) { return observer.RetryCreate(letter); };
+  const Kind kind = ProbeSource(host, source, observer);
+  // Nothing is created for a source that cannot be read: the copy fails as
+  // a read that was given up.
+  if (kind == Kind::kUnreadable) return 0;
 
-  // Sources are opened for reading only: read-only media must install.
-  const int from = OpenFileOnDrive(session, source, OpenMode::kReadOnly, retryCreate);
-  if (from < 0) return 0;
+  int to = -1;
   std::string temporary;
-  if (!ChooseTemporaryName(host, destination, &temporary)) {
-    host.Close(from);
-    return 0;
-  }
-
-  bool ok = false;
-  bool created = false;
-  const Kind kind = ProbeSource(host, from, observer);
-  if (kind == Kind::kUnreadable) {
-    // Nothing is created: the copy fails as a read that was given up.
-  } else if (kind == Kind::kCompressed) {
+  if (kind == Kind::kCompressed) {
     // The destination of an expansion is created directly, without the
     // Drive Problem dialog and without changing the default drive.
-    int to = -1;
-    if (host.Open(temporary, OpenMode::kCreateOrReplace, &to) == HostError::kNone) {
-      created = true;
-      ok = Decompress(session, from, to, observer) == 1;
-      ok = host.Close(to) == HostError::kNone && ok;
-    }
+    if (host.CreateTemporary(destination, &to, &temporary) != HostError::kNone) return 0;
   } else {
-    const int to = OpenFileOnDrive(session, temporary, OpenMode::kCreateOrReplace, retryCreate);
-    if (to >= 0) {
-      created = true;
-      ok = PlainCopy(session, from, to, observer, buffer.get());
-      ok = host.Close(to) == HostError::kNone && ok;
+    MakePathDriveDefault(session, destination);
+    while (host.CreateTemporary(destination, &to, &temporary) != HostError::kNone) {
+      if (!observer.RetryCreate(DriveLetterOf(destination))) return 0;
     }
   }
-  host.Close(from);
 
+  bool ok;
+  if (kind == Kind::kCompressed) {
+    ok = Decompress(session, source, to, observer) == 1;
+  } else {
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
+    ok = buffer && PlainCopy(session, source, to, observer, buffer.get());
+  }
+  // The copy takes the source's dates and attributes while it is still the
+  // temporary, through its own handle (the result is not used).
+  if (ok && info != nullptr) host.SetInfo(to, *info);
+  ok = host.Close(to) == HostError::kNone && ok;
   if (ok) ok = host.Rename(temporary, destination) == HostError::kNone;
-  if (!ok && created) host.Delete(temporary);
+  if (!ok) host.Delete(temporary);
   return ok ? 1 : 0;
 }
 

@@ -120,6 +120,11 @@ class NoNewFilesHost : public FaultInjectionHost {
     if (mode == OpenMode::kCreateOrReplace) return HostError::kAccessDenied;
     return FaultInjectionHost::Open(path, mode, handle);
   }
+  HostError ReplaceFile(std::string_view path, std::string_view bytes) override {
+    FileStatus3 info;
+    if (QueryPathInfo(path, &info) != HostError::kNone) return HostError::kAccessDenied;
+    return FaultInjectionHost::ReplaceFile(path, bytes);
+  }
 };
 
 TEST_F(ProfileUpdatesTest, AProfileThatStillDoesNotOpenShowsMessage3004) {
@@ -138,14 +143,14 @@ TEST_F(ProfileUpdatesTest, AProfileThatStillDoesNotOpenShowsMessage3004) {
   EXPECT_TRUE(std::filesystem::is_directory(DriveD() + "/PROG/NEW"));
 }
 
-// A host on which no file can be renamed: every write of a profile fails
-// at its last step.
+// A host on which A.INI cannot be replaced: every write of that profile
+// fails.
 class NoRenameHost : public FaultInjectionHost {
  public:
   using FaultInjectionHost::FaultInjectionHost;
-  HostError Rename(std::string_view from, std::string_view to) override {
-    if (to.find("A.INI") != std::string_view::npos) return HostError::kDiskFull;
-    return FaultInjectionHost::Rename(from, to);
+  HostError ReplaceFile(std::string_view path, std::string_view bytes) override {
+    if (path.find("A.INI") != std::string_view::npos) return HostError::kDiskFull;
+    return FaultInjectionHost::ReplaceFile(path, bytes);
   }
 };
 

@@ -148,6 +148,10 @@ class TestHost : public FaultInjectionHost {
     if (refuseNewFiles && mode == OpenMode::kCreateOrReplace) return HostError::kWriteProtect;
     return FaultInjectionHost::Open(path, mode, handle);
   }
+  HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override {
+    if (refuseNewFiles) return HostError::kWriteProtect;
+    return FaultInjectionHost::CreateTemporary(path, handle, temporary);
+  }
   // Programs are not started: each start is recorded instead.
   struct Start {
     std::string path, parameters;

@@ -204,12 +204,26 @@ class TestHost : public FaultInjectionHost {
     if (createError != HostError::kNone && mode == OpenMode::kCreateOrReplace) return createError;
     return FaultInjectionHost::Open(path, mode, handle);
   }
+  HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override {
+    if (createError != HostError::kNone) return createError;
+    return FaultInjectionHost::CreateTemporary(path, handle, temporary);
+  }
   HostError Read(int handle, void* buffer, std::size_t count, std::size_t* done) override {
+    if (ReadFails()) return HostError::kGeneralFailure;
+    return FaultInjectionHost::Read(handle, buffer, count, done);
+  }
+  HostError ReadAt(int handle, std::uint64_t offset, void* buffer, std::size_t count,
+                   std::size_t* done) override {
+    if (ReadFails()) return HostError::kGeneralFailure;
+    return FaultInjectionHost::ReadAt(handle, offset, buffer, count, done);
+  }
+  // Reads and reads at an offset count alike.
+  bool ReadFails() {
     if (failingReads > 0 && readsBeforeFailing-- <= 0) {
       --failingReads;
-      return HostError::kGeneralFailure;
+      return true;
     }
-    return FaultInjectionHost::Read(handle, buffer, count, done);
+    return false;
   }
   HostError Write(int handle, const void* buffer, std::size_t count, std::size_t* done) override {
     if (writeError != HostError::kNone) return writeError;

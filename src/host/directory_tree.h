@@ -1,0 +1,93 @@
+// What the host layer knows of the directories below one root (a drive, or
+// a host directory the user named): a handle on each directory it works in,
+// opened beneath the root, and the directory's names, read once and looked
+// up by their folded form, so that finding "readme.txt" as README.TXT costs
+// the same in a directory of ten names as in one of ten thousand.
+//
+// The names are kept current on every change the host makes itself (Added,
+// Removed). A change made by someone else is noticed when a name is not
+// found: the directory's change time is compared with the one seen, and the
+// names are read again when it moved on. Forget drops everything (the media
+// may have changed).
+//
+// Directory paths are relative to the root, in their real case, joined with
+// '/' ("" is the root itself). Handles are kept for the most recently used
+// directories only, so that a deep tree does not use up the process's
+// descriptors.
+
+#ifndef VARNO_HOST_DIRECTORY_TREE_H_
+#define VARNO_HOST_DIRECTORY_TREE_H_
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/name_folding.h"
+
+namespace varno {
+
+class DirectoryTree {
+ public:
+  // `root` is an open directory descriptor that the tree does not own.
+  DirectoryTree(int root, const NameFolding& folding);
+  ~DirectoryTree();
+  DirectoryTree(const DirectoryTree&) = delete;
+  DirectoryTree& operator=(const DirectoryTree&) = delete;
+
+  int root() const { return root_; }
+
+  // A descriptor of the directory `directory` (owned by the tree, valid
+  // until the next call), or -1 with errno set.
+  int Open(const std::string& directory);
+
+  // The real name in `directory` of `name`, compared folded; when several
+  // names fold alike, the exact one, else the smallest byte-wise. Nothing
+  // when there is none, or when `directory` cannot be read (errno set).
+  std::optional<std::string> Find(const std::string& directory, std::string_view name);
+
+  // Whether `directory` exists below the root as a directory, as far as
+  // the tree has seen it (no system call when it has).
+  bool Knows(const std::string& directory) const;
+
+  // Changes the host made in `directory`.
+  void Added(const std::string& directory, const std::string& name);
+  void Removed(const std::string& directory, const std::string& name);
+
+  // Forgets every name and closes every handle.
+  void Forget();
+
+ private:
+  struct Stamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Directory {
+    int fd = -1;
+    bool listed = false;
+    Stamp stamp;
+    // Folded name -> the real names that fold to it, sorted.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+    std::list<std::string>::iterator recent;  // in recent_, while fd >= 0
+  };
+
+  Directory& Entry(const std::string& directory);
+  bool List(Directory& entry);
+  bool ReadStamp(int fd, Stamp* stamp);
+  void Touch(const std::string& directory, Directory& entry);
+  void Refresh(Directory& entry);
+
+  int root_;
+  const NameFolding& folding_;
+  std::map<std::string, Directory> directories_;
+  std::list<std::string> recent_;  // directories holding a handle, most recent first
+};
+
+}  // namespace varno
+
+#endif  // VARNO_HOST_DIRECTORY_TREE_H_
