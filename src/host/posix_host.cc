@@ -195,16 +195,17 @@ bool WriteAllTo(int fd, std::string_view bytes) {
 
 std::string PosixHost::Place::Relative() const { return Join(directory, name); }
 
-PosixHost::PosixHost(DriveMap drives) : drives_(std::move(drives)) {
+PosixHost::PosixHost(DriveMap drives, std::uint64_t temporaryNameSeed)
+    : drives_(std::move(drives)) {
   // umask can only be read by setting it; put it straight back.
   mode_t mask = umask(022);
   umask(mask);
   processUmask_ = mask;
-  std::uint64_t seed = 0;
+  std::uint64_t seed = temporaryNameSeed;
 #ifdef __linux__
-  if (getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed))
+  if (seed == 0 && getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed)) seed = 0;
 #endif
-    seed = std::random_device{}();
+  if (seed == 0) seed = std::random_device{}();
   names_.seed(seed);
 }
 
@@ -296,9 +297,10 @@ HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
         user = slash == 0 ? std::string_view("/") : user.substr(0, slash);
       }
     } else {
+      // Split as a path from a drive's root (the names view this text).
+      const std::string below = "X:" + std::string(path.substr(backslash));
       SplitPath split;
-      if (!SplitSystemPath(std::string("X:") + std::string(path.substr(backslash)), &split))
-        return HostError::kPathNotFound;
+      if (!SplitSystemPath(below, &split)) return HostError::kPathNotFound;
       AppendNames(names, split.names);
     }
     if (HostError e = HostRoot(user, &root); e != HostError::kNone) return e;

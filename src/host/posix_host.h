@@ -33,7 +33,9 @@ HostError HostErrorFromErrno(int error);
 class PosixHost : public Host {
  public:
   // The current drive starts as C:, every current directory as the root.
-  explicit PosixHost(DriveMap drives);
+  // Temporary names are drawn from the system's entropy, or from
+  // `temporaryNameSeed` when it is not 0 (tests that must know the names).
+  explicit PosixHost(DriveMap drives, std::uint64_t temporaryNameSeed = 0);
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;

@@ -25,6 +25,26 @@ std::string Describe(const std::string& what, const std::string& path, int err) 
   return what + " '" + path + "': " + std::strerror(err);
 }
 
+// An output may replace a regular file, never anything else that stands at
+// its name: renaming over a device node, a FIFO or a link would replace
+// them, and as root that could be any file of the system.
+bool MayReplace(const std::string& path, std::string* error) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    *error = Describe("cannot look at", path, errno);
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) return true;
+  const char* kind = S_ISDIR(st.st_mode)   ? "a directory"
+                     : S_ISLNK(st.st_mode) ? "a symbolic link"
+                     : S_ISFIFO(st.st_mode) ? "a FIFO"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "not a regular file";
+  *error = "'" + path + "' is " + kind + ", not a regular file; it is left as it is";
+  return false;
+}
+
 }  // namespace
 
 ProgressBar::ProgressBar(std::string label, std::uint64_t total)
@@ -147,6 +167,7 @@ bool ReadWholeFile(const char* path, std::string& bytes) {
 OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Create(const std::string& final_path, std::string* error) {
+  if (!MayReplace(final_path, error)) return false;
   final_path_ = final_path;
   temp_path_ = final_path + ".partXXXXXX";
   fd_ = mkstemp(temp_path_.data());
@@ -216,6 +237,11 @@ bool OutputFile::Commit(std::string* error) {
   if (errno_ == 0 && fsync(fd_) != 0) errno_ = errno;
   if (close(fd_) != 0 && errno_ == 0) errno_ = errno;
   fd_ = -1;
+  // Looked at again: something may have taken the name meanwhile.
+  if (errno_ == 0 && !MayReplace(final_path_, error)) {
+    Discard();
+    return false;
+  }
   if (errno_ == 0 && rename(temp_path_.c_str(), final_path_.c_str()) != 0) errno_ = errno;
   if (errno_ != 0) {
     *error = Describe("cannot write", final_path_, errno_);

@@ -1,0 +1,149 @@
+// The copy of one file from a slow medium: whatever the medium's speed, the
+// window is served (CopyObserver::Serve) at least every 100 ms, for a plain
+// file and for an expansion, and the file arrives whole.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/compressed_format.h"
+#include "codec/compressed_stream.h"
+#include "frontends/silent/silent_front_end.h"
+#include "host/fault_injection_host.h"
+#include "host/posix_host.h"
+#include "session/session.h"
+#include "support/temp_directory.h"
+#include "transfer/copy_observer.h"
+#include "transfer/file_copy.h"
+
+namespace varno {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A medium that delivers `bytesPerSecond`: every read sleeps for the time
+// its bytes take, and nothing goes through the kernel's own copy.
+class SlowHost : public FaultInjectionHost {
+ public:
+  SlowHost(Host& target, double bytesPerSecond)
+      : FaultInjectionHost(target), bytesPerSecond_(bytesPerSecond) {}
+  HostError ReadAt(int handle, std::uint64_t offset, void* buffer, std::size_t count,
+                   std::size_t* done) override {
+    HostError e = FaultInjectionHost::ReadAt(handle, offset, buffer, count, done);
+    if (e == HostError::kNone) Sleep(*done);
+    return e;
+  }
+  HostError Read(int handle, void* buffer, std::size_t count, std::size_t* done) override {
+    HostError e = FaultInjectionHost::Read(handle, buffer, count, done);
+    if (e == HostError::kNone) Sleep(*done);
+    return e;
+  }
+  HostError CopyRange(int, int, std::size_t, std::size_t*) override {
+    return HostError::kInvalidParameter;
+  }
+
+ private:
+  void Sleep(std::size_t bytes) {
+    usleep(static_cast<useconds_t>(static_cast<double>(bytes) * 1e6 / bytesPerSecond_));
+  }
+  double bytesPerSecond_;
+};
+
+// Notes when the window was served and how many bytes were reported.
+class ServingObserver : public CopyObserver {
+ public:
+  ServingObserver() : last_(Clock::now()) {}
+  void BytesDone(std::size_t bytes) override { bytes_ += bytes; }
+  void Serve() override {
+    const Clock::time_point now = Clock::now();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+  }
+  Clock::duration longest() const { return std::max(longest_, Clock::now() - last_); }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  Clock::time_point last_;
+  Clock::duration longest_{};
+  std::size_t bytes_ = 0;
+};
+
+std::string Noise(std::size_t size) {
+  std::string s(size, '\0');
+  unsigned x = 12345;
+  for (char& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return s;
+}
+
+class MemoryReader : public StreamReader {
+ public:
+  explicit MemoryReader(const std::string& bytes) : bytes_(bytes) {}
+  long Read(unsigned char* buffer, std::size_t count) override {
+    const std::size_t n = std::min(count, bytes_.size() - at_);
+    std::copy_n(bytes_.data() + at_, n, buffer);
+    at_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+};
+
+class StringWriter : public StreamWriter {
+ public:
+  bool Write(const unsigned char* data, std::size_t count) override {
+    text.append(reinterpret_cast<const char*>(data), count);
+    return true;
+  }
+  std::string text;
+};
+
+std::string Compressed(const std::string& plain) {
+  MemoryReader in(plain);
+  StringWriter out;
+  auto work = std::make_unique<ImplodeWorkArea>();
+  EXPECT_TRUE(CompressStream(in, out, work.get(), kLiteralCodingBinary, 4096));
+  return std::string(kCompressedHeader.begin(), kCompressedHeader.end()) + out.text;
+}
+
+TEST(PacingTest, TheWindowIsServedOftenWhileASlowMediumIsRead) {
+  // 400 KB/s: one progress block takes about 20 ms to arrive.
+  constexpr double kSpeed = 400e3;
+  const std::string plain = Noise(256 * 1024);
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "expansion" : "plain copy");
+    TempDirectory dir;
+    dir.Write("disk/FILE.DAT", compressed ? Compressed(plain) : plain);
+    dir.Write("c/KEEP", "");
+    DriveMap drives;
+    drives.Set(1, dir / "disk");
+    drives.Set(3, dir / "c");
+    PosixHost posix(drives);
+    SlowHost host(posix, kSpeed);
+    SilentFrontEnd ui(SilentFrontEnd::Options{});
+    Session session(ui, host);
+
+    int source = -1;
+    ASSERT_EQ(host.Open("A:\\FILE.DAT", OpenMode::kReadOnly, &source), HostError::kNone);
+    ServingObserver observer;
+    EXPECT_EQ(CopyOrExpandFile(session, source, "C:\\FILE.DAT", nullptr, observer), 1);
+    host.Close(source);
+    EXPECT_EQ(ReadHostFile(dir / "c/FILE.DAT"), plain);
+    EXPECT_EQ(observer.bytes(), plain.size());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(observer.longest()).count(),
+              100);
+  }
+}
+
+}  // namespace
+}  // namespace varno
