@@ -80,6 +80,7 @@ std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options,
         if (!CheckResponses(silent.responses, FindDialogTemplate, error)) return nullptr;
       }
       silent.verbose = options.verbose;
+      silent.keepPaint = false;
       ui = std::make_unique<SilentFrontEnd>(std::move(silent));
       break;
     }

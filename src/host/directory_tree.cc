@@ -43,10 +43,9 @@ DirectoryTree::Directory& DirectoryTree::Entry(const std::string& directory) {
 }
 
 void DirectoryTree::Touch(const std::string& directory, Directory& entry) {
+  (void)directory;
   if (entry.fd < 0) return;
-  recent_.erase(entry.recent);
-  recent_.push_front(directory);
-  entry.recent = recent_.begin();
+  recent_.splice(recent_.begin(), recent_, entry.recent);
 }
 
 int DirectoryTree::Open(const std::string& directory) {
@@ -111,6 +110,7 @@ bool DirectoryTree::List(Directory& entry) {
   const bool ok = errno == 0;
   ::closedir(dir);
   entry.listed = ok;
+  entry.changedByUs = false;
   entry.stamp = stamp;
   return ok;
 }
@@ -122,20 +122,26 @@ void DirectoryTree::Refresh(Directory& entry) {
 
 std::optional<std::string> DirectoryTree::Find(const std::string& directory,
                                                 std::string_view name) {
-  if (Open(directory) < 0) return std::nullopt;
-  Directory& entry = Entry(directory);
+  auto it = directories_.find(directory);
+  if (it == directories_.end() || it->second.fd < 0) {
+    if (Open(directory) < 0) return std::nullopt;
+    it = directories_.find(directory);
+  } else {
+    Touch(directory, it->second);
+  }
+  Directory& entry = it->second;
   if (!entry.listed && !List(entry)) return std::nullopt;
   const std::string key = folding_.Key(name);
   for (int pass = 0; pass < 2; ++pass) {
-    auto it = entry.names.find(key);
-    if (it != entry.names.end() && !it->second.empty()) {
-      const std::vector<std::string>& reals = it->second;
-      if (std::binary_search(reals.begin(), reals.end(), std::string(name)))
+    if (auto found = entry.names.find(key); found != entry.names.end() && !found->second.empty()) {
+      const std::vector<std::string>& reals = found->second;
+      if (std::binary_search(reals.begin(), reals.end(), name,
+                             [](std::string_view a, std::string_view b) { return a < b; }))
         return std::string(name);
       return reals.front();
     }
     // Not there: perhaps someone else made it since the names were read.
-    if (pass == 0) Refresh(entry);
+    if (pass == 0 && !entry.changedByUs) Refresh(entry);
   }
   errno = ENOENT;
   return std::nullopt;
@@ -146,8 +152,7 @@ void DirectoryTree::Added(const std::string& directory, const std::string& name)
   if (it == directories_.end() || !it->second.listed) return;
   Directory& entry = it->second;
   Insert(entry.names[folding_.Key(name)], name);
-  // The directory changed through us: its new change time is the one seen.
-  if (entry.fd >= 0) ReadStamp(entry.fd, &entry.stamp);
+  entry.changedByUs = true;
 }
 
 void DirectoryTree::Removed(const std::string& directory, const std::string& name) {
@@ -160,7 +165,7 @@ void DirectoryTree::Removed(const std::string& directory, const std::string& nam
       auto& reals = found->second;
       reals.erase(std::remove(reals.begin(), reals.end(), name), reals.end());
     }
-    if (entry.fd >= 0) ReadStamp(entry.fd, &entry.stamp);
+    entry.changedByUs = true;
   }
   // A directory that was removed is forgotten with everything below it:
   // itself, and the paths from "NAME/" up to (not including) "NAME0", '0'

@@ -5,10 +5,13 @@
 // the same in a directory of ten names as in one of ten thousand.
 //
 // The names are kept current on every change the host makes itself (Added,
-// Removed). A change made by someone else is noticed when a name is not
-// found: the directory's change time is compared with the one seen, and the
-// names are read again when it moved on. Forget drops everything (the media
-// may have changed).
+// Removed). In a directory the host has not changed, a change made by
+// someone else is noticed when a name is not found: the directory's change
+// time is compared with the one seen, and the names are read again when it
+// moved on. (A directory the host writes in, the destination, is taken to
+// change through the host alone: checking it on every miss would cost a
+// system call for every new file.) Forget drops everything (the media may
+// have changed).
 //
 // Directory paths are relative to the root, in their real case, joined with
 // '/' ("" is the root itself). Handles are kept for the most recently used
@@ -70,6 +73,7 @@ class DirectoryTree {
   struct Directory {
     int fd = -1;
     bool listed = false;
+    bool changedByUs = false;  // since it was listed
     Stamp stamp;
     // Folded name -> the real names that fold to it, sorted.
     std::unordered_map<std::string, std::vector<std::string>> names;

@@ -33,6 +33,7 @@ bool SplitSystemPath(std::string_view path, SplitPath* out) {
     path.remove_prefix(2);
   }
   result.rooted = !path.empty() && IsSeparator(path[0]);
+  result.names.reserve(8);
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
@@ -45,6 +46,7 @@ bool SplitSystemPath(std::string_view path, SplitPath* out) {
 }
 
 void AppendNames(std::vector<std::string>& base, const std::vector<std::string_view>& names) {
+  base.reserve(base.size() + names.size());
   for (std::string_view name : names) {
     if (name.empty() || name == ".") continue;
     if (name == "..") {

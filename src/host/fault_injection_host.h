@@ -60,6 +60,7 @@ class FaultInjectionHost : public Host {
   void Unlock(int lock) override { target_.Unlock(lock); }
   HostError Flush() override;
   void ForgetMedia() override { target_.ForgetMedia(); }
+  bool IsDirectory(std::string_view path) override { return Host::IsDirectory(path); }
   bool DriveExists(int drive) override { return target_.DriveExists(drive); }
   HostError DriveFileSystem(int drive, FileSystemKind* kind) override {
     return target_.DriveFileSystem(drive, kind);

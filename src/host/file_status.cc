@@ -4,7 +4,24 @@
 
 namespace varno {
 
-FatStamp PackFatStamp(std::time_t when) {
+namespace {
+
+// The last conversion each way: the files of one distribution mostly share
+// their times, and a copy converts each file's times several times.
+struct PackMemo {
+  bool valid = false;
+  std::time_t when = 0;
+  FatStamp stamp;
+};
+struct UnpackMemo {
+  bool valid = false;
+  FatStamp stamp;
+  std::time_t when = 0;
+};
+thread_local PackMemo lastPacked;
+thread_local UnpackMemo lastUnpacked;
+
+FatStamp Pack(std::time_t when) {
   std::tm local{};
   if (localtime_r(&when, &local) == nullptr) return FatStamp{};
   int year = local.tm_year + 1900;
@@ -23,7 +40,7 @@ FatStamp PackFatStamp(std::time_t when) {
   return stamp;
 }
 
-bool UnpackFatStamp(FatStamp stamp, std::time_t* when) {
+bool Unpack(FatStamp stamp, std::time_t* when) {
   int day = stamp.date & 0x1F;
   int month = (stamp.date >> 5) & 0x0F;
   int year = (stamp.date >> 9) + 1980;
@@ -50,6 +67,24 @@ bool UnpackFatStamp(FatStamp stamp, std::time_t* when) {
     result = asUtc - there.tm_gmtoff;
   }
   *when = result;
+  return true;
+}
+
+}  // namespace
+
+FatStamp PackFatStamp(std::time_t when) {
+  if (!lastPacked.valid || lastPacked.when != when) lastPacked = PackMemo{true, when, Pack(when)};
+  return lastPacked.stamp;
+}
+
+bool UnpackFatStamp(FatStamp stamp, std::time_t* when) {
+  if (!lastUnpacked.valid || lastUnpacked.stamp.date != stamp.date ||
+      lastUnpacked.stamp.time != stamp.time) {
+    std::time_t result = 0;
+    if (!Unpack(stamp, &result)) return false;
+    lastUnpacked = UnpackMemo{true, stamp, result};
+  }
+  *when = lastUnpacked.when;
   return true;
 }
 

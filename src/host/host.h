@@ -186,9 +186,9 @@ class Host {
   // are not reported; kFileNotFound when the path names no file.
   virtual HostError StartProgram(std::string_view path, std::string_view parameters) = 0;
 
-  // --- Helpers built on the above.
+  // --- Helpers built on the above (a host may know the answer sooner).
   bool IsFile(std::string_view path);
-  bool IsDirectory(std::string_view path);
+  virtual bool IsDirectory(std::string_view path);
 };
 
 }  // namespace varno

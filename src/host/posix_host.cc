@@ -331,7 +331,16 @@ HostError PosixHost::Walk(Root& root, const std::vector<std::string>& names, Pla
   }
   DirectoryTree& tree = *root.tree;
   std::string directory;
-  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+  const std::size_t parents = names.size() - 1;
+  std::string given;
+  for (std::size_t i = 0; i < parents; ++i) {
+    if (i > 0) given += '\\';
+    given += names[i];
+  }
+  auto known = root.walked.find(given);
+  const bool remembered = known != root.walked.end() && tree.Knows(known->second);
+  if (remembered) directory = known->second;
+  for (std::size_t i = 0; !remembered && i < parents; ++i) {
     if (place->missingParent) {
       directory = Join(directory, names[i]);
       continue;
@@ -347,6 +356,11 @@ HostError PosixHost::Walk(Root& root, const std::vector<std::string>& names, Pla
   place->directory = directory;
   place->name = names.back();
   if (place->missingParent) return HostError::kNone;
+  if (!remembered) {
+    constexpr std::size_t kRemembered = 1024;
+    if (root.walked.size() >= kRemembered) root.walked.clear();
+    root.walked[given] = directory;
+  }
   if (std::optional<std::string> real = tree.Find(directory, names.back())) {
     place->name = *real;
     place->exists = true;
@@ -452,6 +466,7 @@ HostError PosixHost::Open(std::string_view path, OpenMode mode, int* handle) {
     ::close(fd);
     return HostError::kAccessDenied;
   }
+  file.mode = file.status.st_mode & 07777;
   if (flags & O_CREAT) {
     if (!place.exists) place.root->tree->Added(place.directory, place.name);
     place.root->written = true;
@@ -588,7 +603,15 @@ HostError PosixHost::SetInfo(int handle, const FileStatus3& info) {
   } else {
     mode |= S_IWUSR;
   }
-  if (::fchmod(handle, mode) != 0 && result == HostError::kNone) result = LastError();
+  // A file that has these bits already (a new file usually has) is spared
+  // the call.
+  if (mode != it->second.mode) {
+    if (::fchmod(handle, mode) == 0) {
+      it->second.mode = mode;
+    } else if (result == HostError::kNone) {
+      result = LastError();
+    }
+  }
   return result;
 }
 
@@ -601,6 +624,16 @@ HostError PosixHost::QueryPathInfo(std::string_view path, FileStatus3* info) {
   if (HostError e = StatPlace(place, &st); e != HostError::kNone) return e;
   FillStatus(st, info);
   return HostError::kNone;
+}
+
+bool PosixHost::IsDirectory(std::string_view path) {
+  Place place;
+  if (Locate(path, &place) != HostError::kNone) return false;
+  // A directory the host has worked in is known without asking again.
+  if (place.name.empty() || (place.exists && place.root->tree->Knows(place.Relative())))
+    return true;
+  struct stat st;
+  return StatPlace(place, &st) == HostError::kNone && S_ISDIR(st.st_mode);
 }
 
 HostError PosixHost::Delete(std::string_view path) {
@@ -625,9 +658,8 @@ HostError PosixHost::Rename(std::string_view from, std::string_view to) {
   // at.
   auto driveOf = [this](std::string_view path) {
     if (IsHostPath(path)) return 0;
-    SplitPath split;
-    if (!SplitSystemPath(path, &split)) return -1;
-    return split.drive != 0 ? split.drive : currentDrive_;
+    if (path.size() >= 2 && path[1] == ':') return DriveNumber(path[0]);
+    return currentDrive_;
   };
   if (driveOf(from) != driveOf(to)) return HostError::kNotSameDevice;
   Place source, target;
@@ -674,6 +706,7 @@ HostError PosixHost::CreateTemporary(std::string_view path, int* handle,
   if (HostError e = CreateUnique(place, &fd, &name); e != HostError::kNone) return e;
   OpenFile file;
   file.root = place.root;
+  file.mode = 0666 & ~processUmask_;  // as CreateUnique made it
   openFiles_[fd] = file;
   *handle = fd;
   *temporary = std::string(DirectoryPart(path)) + name;
@@ -793,6 +826,7 @@ HostError PosixHost::Flush() {
 
 void PosixHost::ForgetMedia() {
   auto forget = [](Root& root) {
+    root.walked.clear();
     if (root.fd < 0) return;
     root.tree.reset();
     ::close(root.fd);

@@ -52,6 +52,7 @@ class PosixHost : public Host {
   HostError QueryInfo(int handle, FileStatus3* info) override;
   HostError SetInfo(int handle, const FileStatus3& info) override;
   HostError QueryPathInfo(std::string_view path, FileStatus3* info) override;
+  bool IsDirectory(std::string_view path) override;
   HostError Delete(std::string_view path) override;
   HostError Rename(std::string_view from, std::string_view to) override;
   HostError CreateDirectory(std::string_view path) override;
@@ -79,6 +80,12 @@ class PosixHost : public Host {
     int fd = -1;           // open while it is used; -1 after ForgetMedia
     std::unique_ptr<DirectoryTree> tree;
     bool written = false;  // written below since the last Flush
+    // Directories walked before, by their names as given (joined with
+    // '\\'), to their real paths: a copy looks into the same few
+    // directories again and again, and need not find their names level by
+    // level each time. An entry holds while the tree still knows the
+    // directory (one that is removed or renamed is known no more).
+    std::unordered_map<std::string, std::string> walked;
   };
 
   // Where a path leads: a root, the real path of its directory below the
@@ -97,6 +104,7 @@ class PosixHost : public Host {
     Root* root = nullptr;
     bool readOnly = false;
     struct stat status {};  // as opened (read-only files: what QueryInfo reports)
+    mode_t mode = 0;        // its permission bits, as far as the host has set them
   };
 
   HostError OpenRoot(Root& root);

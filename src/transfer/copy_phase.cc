@@ -89,13 +89,17 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         selection->freeBytes += static_cast<std::int64_t>(mp2);
         if (selection->freeBytes > selection->neededBytes)
           selection->freeBytes = selection->neededBytes;
-        // The bar looks the same until the next tenth of a percent: paint
-        // only when that changes, which keeps a long copy from painting per
-        // block.
-        const int permille = ProgressPermille(selection->freeBytes, selection->neededBytes);
-        if (permille != paintedPermille_) {
-          paintedPermille_ = permille;
-          DrawProgressBar(session_, ui.ControlOf(dialog, kCopyBar), selection);
+        // The bar looks the same until its percentage or its filled width
+        // changes: paint only then, which keeps a long copy (or one of many
+        // small files) from painting per block.
+        const Hwnd bar = ui.ControlOf(dialog, kCopyBar);
+        const Rect rect = ui.WindowRect(bar);
+        const ProgressLook look = ProgressBarLook(Rect{0, 0, rect.Width(), rect.Height()},
+                                                  selection->freeBytes, selection->neededBytes);
+        if (!painted_ || !(look == paintedLook_)) {
+          painted_ = true;
+          paintedLook_ = look;
+          DrawProgressBar(session_, bar, selection);
         }
         return 0;
       }
@@ -230,7 +234,8 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
   Session& session_;
   Hwnd dialog_ = 0;
-  int paintedPermille_ = -1;
+  bool painted_ = false;
+  ProgressLook paintedLook_;
 };
 
 }  // namespace

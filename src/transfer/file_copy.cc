@@ -186,8 +186,12 @@ std::int64_t ReadFull(Host& host, int handle, std::uint64_t offset, char* buffer
 // in-kernel copy while it works; once it fails (or the host has none) they
 // are read and written through `buffer` from the same offset, so that a
 // read error is asked about and a write error fails the copy as always.
+// `size` is the source's size when known (it ends the copy without a last
+// call that finds the end), else kUnknownSize.
+constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
+
 bool PlainCopy(Session& session, int source, int destination, CopyObserver& observer,
-               char* buffer) {
+               char* buffer, std::uint64_t size) {
   Host& host = session.host;
   TransferPacer pacer(kCopyBufferSize);
   ProgressBlocks progress(observer);
@@ -212,6 +216,7 @@ bool PlainCopy(Session& session, int source, int destination, CopyObserver& obse
     }
     pacer.Took(static_cast<std::size_t>(got), TransferPacer::Clock::now() - start);
     offset += static_cast<std::uint64_t>(got);
+    if (offset == size) atEnd = true;
     progress.Add(static_cast<std::size_t>(got));
     if (atEnd) progress.Finish();
     observer.Serve();
@@ -303,7 +308,11 @@ int CopyOrExpandFile(Session& session, int source, std::string_view destination,
     ok = Decompress(session, source, to, observer) == 1;
   } else {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
-    ok = buffer && PlainCopy(session, source, to, observer, buffer.get());
+    // The size the source had when it was opened; a record that cannot say
+    // (0xFFFFFFFF: 4 GiB or more) leaves the copy to find the end.
+    const std::uint64_t size =
+        info != nullptr && info->fileSize != 0xFFFFFFFFu ? info->fileSize : kUnknownSize;
+    ok = buffer && PlainCopy(session, source, to, observer, buffer.get(), size);
   }
   // The copy takes the source's dates and attributes while it is still the
   // temporary, through its own handle (the result is not used).

@@ -14,13 +14,29 @@ int ProgressPermille(std::int64_t done, std::int64_t total) {
   return static_cast<int>(permille);
 }
 
+namespace {
+
+Rect Interior(const Rect& rect) {
+  return Rect{rect.left + 1, rect.bottom + 1, rect.right - 1, rect.top - 1};
+}
+
+}  // namespace
+
+ProgressLook ProgressBarLook(const Rect& rect, std::int64_t done, std::int64_t total) {
+  const Rect interior = Interior(rect);
+  const int permille = ProgressPermille(done, total);
+  const int width = interior.right > interior.left ? interior.right - interior.left : 0;
+  return ProgressLook{permille / 10,
+                      static_cast<int>(static_cast<double>(permille) / 1000.0 * width)};
+}
+
 void PaintProgressBar(Painter& painter, const Rect& rect, std::int64_t done, std::int64_t total) {
   if (total == 0) return;
-  const Rect interior{rect.left + 1, rect.bottom + 1, rect.right - 1, rect.top - 1};
-  const int permille = ProgressPermille(done, total);
-  const std::string text = std::to_string(permille / 10) + "%";
+  const Rect interior = Interior(rect);
+  const ProgressLook look = ProgressBarLook(rect, done, total);
+  const std::string text = std::to_string(look.percent) + "%";
   const int width = interior.right > interior.left ? interior.right - interior.left : 0;
-  const int fill = static_cast<int>(static_cast<double>(permille) / 1000.0 * width);
+  const int fill = look.fill;
 
   const Rect filled{interior.left, interior.bottom, interior.left + fill, interior.top};
   const Rect unfilled{interior.left + fill, interior.bottom, interior.left + width, interior.top};

@@ -5,14 +5,16 @@
 namespace varno {
 
 RecordingPainter::RecordingPainter(int averageCharWidth, int maxBaselineExtent,
-                                   std::function<void(PaintRecord&&)> done)
-    : charWidth_(averageCharWidth), lineHeight_(maxBaselineExtent), done_(std::move(done)) {}
+                                   std::function<void(PaintRecord&&)> done, bool keep)
+    : charWidth_(averageCharWidth), lineHeight_(maxBaselineExtent), done_(std::move(done)),
+      keep_(keep) {}
 
 RecordingPainter::~RecordingPainter() {
   if (done_) done_(std::move(record_));
 }
 
 void RecordingPainter::FillRect(const Rect& rect, Color color) {
+  if (!keep_) return;
   PaintOp op;
   op.kind = PaintOp::kFillRect;
   op.rect = rect;
@@ -21,6 +23,7 @@ void RecordingPainter::FillRect(const Rect& rect, Color color) {
 }
 
 void RecordingPainter::DrawLine(Point from, Point to, Color color) {
+  if (!keep_) return;
   PaintOp op;
   op.kind = PaintOp::kLine;
   op.from = from;
@@ -31,6 +34,7 @@ void RecordingPainter::DrawLine(Point from, Point to, Color color) {
 
 void RecordingPainter::DrawText(std::string_view text, const Rect& rect, Color foreground,
                                 Color background, unsigned flags) {
+  if (!keep_) return;
   PaintOp op;
   op.kind = PaintOp::kText;
   op.rect = rect;
@@ -42,6 +46,7 @@ void RecordingPainter::DrawText(std::string_view text, const Rect& rect, Color f
 }
 
 void RecordingPainter::SetClip(const Rect& rect) {
+  if (!keep_) return;
   PaintOp op;
   op.kind = PaintOp::kClip;
   op.rect = rect;
@@ -49,12 +54,14 @@ void RecordingPainter::SetClip(const Rect& rect) {
 }
 
 void RecordingPainter::ClearClip() {
+  if (!keep_) return;
   PaintOp op;
   op.kind = PaintOp::kClearClip;
   record_.push_back(std::move(op));
 }
 
 void RecordingPainter::DrawBitmap(const Bitmap& bitmap, Point at) {
+  if (!keep_) return;
   PaintOp op;
   op.kind = PaintOp::kBitmap;
   op.from = at;

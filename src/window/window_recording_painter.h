@@ -30,8 +30,10 @@ using PaintRecord = std::vector<PaintOp>;
 class RecordingPainter : public Painter {
  public:
   // `done` receives the record when the painter is destroyed (may be empty).
+  // Without `keep` nothing is recorded: a painter for a front end that
+  // shows nothing and whose paint nobody reads.
   RecordingPainter(int averageCharWidth, int maxBaselineExtent,
-                   std::function<void(PaintRecord&&)> done = {});
+                   std::function<void(PaintRecord&&)> done = {}, bool keep = true);
   ~RecordingPainter() override;
 
   void FillRect(const Rect& rect, Color color) override;
@@ -52,6 +54,7 @@ class RecordingPainter : public Painter {
   int charWidth_;
   int lineHeight_;
   std::function<void(PaintRecord&&)> done_;
+  bool keep_;
   PaintRecord record_;
 };
 

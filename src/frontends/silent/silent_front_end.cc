@@ -84,6 +84,13 @@ std::string SilentFrontEnd::OpenNotes() const {
   return notes;
 }
 
+std::unique_ptr<Painter> SilentFrontEnd::CreatePainter(Hwnd window) {
+  if (options_.keepPaint) return WindowSystemBase::CreatePainter(window);
+  const FontMetrics fm = DefaultFontMetrics();
+  return std::make_unique<RecordingPainter>(fm.averageCharWidth, fm.maxBaselineExtent,
+                                            std::function<void(PaintRecord&&)>(), false);
+}
+
 void SilentFrontEnd::ScriptedAnswerUsed() { repeats_.clear(); }
 
 bool SilentFrontEnd::RepeatedDefault(const std::string& fingerprint, const std::string& what) {

@@ -32,6 +32,9 @@ class SilentFrontEnd : public WindowSystemBase {
     bool verbose = false;
     std::ostream* err = nullptr;  // null: std::cerr
     int maxRepeats = 3;
+    // Keep what windows are painted with (LastPaint, OnPainted), for tests
+    // that read it; an installation has no use for it.
+    bool keepPaint = true;
   };
   explicit SilentFrontEnd(Options options);
   ~SilentFrontEnd() override;
@@ -46,6 +49,7 @@ class SilentFrontEnd : public WindowSystemBase {
   int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override;
   void ShowUnaskedBox(const MessageBoxSpec& box) override;
   void OnStop(const std::string& reason) override;
+  std::unique_ptr<Painter> CreatePainter(Hwnd window) override;
 
  private:
   void Apply(Hwnd dialog, const DialogAnswer& answer);

@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Silent installations of many small files and of single large ones,
+against the tools that do the same copy, measured in pairs.
+
+  bench/install/files_bench.py BUILD_DIR [--rounds 7] [--big-mb 1024] [--scratch DIR]
+
+Each contender runs once per round, in turn, on a warm page cache, and each
+ratio is varno's time over the other's in the same round; the median and
+the spread of the rounds are reported. Cases:
+  - 801 files of 4 KiB in one directory, and spread over 20 directories:
+    varno against cp -r and tar -x, and against cp -r followed by sync
+    (varno puts what it wrote on stable storage before it reports success);
+  - the cost per file as the one directory grows (200, 400, 801 files);
+  - one large compressed file against varno-kit expand;
+  - one large plain file against cp -r.
+With strace installed, it also counts varno's system calls per installed
+file. Goals: small files <= 1.5x cp -r in both layouts (also with sync),
+a flat cost per file, compressed <= 1.0x varno-kit expand, plain <= 1.1x
+cp -r, peak resident size < 16 MiB.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SCRIPT_HEAD = """[setup]
+PACKAGENAME,"Bench 1.0"
+CAPTIONNAME,Bench
+APPNAME,Bench
+RELEASESTRING,1.0
+COPYRIGHTSTR,"(c) bench"
+[disks]
+1,A:\\,"Bench Disk"
+[directories]
+0,C:\\BENCH
+"""
+
+
+class Bench:
+    def __init__(self, build, scratch):
+        self.varno = os.path.join(build, "src/shell/varno")
+        self.kit = os.path.join(build, "tools/kit/varno-kit")
+        for tool in (self.varno, self.kit):
+            if not os.access(tool, os.X_OK):
+                sys.exit("not built: " + tool)
+        self.scratch = scratch
+        self.drive_c = os.path.join(scratch, "drive_c")
+        self.env = dict(os.environ, HOME=scratch + "/home",
+                        XDG_DATA_HOME=scratch + "/home/data",
+                        XDG_CONFIG_HOME=scratch + "/home/config")
+
+    def varno_argv(self, disk):
+        return [self.varno, "install", "A:", "--drive", "A=" + disk, "--drive",
+                "C=" + self.drive_c, "--frontend", "silent"]
+
+    def fresh_drive_c(self):
+        shutil.rmtree(self.drive_c, ignore_errors=True)
+        os.makedirs(self.drive_c)
+
+    def install(self, disk):
+        """Seconds and peak resident KiB of one silent installation."""
+        self.fresh_drive_c()
+        seconds, code, err, peak = run_peak(self.varno_argv(disk), self.env)
+        if code != 1:
+            sys.exit("varno did not install (exit %d):\n%s" % (code, err))
+        return seconds, peak
+
+    def syscalls_per_file(self, disk, files):
+        if shutil.which("strace") is None:
+            return None
+        self.fresh_drive_c()
+        log = os.path.join(self.scratch, "strace.txt")
+        subprocess.run(["strace", "-f", "-c", "-o", log] + self.varno_argv(disk),
+                       env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(log) as f:
+            text = f.read()
+        total = re.search(r"\s(\d+)\s+(?:\d+\s+)?total\s*$", text, re.M)
+        return int(total.group(1)) / files if total else None
+
+
+def run_peak(argv, env):
+    """Runs argv and returns (seconds, exit code, stderr, peak resident KiB),
+    the peak sampled from the child's VmHWM while it runs."""
+    target = os.path.realpath(argv[0])
+    start = time.monotonic()
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    peak = 0
+    while proc.poll() is None:
+        try:
+            if os.path.realpath("/proc/%d/exe" % proc.pid) == target:
+                with open("/proc/%d/status" % proc.pid) as f:
+                    for line in f:
+                        if line.startswith("VmHWM:"):
+                            peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+        time.sleep(0.001)
+    err = proc.stderr.read()
+    return time.monotonic() - start, proc.returncode, err.decode(errors="replace"), peak
+
+
+def timed(argv, cwd=None):
+    start = time.monotonic()
+    subprocess.run(argv, check=True, cwd=cwd, stdout=subprocess.DEVNULL)
+    return time.monotonic() - start
+
+
+def warm(tree):
+    for folder, _, names in os.walk(tree):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                while f.read(1 << 20):
+                    pass
+
+
+def small_disk(root, files, directories):
+    """A disk of `files` files of 4 KiB, spread over `directories`
+    directories (1: all in the disk's root)."""
+    os.makedirs(root)
+    keys, lines = [], []
+    for i in range(files):
+        d = i % directories
+        sub = "" if directories == 1 else "D%02d" % d
+        folder = os.path.join(root, sub)
+        os.makedirs(folder, exist_ok=True)
+        name = "F%04d.DAT" % i
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write((b"%04d" % i) * 1024)
+        code = "0" if directories == 1 else "0" + sub
+        lines.append("0,R,%s,%s,%s,,,,4\n" % (code, sub + "\\" if sub else "", name))
+    for d in range(directories if directories > 1 else 0):
+        keys.append("D%02d,\\D%02d\n" % (d, d))
+    with open(os.path.join(root, "VEVEDA2.INF"), "w") as f:
+        f.write(SCRIPT_HEAD + "".join(keys) + "[apps]\n" + "".join(lines))
+    return root
+
+
+def big_disk(bench, root, size, compressed):
+    os.makedirs(root)
+    plain = os.path.join(root, "BIG.DAT")
+    with open(plain, "wb") as out:
+        line = 0
+        while out.tell() < size:
+            out.write(b"".join(b"%08d tally %d birds at the window\n" % (n, n * 7 % 1000)
+                               for n in range(line, line + 4096)))
+            line += 4096
+        out.truncate(size)
+    flags = "R"
+    if compressed:
+        subprocess.run([bench.kit, "compress", "--binary", plain, os.path.join(root, "BIG.DA$")],
+                       check=True, stdout=subprocess.DEVNULL)
+        os.remove(plain)
+        flags = "RC"
+    with open(os.path.join(root, "VEVEDA2.INF"), "w") as f:
+        f.write(SCRIPT_HEAD + "[apps]\n0,%s,0,,BIG.DAT,,,,%d\n" % (flags, min(size // 1024, 32767)))
+    return root
+
+
+def paired(rounds, contenders):
+    """Runs every contender once a round; returns {name: [seconds...]}."""
+    times = {name: [] for name in contenders}
+    for _ in range(rounds):
+        for name, run in contenders.items():
+            times[name].append(run())
+    return times
+
+
+def ratio_text(times, ours, theirs):
+    ratios = sorted(a / b for a, b in zip(times[ours], times[theirs]))
+    return "%.2fx (rounds %.2f to %.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--big-mb", type=int, default=1024)
+    ap.add_argument("--scratch", default=None)
+    args = ap.parse_args()
+    scratch = tempfile.mkdtemp(prefix="varno-files-bench-", dir=args.scratch)
+    bench = Bench(args.build, scratch)
+    peaks = []
+    try:
+        for directories in (1, 20):
+            disk = small_disk(os.path.join(scratch, "small%d" % directories), 801, directories)
+            tarball = os.path.join(scratch, "small%d.tar" % directories)
+            subprocess.run(["tar", "-cf", tarball, "-C", disk, "."], check=True)
+            warm(disk)
+            target = os.path.join(scratch, "copy")
+
+            def cp(sync=False):
+                shutil.rmtree(target, ignore_errors=True)
+                seconds = timed(["cp", "-r", disk, target])
+                if sync:
+                    seconds += timed(["sync"])
+                return seconds
+
+            def untar():
+                shutil.rmtree(target, ignore_errors=True)
+                os.makedirs(target)
+                return timed(["tar", "-xf", tarball], cwd=target)
+
+            def ours():
+                seconds, peak = bench.install(disk)
+                peaks.append(peak)
+                return seconds
+
+            times = paired(args.rounds, {"varno": ours, "cp": cp, "tar": untar,
+                                          "cp+sync": lambda: cp(True)})
+            layout = "one directory" if directories == 1 else "20 directories"
+            print("801 files of 4 KiB, %s: varno %.1f ms, cp -r %.1f ms, tar -x %.1f ms, "
+                  "cp -r + sync %.1f ms" % (layout, *(1000 * statistics.median(times[n])
+                                                     for n in ("varno", "cp", "tar", "cp+sync"))))
+            print("  varno / cp -r        %s  (goal <= 1.5)" % ratio_text(times, "varno", "cp"))
+            print("  varno / tar -x       %s" % ratio_text(times, "varno", "tar"))
+            print("  varno / cp -r + sync %s  (goal <= 1.5)" % ratio_text(times, "varno", "cp+sync"))
+            calls = bench.syscalls_per_file(disk, 801)
+            if calls is not None:
+                print("  system calls per installed file: %.1f (goal <= 20)" % calls)
+            shutil.rmtree(target, ignore_errors=True)
+
+        costs = []
+        for files in (200, 400, 801):
+            disk = small_disk(os.path.join(scratch, "grow%d" % files), files, 1)
+            warm(disk)
+            seconds = statistics.median(bench.install(disk)[0] for _ in range(args.rounds))
+            costs.append("%d files: %.0f us a file" % (files, 1e6 * seconds / files))
+        print("cost per file in one directory (flat is the goal): " + ", ".join(costs))
+
+        size = args.big_mb << 20
+        packed = big_disk(bench, os.path.join(scratch, "packed"), size, True)
+        plain = big_disk(bench, os.path.join(scratch, "plain"), size, False)
+        warm(packed)
+        warm(plain)
+        out = os.path.join(scratch, "expanded.dat")
+
+        def expand():
+            if os.path.exists(out):
+                os.remove(out)
+            return timed([bench.kit, "expand", os.path.join(packed, "BIG.DA$"), out])
+
+        def install(disk):
+            seconds, peak = bench.install(disk)
+            peaks.append(peak)
+            return seconds
+
+        times = paired(max(3, args.rounds // 2), {"varno": lambda: install(packed),
+                                                  "expand": expand})
+        print("one compressed file of %d MiB: varno / varno-kit expand %s  (goal <= 1.0)"
+              % (args.big_mb, ratio_text(times, "varno", "expand")))
+        os.remove(out)
+        target = os.path.join(scratch, "copy")
+
+        def cp_big():
+            shutil.rmtree(target, ignore_errors=True)
+            return timed(["cp", "-r", plain, target])
+
+        times = paired(max(3, args.rounds // 2), {"varno": lambda: install(plain), "cp": cp_big})
+        print("one plain file of %d MiB: varno / cp -r %s  (goal <= 1.1)"
+              % (args.big_mb, ratio_text(times, "varno", "cp")))
+        print("peak resident size of varno: %.1f MiB (goal < 16 MiB)" % (max(peaks) / 1024))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
