@@ -72,6 +72,9 @@ class FaultInjectionHost : public Host {
   HostError CurrentDirectory(int drive, std::string* directory) override {
     return target_.CurrentDirectory(drive, directory);
   }
+  HostError SetStartDirectory(std::string_view hostDirectory) override {
+    return target_.SetStartDirectory(hostDirectory);
+  }
   HostError HostPath(std::string_view path, std::string* host_path) override {
     return target_.HostPath(path, host_path);
   }

@@ -175,6 +175,16 @@ class Host {
   virtual HostError SetCurrentDirectory(std::string_view path) = 0;
   // The current directory of a drive as "DIR\SUB" (empty for its root).
   virtual HostError CurrentDirectory(int drive, std::string* directory) = 0;
+  // Makes the host directory the process started in the current directory:
+  // on its drive, when it lies in a drive's directory (the drive becomes
+  // the current drive); otherwise the host directory itself stands for the
+  // current drive, names without a drive resolve below it, and
+  // DefaultDrive is 0 until a drive is made current. The default host has
+  // no start directory (kInvalidParameter).
+  virtual HostError SetStartDirectory(std::string_view hostDirectory) {
+    (void)hostDirectory;
+    return HostError::kInvalidParameter;
+  }
 
   // --- Bridges to the host, for the stores and the program start.
   // The host path that `path` names now: existing names in their real

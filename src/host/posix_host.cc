@@ -278,6 +278,16 @@ HostError PosixHost::HostRoot(std::string_view userDirectory, Root** root) {
 
 HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return HostError::kPathNotFound;
+  // A name without a drive, while the start directory stands for the
+  // current drive, lies below that directory.
+  if (currentDrive_ == 0 && !IsHostPath(path) && !(path.size() >= 2 && path[1] == ':')) {
+    // The start directory is the user's part of the path; the name goes
+    // below it as script text does (a leading '\\' means its root).
+    std::string below = startDirectory_;
+    if (path[0] != '\\') below += '\\';
+    below += path;
+    return Locate(below, place, lenient);
+  }
   Root* root = nullptr;
   std::vector<std::string> names;
   int drive = 0;
@@ -657,7 +667,8 @@ HostError PosixHost::Rename(std::string_view from, std::string_view to) {
   // a move between drives is refused all the same, before either is looked
   // at.
   auto driveOf = [this](std::string_view path) {
-    if (IsHostPath(path)) return 0;
+    if (IsHostPath(path)) return 0;  // a host directory, or the start directory
+
     if (path.size() >= 2 && path[1] == ':') return DriveNumber(path[0]);
     return currentDrive_;
   };
@@ -870,6 +881,47 @@ HostError PosixHost::FreeSpace(int drive, std::uint64_t* bytes) {
 HostError PosixHost::SetDefaultDrive(int drive) {
   if (!DriveExists(drive)) return HostError::kInvalidDrive;
   currentDrive_ = drive;
+  startDirectory_.clear();
+  return HostError::kNone;
+}
+
+HostError PosixHost::SetStartDirectory(std::string_view hostDirectory) {
+  if (!IsHostPath(hostDirectory)) return HostError::kPathNotFound;
+  char resolved[PATH_MAX];
+  const std::string given(hostDirectory);
+  if (::realpath(given.c_str(), resolved) == nullptr) return LastError();
+  const std::string start = resolved;
+  // The drive whose directory holds the start directory most closely.
+  int best = 0;
+  std::size_t bestLength = 0;
+  for (int drive = 1; drive <= 26; ++drive) {
+    const std::string* mapped = drives_.Find(drive);
+    if (mapped == nullptr || drives_.CreateWhenNeeded(drive)) continue;
+    if (::realpath(mapped->c_str(), resolved) == nullptr) continue;
+    std::string base = resolved;
+    if (base != "/") base += '/';
+    const bool inside = start + "/" == base || start.compare(0, base.size(), base) == 0;
+    if (inside && base.size() > bestLength) {
+      best = drive;
+      bestLength = base.size();
+    }
+  }
+  if (best == 0) {
+    currentDrive_ = 0;
+    startDirectory_ = start;
+    return HostError::kNone;
+  }
+  std::vector<std::string> names;
+  std::string_view below = bestLength < start.size() ? std::string_view(start).substr(bestLength)
+                                                     : std::string_view();
+  while (!below.empty()) {
+    const std::size_t slash = below.find('/');
+    names.emplace_back(below.substr(0, slash));
+    below.remove_prefix(slash == std::string_view::npos ? below.size() : slash + 1);
+  }
+  currentDrive_ = best;
+  currentDirectories_[static_cast<std::size_t>(best - 1)] = std::move(names);
+  startDirectory_.clear();
   return HostError::kNone;
 }
 
@@ -877,6 +929,7 @@ int PosixHost::DefaultDrive() { return currentDrive_; }
 
 HostError PosixHost::SetCurrentDirectory(std::string_view path) {
   if (IsHostPath(path)) return HostError::kPathNotFound;
+  if (currentDrive_ == 0 && !(path.size() >= 2 && path[1] == ':')) return HostError::kPathNotFound;
   ResolvedPath resolved;
   auto current = [this](int d) {
     return d >= 1 && d <= 26 ? currentDirectories_[static_cast<std::size_t>(d - 1)]
@@ -920,11 +973,14 @@ HostError PosixHost::StartProgram(std::string_view path, std::string_view parame
   std::string wine = windows ? FindOnPath("wine", std::getenv("PATH")) : std::string();
   // The program starts where the current drive's current directory is, as
   // a program started with no start-up directory of its own would.
-  std::string workingDirectory;
-  std::string current = JoinNames(currentDirectories_[static_cast<std::size_t>(currentDrive_ - 1)]);
-  if (HostPath(std::string(1, DriveLetter(currentDrive_)) + ":\\" + current, &workingDirectory) !=
-      HostError::kNone) {
-    workingDirectory.clear();
+  std::string workingDirectory = startDirectory_;
+  if (currentDrive_ != 0) {
+    std::string current =
+        JoinNames(currentDirectories_[static_cast<std::size_t>(currentDrive_ - 1)]);
+    if (HostPath(std::string(1, DriveLetter(currentDrive_)) + ":\\" + current,
+                 &workingDirectory) != HostError::kNone) {
+      workingDirectory.clear();
+    }
   }
   StartDetached(ProgramArguments(program, parameters, windows, wine), workingDirectory);
   return HostError::kNone;

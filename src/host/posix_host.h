@@ -69,6 +69,7 @@ class PosixHost : public Host {
   int DefaultDrive() override;
   HostError SetCurrentDirectory(std::string_view path) override;
   HostError CurrentDirectory(int drive, std::string* directory) override;
+  HostError SetStartDirectory(std::string_view hostDirectory) override;
   HostError HostPath(std::string_view path, std::string* host_path) override;
   HostError StartProgram(std::string_view path, std::string_view parameters) override;
 
@@ -128,7 +129,8 @@ class PosixHost : public Host {
   NameFolding folding_;
   std::array<std::unique_ptr<Root>, 26> driveRoots_;
   std::map<std::string, std::unique_ptr<Root>> hostRoots_;
-  int currentDrive_ = 3;
+  int currentDrive_ = 3;     // 0: the start directory stands for it
+  std::string startDirectory_;  // a host directory in no drive, while current
   std::array<std::vector<std::string>, 26> currentDirectories_;
   unsigned processUmask_ = 022;
   std::unordered_map<int, OpenFile> openFiles_;  // descriptors that Open gave out

@@ -94,19 +94,17 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
 
 bool ResolveSourceDirectory(const CommandLine& line, std::string_view workingDirectory,
                             std::string* source, std::string* error) {
-  // A command line that names no source means the directory varno was
-  // started in, as a host path: that is where a user who runs it inside a
-  // disk's directory expects the script and the files to be found. (The
-  // host's own current directories start at the drive roots and never hold
-  // host paths, so an empty source would look on drive C instead.)
-  std::string resolved = line.sourceDirectory.empty()
-                             ? std::string(workingDirectory)
-                             : UserPathFromCommandLine(line.sourceDirectory, workingDirectory);
+  // A command line that names no source leaves it empty: the script is
+  // looked for in the current directory (the host's start directory), and
+  // each file at its disk record's path.
+  if (line.sourceDirectory.empty()) {
+    source->clear();
+    return true;
+  }
+  std::string resolved = UserPathFromCommandLine(line.sourceDirectory, workingDirectory);
   if (resolved.size() > kMaxSourceDirectory) {
-    *error = std::string(line.sourceDirectory.empty() ? "the current directory '"
-                                                      : "the source directory '") +
-             resolved + "' is longer than " + std::to_string(kMaxSourceDirectory) +
-             " characters";
+    *error = "the source directory '" + resolved + "' is longer than " +
+             std::to_string(kMaxSourceDirectory) + " characters";
     return false;
   }
   *source = std::move(resolved);
@@ -119,8 +117,8 @@ std::string UsageText() {
 
 Installs a product from its distribution directory SOURCE, which holds the
 installation script VEVEDA2.INF. With exactly two arguments the second is
-SOURCE (the first is not used); with any other number SOURCE is the current
-directory.
+SOURCE (the first is not used). With any other number the script is looked
+for in the current directory, and each file at its disk record's path.
 
 Options:
   --source DIR        the source directory (instead of the two arguments)

@@ -24,7 +24,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR, in order
-  std::string sourceDirectory;  // empty: none named (the program uses its working directory)
+  std::string sourceDirectory;  // empty: none named
 };
 
 // Parses argv[1..argc-1]. Returns false with `error` set for a usage error
@@ -32,8 +32,8 @@ struct CommandLine {
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error);
 
 // The source directory the run uses: the one named, a relative one taken
-// from `workingDirectory`; without one, `workingDirectory` itself. False
-// with `error` set when it is longer than the installer's buffers hold.
+// from `workingDirectory`; empty when none is named. False with `error` set
+// when it is longer than the installer's buffers hold.
 bool ResolveSourceDirectory(const CommandLine& line, std::string_view workingDirectory,
                             std::string* source, std::string* error);
 

@@ -79,6 +79,10 @@ int Main(int argc, char** argv) {
   }
 
   PosixHost host(std::move(drives));
+  // Names without a drive (the script when no source is named, a disk
+  // whose record names no drive) are looked for where varno was started,
+  // on the drive that directory lies in when it lies in one.
+  host.SetStartDirectory(cwd);
   Session session(*ui, host);
   SetSourceDirectory(session, source);
   int installed = RunInstaller(session);

@@ -152,6 +152,32 @@ TEST_F(ConfinementTest, AHostDirectoryIsARootOfItsOwn) {
   EXPECT_TRUE(host.IsFile(dir_ / "dist/../outside/SECRET.TXT"));
 }
 
+// The directory varno was started in is the current directory: on its
+// drive when it lies in one, else a root of its own for names without a
+// drive, which cannot climb out of it either.
+TEST_F(ConfinementTest, TheStartDirectoryIsTheCurrentDirectory) {
+  dir_.Write("drive/DISK1/VEVEDA2.INF", "script");
+  dir_.Write("elsewhere/VEVEDA2.INF", "other script");
+  PosixHost host(Drives());
+  ASSERT_EQ(host.SetStartDirectory(Drive("DISK1")), HostError::kNone);
+  EXPECT_EQ(host.DefaultDrive(), 1);
+  std::string current;
+  ASSERT_EQ(host.CurrentDirectory(1, &current), HostError::kNone);
+  EXPECT_EQ(current, "DISK1");
+  EXPECT_TRUE(host.IsFile("VEVEDA2.INF"));
+
+  ASSERT_EQ(host.SetStartDirectory(dir_ / "elsewhere"), HostError::kNone);
+  EXPECT_EQ(host.DefaultDrive(), 0);
+  std::string hostPath;
+  ASSERT_EQ(host.HostPath("veveda2.inf", &hostPath), HostError::kNone);
+  EXPECT_EQ(hostPath, dir_ / "elsewhere/VEVEDA2.INF");
+  EXPECT_FALSE(host.IsFile("..\\outside\\SECRET.TXT"));
+  EXPECT_FALSE(host.IsFile("\\..\\outside\\SECRET.TXT"));
+  EXPECT_TRUE(host.IsFile("A:\\DISK1\\VEVEDA2.INF"));  // drives stay as they are
+  ASSERT_EQ(host.SetDefaultDrive(1), HostError::kNone);  // and a drive becomes current again
+  EXPECT_TRUE(host.IsFile("\\DISK1\\VEVEDA2.INF"));
+}
+
 // Writing a profile whole goes where its link leads only inside the drive;
 // a link that leads out, or nowhere, is refused and nothing appears at its
 // target.

@@ -88,7 +88,8 @@ TEST(CommandLineTest, TheSourceMustFitTheInstallersBuffersOnceItIsAbsolute) {
       {"relative, made too long by the directory it is taken from",
        std::string(kMaxSourceDirectory - 2, 'x'), "/w", false},
       {"a drive stays as it is", "A:", std::string(200, 'w'), true},
-      {"none: the working directory", "", "/" + std::string(kMaxSourceDirectory, 'w'), false},
+      {"none: no limit, since none is stored", "", "/" + std::string(kMaxSourceDirectory, 'w'),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

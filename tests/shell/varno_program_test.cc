@@ -195,16 +195,57 @@ TEST_F(VarnoProgramTest, MissingScriptIsReportedWithThePathLookedFor) {
   for (const Case& c : cases) {
     Result r = Run(Args(root_.path() + "/c", c.args), empty);
     EXPECT_EQ(r.exit, 0) << c.name;
-    EXPECT_NE(r.err.find("Error !: '" + empty + "/VEVEDA2.INF' not found"), std::string::npos)
+    // Without a source the script is looked for as a bare name, in the
+    // directory varno was started in.
+    const std::string looked = c.args.size() == 4 ? empty + "/VEVEDA2.INF" : "VEVEDA2.INF";
+    EXPECT_NE(r.err.find("Error !: '" + looked + "' not found"), std::string::npos)
         << c.name << ": " << r.err;
   }
 }
 
-TEST_F(VarnoProgramTest, WithoutASourceTheWorkingDirectoryIsTheSource) {
-  std::string c = root_.path() + "/c";
-  Result r = Run(Args(c, {"--frontend", "silent"}), source_);
-  EXPECT_EQ(r.exit, 1) << r.err;
-  EXPECT_EQ(ReadAll(c + "/SHEET/PROG.EXE"), "data of PROG.EXE");
+// Started inside its first disk with no source named, a product finds its
+// script there and each file at its disk record's path, with no prompt:
+// records on two mapped drives, and records naming subdirectories of one.
+TEST_F(VarnoProgramTest, WithoutASourceTheDiskRecordsAreUsed) {
+  struct Case {
+    const char* name;
+    std::string disks;                     // the [disks] lines
+    std::vector<std::string> drives;       // --drive options
+    std::string disk1, disk2;              // the disks' host directories
+  } cases[] = {
+      {"two drives", "1,A:\\,\"Disk 1\"\n2,B:\\,\"Disk 2\"\n",
+       {"--drive", "A=" + root_.path() + "/floppy1", "--drive", "B=" + root_.path() + "/floppy2"},
+       root_.path() + "/floppy1", root_.path() + "/floppy2"},
+      {"subdirectories of one drive", "1,D:\\DISK1,\"Disk 1\"\n2,D:\\DISK2,\"Disk 2\"\n",
+       {"--drive", "D=" + root_.path() + "/cd"}, root_.path() + "/cd/DISK1",
+       root_.path() + "/cd/DISK2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.disk1 + "/VEVEDA2.INF", std::string(R"([setup]
+PACKAGENAME,"Two Disks"
+CAPTIONNAME,Two
+APPNAME,Two
+RELEASESTRING,1.0
+COPYRIGHTSTR,"(c) us"
+[disks]
+)") + c.disks + R"([directories]
+0,C:\TWO
+[apps]
+0,R,0,,ONE.DAT,,,,1
+1,R,0,,TWO.DAT,,,,1
+)");
+    WriteFile(c.disk1 + "/ONE.DAT", "first disk");
+    WriteFile(c.disk2 + "/TWO.DAT", "second disk");
+    const std::string drive = root_.path() + "/c-" + std::to_string(&c - cases);
+    std::vector<std::string> more = c.drives;
+    more.insert(more.end(), {"--frontend", "silent"});
+    Result r = Run(Args(drive, more), c.disk1);
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_EQ(r.err.find("dialog 100"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(drive + "/TWO/ONE.DAT"), "first disk");
+    EXPECT_EQ(ReadAll(drive + "/TWO/TWO.DAT"), "second disk");
+  }
 }
 
 TEST_F(VarnoProgramTest, SilentDefaultInstallationAndLeavingByResponse) {
