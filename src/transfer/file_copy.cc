@@ -292,19 +292,28 @@ int CopyOrExpandFile(Session& session, int source, std::string_view destination,
 
   int to = -1;
   std::string temporary;
-  if (kind == Kind::kCompressed) {
+  const bool plain = kind == Kind::kPlain;
+  if (!plain) {
     // The destination of an expansion is created directly, without the
     // Drive Problem dialog and without changing the default drive.
     if (host.CreateTemporary(destination, &to, &temporary) != HostError::kNone) return 0;
   } else {
+    // The destination of a plain copy that cannot be created is offered
+    // again through the Drive Problem dialog; a directory standing at its
+    // name is a destination that cannot be created.
     MakePathDriveDefault(session, destination);
-    while (host.CreateTemporary(destination, &to, &temporary) != HostError::kNone) {
+    for (;;) {
+      FileStatus3 standing;
+      const bool blocked = host.QueryPathInfo(destination, &standing) == HostError::kNone &&
+                           (standing.attributes & kAttrDirectory) != 0;
+      if (!blocked && host.CreateTemporary(destination, &to, &temporary) == HostError::kNone)
+        break;
       if (!observer.RetryCreate(DriveLetterOf(destination))) return 0;
     }
   }
 
   bool ok;
-  if (kind == Kind::kCompressed) {
+  if (!plain) {
     ok = Decompress(session, source, to, observer) == 1;
   } else {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
@@ -318,7 +327,11 @@ int CopyOrExpandFile(Session& session, int source, std::string_view destination,
   // temporary, through its own handle (the result is not used).
   if (ok && info != nullptr) host.SetInfo(to, *info);
   ok = host.Close(to) == HostError::kNone && ok;
-  if (ok) ok = host.Rename(temporary, destination) == HostError::kNone;
+  // Taking the destination's name is the last step of creating it: for a
+  // plain copy, Try Again at the Drive Problem dialog tries it again.
+  while (ok && host.Rename(temporary, destination) != HostError::kNone) {
+    ok = plain && !session.copyCancelled && observer.RetryCreate(DriveLetterOf(destination));
+  }
   if (!ok) host.Delete(temporary);
   return ok ? 1 : 0;
 }
