@@ -37,6 +37,7 @@
 #include "host/posix_host.h"
 #include "session/session.h"
 #include "shell/program.h"
+#include "support/temp_directory.h"
 
 namespace varno {
 namespace {
@@ -159,10 +160,9 @@ int Main(int argc, char** argv) {
     else rest.push_back(argv[i]);
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  char pattern[] = "/tmp/varno-gui-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
+  const testing::TempDirectory scratch(fs::temp_directory_path(), "varno-gui-bench-");
   Bench b;
-  b.root = pattern;
+  b.root = scratch.path();
   b.disk = b.root / "disk";
   b.driveC = b.root / "drive_c";
   setenv("HOME", (b.root / "home").c_str(), 1);
@@ -192,8 +192,6 @@ int Main(int argc, char** argv) {
     std::printf("best of %d: silent %.3f s, qt offscreen %.3f s, ratio %.3f (goal at most 1.25)\n",
                 rounds, silent, qt, qt / silent);
   }
-  std::error_code ignored;
-  fs::remove_all(b.root, ignored);
   return 0;
 }
 

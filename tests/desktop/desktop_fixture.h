@@ -10,7 +10,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +22,8 @@
 #include "script/script_reader.h"
 #include "script/script_sections.h"
 #include "session/session.h"
+#include "support/host_files.h"
+#include "support/temp_directory.h"
 #include "window/window_system_base.h"
 
 namespace varno {
@@ -72,36 +73,19 @@ class ScopedEnv {
   bool had_ = false;
 };
 
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::ReadHostFile;
+using testing::WriteHostFile;
 
 class DesktopTest : public ::testing::Test {
  protected:
   DesktopTest()
-      : root_(MakeRoot()),
+      : root_(MakeRoot(scratch_)),
         home_("HOME", root_ + "/home"),
         data_("XDG_DATA_HOME", root_ + "/home/.local/share"),
         config_("XDG_CONFIG_HOME", root_ + "/home/.config"),
         desktopDir_("XDG_DESKTOP_DIR", root_ + "/home/Desktop"),
         host_(Drives(root_)),
         session_(ui_, host_) {}
-  ~DesktopTest() override {
-    std::error_code ignored;
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(root_, ignored);
-  }
 
   // Loads a script from text; the destination becomes `destination`.
   void Load(const std::string& script, const std::string& destination = "D:\\PROG") {
@@ -120,14 +104,11 @@ class DesktopTest : public ::testing::Test {
   KeepingUi ui_;
 
  private:
-  static std::string MakeRoot() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "varno-desktop-XXXXXX").string();
-    std::string root = mkdtemp(pattern.data());
-    std::filesystem::create_directories(root + "/c");
-    std::filesystem::create_directories(root + "/d");
-    std::filesystem::create_directories(root + "/home");
-    return root;
+  static std::string MakeRoot(const testing::TempDirectory& scratch) {
+    scratch.Subdirectory("c");
+    scratch.Subdirectory("d");
+    scratch.Subdirectory("home");
+    return scratch.path();
   }
   static DriveMap Drives(const std::string& root) {
     DriveMap drives;
@@ -136,6 +117,7 @@ class DesktopTest : public ::testing::Test {
     return drives;
   }
 
+  testing::TempDirectory scratch_;
   std::string root_;
   ScopedEnv home_, data_, config_, desktopDir_;
 

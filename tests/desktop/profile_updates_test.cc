@@ -44,7 +44,7 @@ TEST_F(ProfileUpdatesTest, WritesEveryEntryAndAddsNothingOnASecondRun) {
        "IniFileName: %1%\\OS2\\SUB\\X.INI\n"
        "[Other]\n"
        "Drive=%1%\n");
-  WriteText(DriveD() + "/PROG/APP.INI", "; mine\n[Paths]\nKept=old value\n");
+  WriteHostFile(DriveD() + "/PROG/APP.INI", "; mine\n[Paths]\nKept=old value\n");
 
   ApplyProfileUpdates(session_);
   const std::string expected =
@@ -56,14 +56,14 @@ TEST_F(ProfileUpdatesTest, WritesEveryEntryAndAddsNothingOnASecondRun) {
       "Name=Sample App 1.2\n"
       "Flag=\n"
       "Odd=%NOSUCH%\\%0%\n";
-  EXPECT_EQ(ReadText(DriveD() + "/PROG/APP.INI"), expected);
+  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/APP.INI"), expected);
   // The directory of a profile is created with it.
-  EXPECT_EQ(ReadText(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
+  EXPECT_EQ(ReadHostFile(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
   EXPECT_TRUE(ui_.boxes.empty());
 
   ApplyProfileUpdates(session_);
-  EXPECT_EQ(ReadText(DriveD() + "/PROG/APP.INI"), expected);
-  EXPECT_EQ(ReadText(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
+  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/APP.INI"), expected);
+  EXPECT_EQ(ReadHostFile(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
 }
 
 TEST_F(ProfileUpdatesTest, ProfileNamesResolveInTheDestinationOrThroughTheirMacros) {
@@ -99,7 +99,7 @@ TEST_F(ProfileUpdatesTest, ADirectoryThatCannotBeMadeShowsMessage19AndLaterFiles
        "IniFileName: C.INI\n"
        "[G]\n"
        "k=v\n");
-  WriteText(DriveD() + "/PROG/BLOCKED", "a file where a directory should be");
+  WriteHostFile(DriveD() + "/PROG/BLOCKED", "a file where a directory should be");
 
   ApplyProfileUpdates(session_);
   // BLOCKED\SUB cannot be made; BLOCKED exists (as a file), so its profile
@@ -108,8 +108,8 @@ TEST_F(ProfileUpdatesTest, ADirectoryThatCannotBeMadeShowsMessage19AndLaterFiles
   EXPECT_NE(ui_.boxes[0].text.find("'D:\\PROG\\BLOCKED\\SUB\\A.INI'"), std::string::npos);
   EXPECT_EQ(ui_.boxes[0].icon, MessageIcon::kInformation);
   EXPECT_EQ(ui_.boxes[1].text, "Can't open file: D:\\PROG\\BLOCKED\\B.INI.");
-  EXPECT_EQ(ReadText(DriveD() + "/PROG/C.INI"), "[G]\nk=v\n");
-  EXPECT_EQ(ReadText(DriveD() + "/PROG/BLOCKED"), "a file where a directory should be");
+  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/C.INI"), "[G]\nk=v\n");
+  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/BLOCKED"), "a file where a directory should be");
 }
 
 // A host on which profiles cannot be created, though directories can.
@@ -168,13 +168,13 @@ TEST_F(ProfileUpdatesTest, AFailedWriteShowsMessage55AndSkipsTheRestOfThatFile) 
   NoRenameHost host(host_);
   Session session(ui_, host);
   session.script = std::move(session_.script);
-  WriteText(DriveD() + "/PROG/A.INI", "; before\n");
+  WriteHostFile(DriveD() + "/PROG/A.INI", "; before\n");
 
   ApplyProfileUpdates(session);
   ASSERT_EQ(MessageIds(), std::vector<std::uint16_t>{55});
   EXPECT_NE(ui_.boxes[0].text.find("D:\\PROG\\A.INI"), std::string::npos);
-  EXPECT_EQ(ReadText(DriveD() + "/PROG/A.INI"), "; before\n");
-  EXPECT_EQ(ReadText(DriveD() + "/PROG/B.INI"), "[G]\nk=v\n");
+  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/A.INI"), "; before\n");
+  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/B.INI"), "[G]\nk=v\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveD() + "/PROG"),
                           std::filesystem::directory_iterator()),
             2);  // no temporary left behind
@@ -192,19 +192,19 @@ TEST_F(ProfileUpdatesTest, EveryFailingOperationLeavesTheProfileWholeOrUpdated) 
   Session session(ui_, host);
   session.script = std::move(session_.script);
 
-  WriteText(DriveD() + "/PROG/A.INI", before);
+  WriteHostFile(DriveD() + "/PROG/A.INI", before);
   ApplyProfileUpdates(session);
-  const std::string after = ReadText(DriveD() + "/PROG/A.INI");
+  const std::string after = ReadHostFile(DriveD() + "/PROG/A.INI");
   ASSERT_EQ(after, "; keep me\n[G]\nb=old\na=1\n");
   int operations = host.operationCount();
 
   for (int n = 1; n <= operations; ++n) {
-    WriteText(DriveD() + "/PROG/A.INI", before);
+    WriteHostFile(DriveD() + "/PROG/A.INI", before);
     host.ResetCount();
     host.FailOperation(n, HostError::kGeneralFailure);
     ApplyProfileUpdates(session);
     host.ClearFault();
-    std::string now = ReadText(DriveD() + "/PROG/A.INI");
+    std::string now = ReadHostFile(DriveD() + "/PROG/A.INI");
     EXPECT_TRUE(now == before || now == after) << "operation " << n << ": " << now;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveD() + "/PROG"),
                             std::filesystem::directory_iterator()),

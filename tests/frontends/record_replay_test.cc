@@ -1,31 +1,21 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "frontends/mini_installer.h"
 #include "frontends/silent/silent_front_end.h"
+#include "support/host_files.h"
 #include "support/scripted_windows.h"
+#include "support/temp_directory.h"
 
 namespace varno {
 namespace {
 
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "/" + name + "_" + std::to_string(getpid());
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
   // A user who retries the destination, drops a line, and cancels the copy
   // twice: the first time changing their mind, the second time for good.
-  std::string path = TempPath("recorded.rsp");
+  const testing::TempDirectory dir;
+  const std::string path = dir / "recorded.rsp";
   std::string recorded;
   std::vector<int> recordedBoxes;
   {
@@ -60,7 +50,7 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
     for (const MessageBoxSpec& box : ui.boxes) recordedBoxes.push_back(box.textId);
   }
   EXPECT_EQ(recorded, "dest=C:\\MY APP lines=1,3 copied=7000 result=0");
-  EXPECT_EQ(ReadAll(path),
+  EXPECT_EQ(testing::ReadHostFile(path),
             "# varno response file, recorded; replay with --frontend silent --response FILE\n"
             "dialog 200\n  type 100 \"E:\\X\"\n  press 1\n"
             "box 22 ok\n"
@@ -83,7 +73,6 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
             "Installation: Leave?\nInstallation: Leave?\n");
   EXPECT_TRUE(silent.UnusedAnswers().empty());
   EXPECT_EQ(recordedBoxes, (std::vector<int>{22, 18, 18}));
-  unlink(path.c_str());
 }
 
 TEST(RecordReplay, RecordingCannotStartWithoutItsFile) {

@@ -18,6 +18,9 @@
 namespace varno {
 namespace {
 
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
 namespace fs = std::filesystem;
 
 bool IsLink(const std::string& path) {

@@ -7,6 +7,8 @@
 namespace varno {
 namespace {
 
+using testing::TempDirectory;
+
 TEST(DefaultDriveCDirectoryTest, FollowsXdgRules) {
   struct Case {
     const char* xdg;

@@ -9,6 +9,9 @@
 namespace varno {
 namespace {
 
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
 // A small piece of work of the kind the copy does: write a temporary file,
 // apply a record to it and rename it over its target. Returns 1 on success.
 int CopyLikeWork(Host& host) {

@@ -11,6 +11,9 @@
 namespace varno {
 namespace {
 
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
 TEST(EnsureTrailingBackslashTest, Cases) {
   struct Case {
     const char* in;

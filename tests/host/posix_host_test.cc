@@ -13,6 +13,9 @@
 namespace varno {
 namespace {
 
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
 class PosixHostTest : public ::testing::Test {
  protected:
   PosixHostTest() : host_(MakeDrives()) {

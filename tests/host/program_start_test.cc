@@ -14,6 +14,9 @@
 namespace varno {
 namespace {
 
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
 TEST(SplitParameterWordsTest, Cases) {
   struct Case {
     const char* text;

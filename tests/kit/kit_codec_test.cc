@@ -7,46 +7,35 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "codec/codec_corpus.h"
 #include "codec/storm_oracle.h"
+#include "support/host_files.h"
+#include "support/temp_directory.h"
 
 namespace varno {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+using testing::ReadHostFile;
+
 class KitCodec : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kit_codec_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string Path(const std::string& name) { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) { return dir_ / name; }
 
   // Runs varno-kit with `args`; returns its exit code, stderr in `err`.
   int Kit(const std::string& args, std::string* err = nullptr) {
     const std::string log = Path("stderr.log");
     const int status = std::system(
         (std::string(VARNO_KIT_PATH) + " " + args + " >/dev/null 2>'" + log + "'").c_str());
-    if (err) *err = Read(log, nullptr);
+    if (err) *err = ReadHostFile(log);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   static void Write(const std::string& path, const Bytes& data) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  }
-  static std::string Read(const std::string& path, bool* exists) {
-    std::ifstream in(path, std::ios::binary);
-    if (exists) *exists = static_cast<bool>(in);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    testing::WriteHostFile(path, std::string(data.begin(), data.end()));
   }
   static bool Exists(const std::string& path) {
     struct stat st;
@@ -59,11 +48,11 @@ class KitCodec : public ::testing::Test {
       n += Exists(Path(name));
     }
     const std::string ls = Path("ls.txt");
-    std::system(("ls '" + dir_ + "' | grep -c part > '" + ls + "'").c_str());
-    return n == count && Read(ls, nullptr) == "0\n";
+    std::system(("ls '" + dir_.path() + "' | grep -c part > '" + ls + "'").c_str());
+    return n == count && ReadHostFile(ls) == "0\n";
   }
 
-  std::string dir_;
+  testing::TempDirectory dir_;
 };
 
 TEST_F(KitCodec, CompressesToDollarNameAndExpandsBack) {
@@ -71,7 +60,7 @@ TEST_F(KitCodec, CompressesToDollarNameAndExpandsBack) {
   Write(Path("IN.TXT"), text);
   for (const char* mode : {"--binary", "--ascii", "--auto"}) {
     ASSERT_EQ(Kit(std::string("compress ") + mode + " --dict 2048 '" + Path("IN.TXT") + "'"), 0);
-    const std::string packed = Read(Path("IN.TX$"), nullptr);
+    const std::string packed = ReadHostFile(Path("IN.TX$"));
     ASSERT_EQ(packed.compare(0, 10, "\r\n\x1aQVZIP10"), 0);
     EXPECT_EQ(packed[11], 5);  // dictionary 2048
     // StormLib agrees on what the stream holds.
@@ -79,10 +68,10 @@ TEST_F(KitCodec, CompressesToDollarNameAndExpandsBack) {
     ASSERT_EQ(storm::Explode(Bytes(packed.begin() + 10, packed.end()), &out), 0u);
     EXPECT_EQ(out, text);
     ASSERT_EQ(Kit("expand '" + Path("IN.TX$") + "' '" + Path("BACK") + "'"), 0);
-    EXPECT_EQ(Read(Path("BACK"), nullptr), std::string(text.begin(), text.end()));
+    EXPECT_EQ(ReadHostFile(Path("BACK")), std::string(text.begin(), text.end()));
   }
   // --auto takes the text coding for text.
-  EXPECT_EQ(Read(Path("IN.TX$"), nullptr)[10], 1);
+  EXPECT_EQ(ReadHostFile(Path("IN.TX$"))[10], 1);
   EXPECT_TRUE(OnlyFiles(4));
 }
 
@@ -95,18 +84,18 @@ TEST_F(KitCodec, LargeFilesRoundTrip) {
   Write(Path("BIG.BIN"), data);
   ASSERT_EQ(Kit("compress --binary '" + Path("BIG.BIN") + "'"), 0);
   Bytes stream;
-  const std::string packed = Read(Path("BIG.BI$"), nullptr);
+  const std::string packed = ReadHostFile(Path("BIG.BI$"));
   ASSERT_GT(packed.size(), 700000u);
   ASSERT_EQ(storm::Explode(Bytes(packed.begin() + 10, packed.end()), &stream), 0u);
   EXPECT_EQ(stream, data);
   ASSERT_EQ(Kit("expand '" + Path("BIG.BI$") + "' '" + Path("BACK") + "'"), 0);
-  EXPECT_EQ(Read(Path("BACK"), nullptr), std::string(data.begin(), data.end()));
+  EXPECT_EQ(ReadHostFile(Path("BACK")), std::string(data.begin(), data.end()));
 }
 
 TEST_F(KitCodec, ExpandFailuresNameTheCauseAndLeaveNoOutput) {
   Write(Path("IN.TXT"), codec_corpus::Text(20000));
   ASSERT_EQ(Kit("compress '" + Path("IN.TXT") + "' '" + Path("OUT") + "'"), 0);
-  const std::string packed = Read(Path("OUT"), nullptr);
+  const std::string packed = ReadHostFile(Path("OUT"));
   struct Case {
     const char* name;
     std::string file;
@@ -136,7 +125,7 @@ TEST_F(KitCodec, CompressRefusesToReplaceItsInput) {
   std::string err;
   EXPECT_EQ(Kit("compress '" + Path("IN.TX$") + "'", &err), 1);
   EXPECT_NE(err.find("would replace the input"), std::string::npos) << err;
-  EXPECT_EQ(Read(Path("IN.TX$"), nullptr), "\x01\x02\x03");
+  EXPECT_EQ(ReadHostFile(Path("IN.TX$")), "\x01\x02\x03");
   EXPECT_EQ(Kit("compress --dict 8192 '" + Path("IN.TX$") + "' '" + Path("OUT") + "'", &err), 2);
   EXPECT_EQ(Kit("compress '" + Path("MISSING") + "'", &err), 1);
   EXPECT_NE(err.find("cannot open"), std::string::npos) << err;

@@ -18,6 +18,9 @@
 namespace varno {
 namespace {
 
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
 // Runs varno-kit with `args`; its exit code, and its standard error in *err.
 int Kit(const TempDirectory& dir, const std::string& args, std::string* err) {
   const std::string log = dir / "stderr.log";

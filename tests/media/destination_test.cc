@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "script/script_model.h"
 #include "shell/shell_fixture.h"
@@ -88,12 +87,10 @@ TEST_F(DestinationTest, KeyWithEmptyPathNamesTheDestinationItself) {
 }
 
 TEST_F(DestinationTest, ExistingProbeFileStaysUntouched) {
-  testing::WriteFile(OnC("PROG/a"), "keep me");
+  testing::WriteHostFile(OnC("PROG/a"), "keep me");
   std::string text = "C:\\PROG";
   ASSERT_EQ(AcceptDestination(session_, text), 1);
-  std::ifstream in(OnC("PROG/a"));
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "keep me");
+  EXPECT_EQ(testing::ReadHostFile(OnC("PROG/a")), "keep me");
 }
 
 TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
@@ -118,7 +115,7 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
 
   // A file where a keyed subdirectory belongs (19).
   ui_.boxes.clear();
-  testing::WriteFile(OnC("OTHER/SAMPLES"), "a file");
+  testing::WriteHostFile(OnC("OTHER/SAMPLES"), "a file");
   text = "C:\\OTHER";
   EXPECT_EQ(AcceptDestination(session_, text), 0);
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{19});

@@ -21,7 +21,7 @@ class InstallSequenceTest : public ShellTest {
  protected:
   void SetUp() override {
     for (const char* name : {"PROG.EXE", "HELP.TXT", "EXTRA.DAT", "TOOLS.DAT"}) {
-      testing::WriteFile(SourceDir() + "/" + name, std::string("data of ") + name);
+      testing::WriteHostFile(SourceDir() + "/" + name, std::string("data of ") + name);
     }
     ASSERT_TRUE(LoadScript(testing::kSampleScript));
     SetSourceDirectory(session_, SourceDir());

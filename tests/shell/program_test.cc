@@ -14,9 +14,9 @@ class ProgramTest : public ShellTest {
  protected:
   void WriteProduct(const std::string& execSection) {
     for (const char* name : {"PROG.EXE", "HELP.TXT", "EXTRA.DAT", "TOOLS.DAT"}) {
-      testing::WriteFile(SourceDir() + "/" + name, "data");
+      testing::WriteHostFile(SourceDir() + "/" + name, "data");
     }
-    testing::WriteFile(SourceDir() + "/VEVEDA2.INF",
+    testing::WriteHostFile(SourceDir() + "/VEVEDA2.INF",
                        std::string(testing::kSampleScript) + execSection);
     SetSourceDirectory(session_, SourceDir());
   }
@@ -63,7 +63,7 @@ TEST_F(ProgramTest, ScriptThatCannotBeLoadedEndsTheRunWithZero) {
     EXPECT_EQ(ui_.MainClient(), 0u);  // no main window was made
   }
   ui_.boxes.clear();
-  testing::WriteFile(SourceDir() + "/VEVEDA2.INF", "");
+  testing::WriteHostFile(SourceDir() + "/VEVEDA2.INF", "");
   SetSourceDirectory(session_, SourceDir());
   EXPECT_EQ(RunInstaller(session_), 0);
   EXPECT_EQ(ui_.BoxIds(), Ids{51});

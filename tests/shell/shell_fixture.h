@@ -9,8 +9,6 @@
 
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +21,8 @@
 #include "script/script_model.h"
 #include "script/script_sections.h"
 #include "session/session.h"
+#include "support/host_files.h"
+#include "support/temp_directory.h"
 #include "window/window_system_base.h"
 
 namespace varno::testing {
@@ -97,35 +97,6 @@ class ScriptedUi : public WindowSystemBase {
   std::map<std::uint16_t, std::deque<int>> answers_;
 };
 
-// A fresh temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varno-test-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string Sub(const std::string& name) const {
-    std::filesystem::create_directories(path_ + "/" + name);
-    return path_ + "/" + name;
-  }
-
- private:
-  std::string path_;
-};
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // The XDG directories of the user point into `root`, so that nothing of
 // the real user's desktop, menus or profiles is touched.
 inline void IsolateUserDirectories(const std::string& root) {
@@ -186,8 +157,8 @@ class ShellTest : public ::testing::Test {
 
   DriveMap MakeDrives() {
     DriveMap map;
-    map.Set(3, root_.Sub("drive_c"));
-    map.Set(4, root_.Sub("drive_d"));
+    map.Set(3, root_.Subdirectory("drive_c"));
+    map.Set(4, root_.Subdirectory("drive_d"));
     return map;
   }
 
@@ -199,13 +170,13 @@ class ShellTest : public ::testing::Test {
 
   // Writes the script and loads it into the session.
   bool LoadScript(const std::string& text) {
-    WriteFile(SourceDir() + "/VEVEDA2.INF", text);
+    WriteHostFile(SourceDir() + "/VEVEDA2.INF", text);
     bool outOfMemory = false;
     return LoadScriptFile(host_, session_.script, SourceDir() + "/VEVEDA2.INF", outOfMemory) !=
            nullptr;
   }
 
-  TempDir root_;
+  TempDirectory root_;
   ScriptedUi ui_;
   PosixHost posix_;
   TestHost host_;

@@ -13,12 +13,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "shell/shell_fixture.h"
+#include "support/host_files.h"
+#include "support/temp_directory.h"
 
 extern char** environ;
 
@@ -26,13 +27,9 @@ namespace varno {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-using testing::WriteFile;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testing::ReadHostFile;
+using testing::TempDirectory;
+using testing::WriteHostFile;
 
 // Every file below `root`, as paths relative to it.
 std::set<std::string> Tree(const std::string& root) {
@@ -48,11 +45,11 @@ class VarnoProgramTest : public ::testing::Test {
  protected:
   VarnoProgramTest() {
     testing::IsolateUserDirectories(root_.path());
-    source_ = root_.Sub("source");
+    source_ = root_.Subdirectory("source");
     for (const char* name : {"PROG.EXE", "HELP.TXT", "EXTRA.DAT", "TOOLS.DAT"}) {
-      WriteFile(source_ + "/" + name, std::string("data of ") + name);
+      WriteHostFile(source_ + "/" + name, std::string("data of ") + name);
     }
-    WriteFile(source_ + "/VEVEDA2.INF", testing::kSampleScript);
+    WriteHostFile(source_ + "/VEVEDA2.INF", testing::kSampleScript);
   }
 
   // The arguments of a run on drive C: `driveC` (made fresh).
@@ -89,12 +86,12 @@ class VarnoProgramTest : public ::testing::Test {
       r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadAll(outPath);
-    r.err = ReadAll(errPath);
+    r.out = ReadHostFile(outPath);
+    r.err = ReadHostFile(errPath);
     return r;
   }
 
-  TempDir root_;
+  TempDirectory root_;
   std::string source_;
 };
 
@@ -183,7 +180,7 @@ TEST_F(VarnoProgramTest, NoFrontEndFitsWithoutDisplayOrTerminal) {
 }
 
 TEST_F(VarnoProgramTest, MissingScriptIsReportedWithThePathLookedFor) {
-  std::string empty = root_.Sub("empty");
+  std::string empty = root_.Subdirectory("empty");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -222,7 +219,7 @@ TEST_F(VarnoProgramTest, WithoutASourceTheDiskRecordsAreUsed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(c.disk1 + "/VEVEDA2.INF", std::string(R"([setup]
+    WriteHostFile(c.disk1 + "/VEVEDA2.INF", std::string(R"([setup]
 PACKAGENAME,"Two Disks"
 CAPTIONNAME,Two
 APPNAME,Two
@@ -235,16 +232,16 @@ COPYRIGHTSTR,"(c) us"
 0,R,0,,ONE.DAT,,,,1
 1,R,0,,TWO.DAT,,,,1
 )");
-    WriteFile(c.disk1 + "/ONE.DAT", "first disk");
-    WriteFile(c.disk2 + "/TWO.DAT", "second disk");
+    WriteHostFile(c.disk1 + "/ONE.DAT", "first disk");
+    WriteHostFile(c.disk2 + "/TWO.DAT", "second disk");
     const std::string drive = root_.path() + "/c-" + std::to_string(&c - cases);
     std::vector<std::string> more = c.drives;
     more.insert(more.end(), {"--frontend", "silent"});
     Result r = Run(Args(drive, more), c.disk1);
     EXPECT_EQ(r.exit, 1) << r.err;
     EXPECT_EQ(r.err.find("dialog 100"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadAll(drive + "/TWO/ONE.DAT"), "first disk");
-    EXPECT_EQ(ReadAll(drive + "/TWO/TWO.DAT"), "second disk");
+    EXPECT_EQ(ReadHostFile(drive + "/TWO/ONE.DAT"), "first disk");
+    EXPECT_EQ(ReadHostFile(drive + "/TWO/TWO.DAT"), "second disk");
   }
 }
 
@@ -253,10 +250,10 @@ TEST_F(VarnoProgramTest, SilentDefaultInstallationAndLeavingByResponse) {
   Result r = Run(Args(c, {"--frontend", "silent", "--source", source_}));
   EXPECT_EQ(r.exit, 1) << r.err;
   EXPECT_NE(r.err.find("Installation: Installation Complete!"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadAll(c + "/SHEET/EXTRA.DAT"), "data of EXTRA.DAT");
+  EXPECT_EQ(ReadHostFile(c + "/SHEET/EXTRA.DAT"), "data of EXTRA.DAT");
 
   std::string responses = root_.path() + "/leave.txt";
-  WriteFile(responses, "dialog 200\n  press 2\nbox 118 yes\n");
+  WriteHostFile(responses, "dialog 200\n  press 2\nbox 118 yes\n");
   std::string c2 = root_.path() + "/c2";
   Result left = Run(Args(c2, {"--frontend", "silent", "--response", responses, "x", source_}));
   EXPECT_EQ(left.exit, 0);
@@ -326,8 +323,8 @@ TEST_F(VarnoProgramTest, RecordingInTheTextFrontEndReplaysSilentlyToTheSameInsta
 
   std::string replayed = root_.path() + "/c-replayed";
   Result r = Run(Args(replayed, {"--frontend", "silent", "--response", responses, "x", source_}));
-  EXPECT_EQ(r.exit, 1) << r.err << ReadAll(responses);
-  EXPECT_EQ(Tree(replayed), expected) << ReadAll(responses);
+  EXPECT_EQ(r.exit, 1) << r.err << ReadHostFile(responses);
+  EXPECT_EQ(Tree(replayed), expected) << ReadHostFile(responses);
   EXPECT_EQ(r.err.find("not used"), std::string::npos) << r.err;
 }
 

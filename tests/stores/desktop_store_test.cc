@@ -63,9 +63,9 @@ std::string TinyIco() {
 class DesktopStoreTest : public DesktopTest {
  protected:
   void SetUp() override {
-    WriteText(DriveD() + "/My Prog/QVFOLD.ICO", TinyIco());
-    WriteText(DriveD() + "/My Prog/RUN.EXE", "MZ");
-    WriteText(DriveD() + "/My Prog/TOOL.EXE", "");
+    WriteHostFile(DriveD() + "/My Prog/QVFOLD.ICO", TinyIco());
+    WriteHostFile(DriveD() + "/My Prog/RUN.EXE", "MZ");
+    WriteHostFile(DriveD() + "/My Prog/TOOL.EXE", "");
   }
   std::string Desktop() const { return Home() + "/Desktop"; }
   std::string Data() const { return Home() + "/.local/share"; }
@@ -91,7 +91,7 @@ class DesktopStoreTest : public DesktopTest {
 };
 
 TEST_F(DesktopStoreTest, AFolderAndItsProgramsBecomeDesktopEntries) {
-  WriteText(Desktop() + "/users-own.txt", "mine");
+  WriteHostFile(Desktop() + "/users-own.txt", "mine");
   XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
   Install(store);
 
@@ -101,12 +101,12 @@ TEST_F(DesktopStoreTest, AFolderAndItsProgramsBecomeDesktopEntries) {
   EXPECT_EQ(launchers[0], ".directory");
   EXPECT_EQ(FilesIn(Data() + "/applications"),
             (std::vector<std::string>{launchers[1], launchers[2]}));
-  EXPECT_EQ(ReadText(Desktop() + "/users-own.txt"), "mine");
+  EXPECT_EQ(ReadHostFile(Desktop() + "/users-own.txt"), "mine");
 
   std::string run, tool;
   for (const std::string& name : {launchers[1], launchers[2]}) {
-    std::string text = ReadText(folder + "/" + name);
-    EXPECT_EQ(text, ReadText(Data() + "/applications/" + name));
+    std::string text = ReadHostFile(folder + "/" + name);
+    EXPECT_EQ(text, ReadHostFile(Data() + "/applications/" + name));
     struct stat info;
     ASSERT_EQ(stat((folder + "/" + name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0111, 0111u) << name;
@@ -122,17 +122,17 @@ TEST_F(DesktopStoreTest, AFolderAndItsProgramsBecomeDesktopEntries) {
   // The submenu, with the folder's icon converted to PNG.
   auto directories = FilesIn(Data() + "/desktop-directories");
   ASSERT_EQ(directories.size(), 1u);
-  std::string directory = ReadText(Data() + "/desktop-directories/" + directories[0]);
+  std::string directory = ReadHostFile(Data() + "/desktop-directories/" + directories[0]);
   EXPECT_NE(directory.find("Type=Directory\nVersion=1.0\nName=Sample Apps\n"), std::string::npos);
   std::size_t icon = directory.find("Icon=");
   ASSERT_NE(icon, std::string::npos);
   std::string iconPath = directory.substr(icon + 5, directory.find('\n', icon) - icon - 5);
-  EXPECT_EQ(ReadText(iconPath).substr(1, 3), "PNG");
+  EXPECT_EQ(ReadHostFile(iconPath).substr(1, 3), "PNG");
   EXPECT_NE(run.find("Icon=" + iconPath + "\n"), std::string::npos);
 
   auto menus = FilesIn(Config() + "/menus/applications-merged");
   ASSERT_EQ(menus.size(), 1u);
-  std::string menu = ReadText(Config() + "/menus/applications-merged/" + menus[0]);
+  std::string menu = ReadHostFile(Config() + "/menus/applications-merged/" + menus[0]);
   EXPECT_NE(menu.find("<Name>Sample Apps</Name>"), std::string::npos);
   EXPECT_NE(menu.find("<Directory>" + directories[0] + "</Directory>"), std::string::npos);
 }
@@ -144,7 +144,7 @@ TEST_F(DesktopStoreTest, ASecondInstallationReplacesItsEntriesAndMakesNoCopies) 
   }
   auto desktopBefore = FilesIn(Desktop() + "/Sample Apps");
   auto menuBefore = FilesIn(Data() + "/applications");
-  WriteText(Data() + "/applications/someone-else.desktop", "[Desktop Entry]\n");
+  WriteHostFile(Data() + "/applications/someone-else.desktop", "[Desktop Entry]\n");
   {
     XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
     Install(store);
@@ -164,7 +164,7 @@ TEST_F(DesktopStoreTest, ASecondInstallationReplacesItsEntriesAndMakesNoCopies) 
   }
   EXPECT_EQ(FilesIn(Desktop() + "/Sample Apps").size(), 2u);
   EXPECT_EQ(FilesIn(Data() + "/applications").size(), 2u);
-  EXPECT_EQ(ReadText(Data() + "/applications/someone-else.desktop"), "[Desktop Entry]\n");
+  EXPECT_EQ(ReadHostFile(Data() + "/applications/someone-else.desktop"), "[Desktop Entry]\n");
 }
 
 TEST_F(DesktopStoreTest, AProgramNeedsItsFolder) {
@@ -214,7 +214,7 @@ TEST(DesktopEntryText, TheDesktopDirectoryComesFromUserDirs) {
 }
 
 TEST_F(DesktopStoreTest, UserDirsNamesTheDesktop) {
-  WriteText(Config() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+  WriteHostFile(Config() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
   EXPECT_EQ(XdgDirectories::FromEnvironment().desktop, Home() + "/Bureau");
 }
 

@@ -16,6 +16,9 @@
 namespace varno {
 namespace {
 
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
 TEST(ProfileLockTest, ConcurrentWritersKeepEveryEntry) {
   constexpr int kWriters = 8;
   constexpr int kEntries = 100;

@@ -103,13 +103,13 @@ TEST_F(ProfileTest, OpeningCreatesTheFileOnlyWhereItsDirectoryExists) {
 }
 
 TEST_F(ProfileTest, WritesKeepTheFilesPermissionsAndLeaveNoTemporary) {
-  WriteText(DriveD() + "/app.ini", "[A]\nk=v\n");
+  WriteHostFile(DriveD() + "/app.ini", "[A]\nk=v\n");
   chmod((DriveD() + "/app.ini").c_str(), 0640);
   ProfileOpenError error;
   auto profile = Profile::Open(host_, "D:\\APP.INI", &error);  // found whatever its case
   ASSERT_TRUE(profile);
   ASSERT_TRUE(profile->WriteString("A", "m", "w"));
-  EXPECT_EQ(ReadText(DriveD() + "/app.ini"), "[A]\nk=v\nm=w\n");
+  EXPECT_EQ(ReadHostFile(DriveD() + "/app.ini"), "[A]\nk=v\nm=w\n");
   struct stat info;
   ASSERT_EQ(stat((DriveD() + "/app.ini").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -122,13 +122,13 @@ TEST_F(ProfileTest, WritesKeepTheFilesPermissionsAndLeaveNoTemporary) {
 }
 
 TEST_F(ProfileTest, AReadOnlyProfileIsNotWritten) {
-  WriteText(DriveD() + "/RO.INI", "[A]\n");
+  WriteHostFile(DriveD() + "/RO.INI", "[A]\n");
   chmod((DriveD() + "/RO.INI").c_str(), 0444);
   ProfileOpenError error;
   auto profile = Profile::Open(host_, "D:\\RO.INI", &error);
   ASSERT_TRUE(profile);
   EXPECT_FALSE(profile->WriteString("A", "k", "v"));
-  EXPECT_EQ(ReadText(DriveD() + "/RO.INI"), "[A]\n");
+  EXPECT_EQ(ReadHostFile(DriveD() + "/RO.INI"), "[A]\n");
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ std::string TextOf(HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id) {
 // the verification question brings the prompt back with the typed place, and
 // a Cancel there answered No keeps it open and the copy alive.
 TEST_F(InstallTest, TheDiskPromptShowsTheDiskAndKeepsTheTypedPlace) {
-  WriteFile(Disk1() + "/ONE.TXT", "disk one");
-  WriteFile(Disk2() + "/TWO.TXT", "disk two");
+  WriteHostFile(Disk1() + "/ONE.TXT", "disk one");
+  WriteHostFile(Disk2() + "/TWO.TXT", "disk two");
   fs::rename(Disk2(), root_ + "/outside");
   const std::string script = std::string(kScriptHead) + R"(0,R,0,,ONE.TXT,,,,1
 1,R,0,,TWO.TXT,,,,1
@@ -50,7 +50,7 @@ TEST_F(InstallTest, TheDiskPromptShowsTheDiskAndKeepsTheTypedPlace) {
         prompts.push_back({TextOf(ui, dialog, 2000), TextOf(ui, dialog, 100), d ? d->note : ""});
       });
   ASSERT_EQ(code, 1) << err_.str();
-  EXPECT_EQ(ReadFile(OnC("GADGET/TWO.TXT")), "disk two");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/TWO.TXT")), "disk two");
 
   ASSERT_EQ(prompts.size(), 2u);
   EXPECT_EQ(prompts[0].label, "Gadget Disk 2");
@@ -74,7 +74,7 @@ TEST_F(InstallTest, TheDiskPromptShowsTheDiskAndKeepsTheTypedPlace) {
 // The disk's label and the drive are put into message 60 as they stand: a
 // label that holds "%c" is not taken for the drive's place.
 TEST_F(InstallTest, TheVerificationQuestionTakesTheLabelAsItStands) {
-  WriteFile(Disk2() + "/TWO.TXT", "disk two");
+  WriteHostFile(Disk2() + "/TWO.TXT", "disk two");
   fs::rename(Disk2(), root_ + "/outside");
   std::string script = std::string(kScriptHead) + "1,R,0,,TWO.TXT,,,,1\n";
   script.replace(script.find("\"Gadget Disk 2\""), 15, "\"Disk %c of 2\"");
@@ -102,7 +102,7 @@ TEST_F(InstallTest, TryAgainAtTheDriveProblemCreatesTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearDriveC();
-    WriteFile(Disk1() + "/ONE.TXT", "one");
+    WriteHostFile(Disk1() + "/ONE.TXT", "one");
     std::string driveField;
     const int code = Install(
         std::string(kScriptHead) + "0,R,0,,ONE.TXT,,,,1\n", "dialog 500\n press 1\n",
@@ -119,7 +119,7 @@ TEST_F(InstallTest, TryAgainAtTheDriveProblemCreatesTheFile) {
         });
     EXPECT_EQ(code, 1) << err_.str();
     EXPECT_EQ(driveField, "C:\\");
-    EXPECT_EQ(ReadFile(OnC("GADGET/ONE.TXT")), "one");
+    EXPECT_EQ(ReadHostFile(OnC("GADGET/ONE.TXT")), "one");
     EXPECT_THAT(err_.str(), Not(HasSubstr("An error occurred")));
   }
 }
@@ -128,11 +128,11 @@ TEST_F(InstallTest, TryAgainAtTheDriveProblemCreatesTheFile) {
 // counts its length as progress, and one of no bytes sends nothing.
 TEST_F(InstallTest, TheOverwriteQuestionAndTheBytesOfKeptFiles) {
   const std::vector<std::string> names = {"ASK1", "NEVER", "EMPTY", "ASK2"};
-  for (const std::string& name : names) WriteFile(Disk1() + "/" + name, "new " + name);
-  WriteFile(OnC("GADGET/ASK1"), "old ASK1");
-  WriteFile(OnC("GADGET/NEVER"), "old NEVER, longer");
-  WriteFile(OnC("GADGET/EMPTY"), "");
-  WriteFile(OnC("GADGET/ASK2"), "old ASK2");
+  for (const std::string& name : names) WriteHostFile(Disk1() + "/" + name, "new " + name);
+  WriteHostFile(OnC("GADGET/ASK1"), "old ASK1");
+  WriteHostFile(OnC("GADGET/NEVER"), "old NEVER, longer");
+  WriteHostFile(OnC("GADGET/EMPTY"), "");
+  WriteHostFile(OnC("GADGET/ASK2"), "old ASK2");
   const std::string script = std::string(kScriptHead) + R"(0,R,0,,ASK1,,,,1
 0,RO3,0,,NEVER,,,,1
 0,RO3,0,,EMPTY,,,,1
@@ -152,8 +152,8 @@ TEST_F(InstallTest, TheOverwriteQuestionAndTheBytesOfKeptFiles) {
               ElementsAre("File C:\\GADGET\\ASK1 already exists.  Do you want to overwrite it ?",
                           "File C:\\GADGET\\ASK2 already exists.  Do you want to overwrite it ?"));
   EXPECT_TRUE(focusOnYes);
-  EXPECT_EQ(ReadFile(OnC("GADGET/ASK1")), "old ASK1");
-  EXPECT_EQ(ReadFile(OnC("GADGET/ASK2")), "new ASK2");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/ASK1")), "old ASK1");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/ASK2")), "new ASK2");
   // ASK1 and NEVER stay (their lengths), EMPTY stays and sends nothing,
   // ASK2 is copied.
   EXPECT_THAT(progressCounts_, ElementsAre(8, 17, 8));
@@ -163,9 +163,9 @@ TEST_F(InstallTest, TheOverwriteQuestionAndTheBytesOfKeptFiles) {
 // included; the bar stops at 100% when the script's sizes are too small;
 // a plain file goes in blocks of 8096 bytes.
 TEST_F(InstallTest, TheCopyDialogCountsEntriesAndClampsTheBar) {
-  WriteFile(Disk1() + "/A.DAT", Noise(20000, 9));
-  WriteFile(Disk1() + "/B.DAT", "b");
-  WriteFile(Disk1() + "/C.DAT", Noise(3000, 10));
+  WriteHostFile(Disk1() + "/A.DAT", Noise(20000, 9));
+  WriteHostFile(Disk1() + "/B.DAT", "b");
+  WriteHostFile(Disk1() + "/C.DAT", Noise(3000, 10));
   const std::string script = std::string(kScriptHead) + R"(0,R,0,,A.DAT,,,,1
 0,R,0,,B.DAT,,,,1
 0,R,0,,C.DAT,,,,1
@@ -184,10 +184,10 @@ TEST_F(InstallTest, TheCopyDialogCountsEntriesAndClampsTheBar) {
 // removed, the files done stay, and no error message follows.
 TEST_F(InstallTest, ASignalDuringTheCopyCancelsIt) {
   const std::string small = Noise(5000, 11);
-  WriteFile(Disk1() + "/SMALL.DAT", small);
-  WriteFile(Disk1() + "/BIG.DAT", Noise(600000, 12));
-  WriteFile(Disk1() + "/LAST.DAT", "last");
-  WriteFile(OnC("GADGET/BIG.DAT"), "the earlier big file");
+  WriteHostFile(Disk1() + "/SMALL.DAT", small);
+  WriteHostFile(Disk1() + "/BIG.DAT", Noise(600000, 12));
+  WriteHostFile(Disk1() + "/LAST.DAT", "last");
+  WriteHostFile(OnC("GADGET/BIG.DAT"), "the earlier big file");
   const std::string script = std::string(kScriptHead) + R"(0,R,0,,SMALL.DAT,,,,5
 0,RO2,0,,BIG.DAT,,,,600
 0,R,0,,LAST.DAT,,,,1
@@ -199,8 +199,8 @@ TEST_F(InstallTest, ASignalDuringTheCopyCancelsIt) {
     };
   });
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(ReadFile(OnC("GADGET/SMALL.DAT")) == small);
-  EXPECT_EQ(ReadFile(OnC("GADGET/BIG.DAT")), "the earlier big file");
+  EXPECT_TRUE(ReadHostFile(OnC("GADGET/SMALL.DAT")) == small);
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/BIG.DAT")), "the earlier big file");
   EXPECT_FALSE(fs::exists(OnC("GADGET/LAST.DAT")));
   EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
   EXPECT_THAT(err_.str(), Not(HasSubstr("An error occurred")));

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -27,23 +26,13 @@
 #include "session/session.h"
 #include "session/user_messages.h"
 #include "shell/program.h"
+#include "support/host_files.h"
+#include "support/temp_directory.h"
 #include "window/window_response.h"
 
 namespace varno::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // `bytes` as a compressed file: the signature and an imploded stream.
 inline std::string Compressed(const std::string& bytes) {
@@ -252,9 +241,7 @@ class TestHost : public FaultInjectionHost {
 
 class InstallTest : public ::testing::Test {
  protected:
-  InstallTest() {
-    char pattern[] = "/tmp/varno-install-XXXXXX";
-    root_ = mkdtemp(pattern);
+  InstallTest() : root_(scratch_.path()) {
     setenv("HOME", (root_ + "/home").c_str(), 1);
     setenv("XDG_DATA_HOME", (root_ + "/home/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ + "/home/config").c_str(), 1);
@@ -263,11 +250,6 @@ class InstallTest : public ::testing::Test {
     fs::create_directories(Disk2());
     fs::create_directories(DriveC());
   }
-  ~InstallTest() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   // Empties drive C: (its directory stays: the drive must exist).
   void ClearDriveC() {
     fs::remove_all(DriveC());
@@ -289,9 +271,9 @@ class InstallTest : public ::testing::Test {
   std::string StageOverEarlierFile(const std::string& data, bool compressed) {
     ClearDriveC();
     fs::remove_all(Disk1());
-    WriteFile(Disk1() + (compressed ? "/DATA.BI$" : "/DATA.BIN"),
+    WriteHostFile(Disk1() + (compressed ? "/DATA.BI$" : "/DATA.BIN"),
               compressed ? Compressed(data) : data);
-    WriteFile(OnC("GADGET/DATA.BIN"), "the earlier file");
+    WriteHostFile(OnC("GADGET/DATA.BIN"), "the earlier file");
     return std::string(kScriptHead) + (compressed ? "0,RCO2" : "0,RO2") + ",0,,DATA.BIN,,,,30\n";
   }
 
@@ -300,7 +282,7 @@ class InstallTest : public ::testing::Test {
               std::function<void(const MessageBoxSpec&)> beforeBox = {},
               std::function<void(HookedSilentFrontEnd&, Hwnd, std::uint16_t, TestHost&)> started =
                   {}) {
-    WriteFile(Disk1() + "/VEVEDA2.INF", script);
+    WriteHostFile(Disk1() + "/VEVEDA2.INF", script);
     DriveMap drives;
     drives.Set(1, Disk1());
     drives.Set(2, Disk2());
@@ -334,6 +316,7 @@ class InstallTest : public ::testing::Test {
     return code;
   }
 
+  TempDirectory scratch_;
   std::string root_;
   std::stringstream err_;
   int copyOperations_ = 0;  // host operations from the copy dialog's start

@@ -16,14 +16,14 @@ using ::testing::Not;
 TEST_F(InstallTest, InstallsEveryFileWithItsContentsTimeAndAttributes) {
   const std::string plain = Noise(20000, 1);
   const std::string text(30000, 'x');
-  WriteFile(Disk1() + "/PROG.EXE", plain);
-  WriteFile(Disk1() + "/HELP.TX$", Compressed(text));
-  WriteFile(Disk1() + "/SUB/LOCKED.DAT", "read only");
-  WriteFile(Disk1() + "/CODE1.TXT", "one");
-  WriteFile(Disk1() + "/CODE1B.TXT", "one bin");
-  WriteFile(Disk1() + "/SHARED.TXT", "two");
-  WriteFile(Disk1() + "/NOCODE.TXT", "none");
-  WriteFile(Disk1() + "/STORED.EX$", "no signature: copied as it is");
+  WriteHostFile(Disk1() + "/PROG.EXE", plain);
+  WriteHostFile(Disk1() + "/HELP.TX$", Compressed(text));
+  WriteHostFile(Disk1() + "/SUB/LOCKED.DAT", "read only");
+  WriteHostFile(Disk1() + "/CODE1.TXT", "one");
+  WriteHostFile(Disk1() + "/CODE1B.TXT", "one bin");
+  WriteHostFile(Disk1() + "/SHARED.TXT", "two");
+  WriteHostFile(Disk1() + "/NOCODE.TXT", "none");
+  WriteHostFile(Disk1() + "/STORED.EX$", "no signature: copied as it is");
   SetWriteTime(Disk1() + "/PROG.EXE", StampTime(1));
   SetWriteTime(Disk1() + "/HELP.TX$", StampTime(2));
   fs::permissions(Disk1() + "/SUB/LOCKED.DAT", fs::perms::owner_read | fs::perms::group_read);
@@ -40,14 +40,14 @@ TEST_F(InstallTest, InstallsEveryFileWithItsContentsTimeAndAttributes) {
 )";
   ASSERT_EQ(Install(script, ""), 1) << err_.str();
 
-  EXPECT_EQ(ReadFile(OnC("GADGET/PROG.EXE")), plain);
-  EXPECT_EQ(ReadFile(OnC("GADGET/BIN/HELP.TXT")), text);
-  EXPECT_EQ(ReadFile(OnC("GADGET/BIN/LOCKED.DAT")), "read only");
-  EXPECT_EQ(ReadFile(OnC("CODE1.TXT")), "one");
-  EXPECT_EQ(ReadFile(OnC("BIN/CODE1B.TXT")), "one bin");
-  EXPECT_EQ(ReadFile(OnC("SHARED/SHARED.TXT")), "two");
-  EXPECT_EQ(ReadFile(OnC("GADGET/NOCODE.TXT")), "none");
-  EXPECT_EQ(ReadFile(OnC("GADGET/STORED.EXE")), "no signature: copied as it is");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/PROG.EXE")), plain);
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/BIN/HELP.TXT")), text);
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/BIN/LOCKED.DAT")), "read only");
+  EXPECT_EQ(ReadHostFile(OnC("CODE1.TXT")), "one");
+  EXPECT_EQ(ReadHostFile(OnC("BIN/CODE1B.TXT")), "one bin");
+  EXPECT_EQ(ReadHostFile(OnC("SHARED/SHARED.TXT")), "two");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/NOCODE.TXT")), "none");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/STORED.EXE")), "no signature: copied as it is");
 
   // The stored file's time and attributes, also for an expanded file.
   EXPECT_EQ(WriteTime(OnC("GADGET/PROG.EXE")), StampTime(1));
@@ -58,17 +58,17 @@ TEST_F(InstallTest, InstallsEveryFileWithItsContentsTimeAndAttributes) {
 }
 
 TEST_F(InstallTest, FindsTheSecondDiskThroughThePromptAndTheVerification) {
-  WriteFile(Disk1() + "/ONE.TXT", "disk one");
-  WriteFile(Disk2() + "/TWO.TXT", "disk two");
-  WriteFile(Disk2() + "/THREE.TXT", "disk two again");
+  WriteHostFile(Disk1() + "/ONE.TXT", "disk one");
+  WriteHostFile(Disk2() + "/TWO.TXT", "disk two");
+  WriteHostFile(Disk2() + "/THREE.TXT", "disk two again");
   const std::string script = std::string(kScriptHead) + R"(0,R,0,,ONE.TXT,,,,1
 1,R,0,,TWO.TXT,,,,1
 1,R,0,,THREE.TXT,,,,1
 )";
   // The prompt is answered with B:, which holds the disk.
   ASSERT_EQ(Install(script, "dialog 100\n type 100 \"B:\"\n press 1\n"), 1) << err_.str();
-  EXPECT_EQ(ReadFile(OnC("GADGET/TWO.TXT")), "disk two");
-  EXPECT_EQ(ReadFile(OnC("GADGET/THREE.TXT")), "disk two again");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/TWO.TXT")), "disk two");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/THREE.TXT")), "disk two again");
 
   // Now the disk is not in B: yet when the prompt is answered; the
   // verification question comes, and the disk goes in before OK.
@@ -87,15 +87,15 @@ TEST_F(InstallTest, FindsTheSecondDiskThroughThePromptAndTheVerification) {
   EXPECT_EQ(asked[0],
             "Please verify that the Gadget Disk 2 is in drive B.  Click OK to continue, or "
             "Cancel to change disk location.");
-  EXPECT_EQ(ReadFile(OnC("GADGET/THREE.TXT")), "disk two again");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/THREE.TXT")), "disk two again");
 }
 
 TEST_F(InstallTest, AMissingDiskEndsAnUnattendedInstallationWithANote) {
-  WriteFile(Disk1() + "/ONE.TXT", "disk one");
+  WriteHostFile(Disk1() + "/ONE.TXT", "disk one");
   const std::string script = std::string(kScriptHead) + "0,R,0,,ONE.TXT,,,,1\n1,R,0,,TWO.TXT,,,,1\n";
   EXPECT_EQ(Install(script, ""), 0);
   EXPECT_THAT(err_.str(), HasSubstr("A:\\TWO.TXT"));
-  EXPECT_EQ(ReadFile(OnC("GADGET/ONE.TXT")), "disk one");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/ONE.TXT")), "disk one");
 }
 
 // Cancel at each point leaves every completed file and no partial one; a
@@ -116,22 +116,22 @@ TEST_F(InstallTest, CancelLeavesCompletedFilesAndNoPartialOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearDriveC();
-    WriteFile(Disk1() + "/SMALL.DAT", small);
-    WriteFile(Disk1() + "/BIG.DAT", big);
-    WriteFile(Disk1() + "/KEPT.DAT", std::string(10000, 'k'));
-    WriteFile(OnC("GADGET/BIG.DAT"), "the earlier big file");
-    WriteFile(OnC("GADGET/KEPT.DAT"), std::string(10000, 'e'));
+    WriteHostFile(Disk1() + "/SMALL.DAT", small);
+    WriteHostFile(Disk1() + "/BIG.DAT", big);
+    WriteHostFile(Disk1() + "/KEPT.DAT", std::string(10000, 'k'));
+    WriteHostFile(OnC("GADGET/BIG.DAT"), "the earlier big file");
+    WriteHostFile(OnC("GADGET/KEPT.DAT"), std::string(10000, 'e'));
     const std::string script = std::string(kScriptHead) + R"(0,R,0,,SMALL.DAT,,,,40
 0,RO2,0,,BIG.DAT,,,,100
 0,RO3,0,,KEPT.DAT,,,,10
 0,R,0,,AFTER.DAT,,,,1
 1,R,0,,TWO.DAT,,,,1
 )";
-    WriteFile(Disk1() + "/AFTER.DAT", "after");
+    WriteHostFile(Disk1() + "/AFTER.DAT", "after");
     EXPECT_EQ(Install(script, c.responses), 0) << err_.str();
-    EXPECT_EQ(ReadFile(OnC("GADGET/SMALL.DAT")), small);
-    EXPECT_EQ(ReadFile(OnC("GADGET/BIG.DAT")), c.bigDone ? big : "the earlier big file");
-    EXPECT_EQ(ReadFile(OnC("GADGET/KEPT.DAT")), std::string(10000, 'e'));
+    EXPECT_EQ(ReadHostFile(OnC("GADGET/SMALL.DAT")), small);
+    EXPECT_EQ(ReadHostFile(OnC("GADGET/BIG.DAT")), c.bigDone ? big : "the earlier big file");
+    EXPECT_EQ(ReadHostFile(OnC("GADGET/KEPT.DAT")), std::string(10000, 'e'));
     EXPECT_EQ(fs::exists(OnC("GADGET/AFTER.DAT")), std::string(c.name) == "at the disk prompt");
     EXPECT_FALSE(fs::exists(OnC("GADGET/TWO.DAT")));
     EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
@@ -142,12 +142,12 @@ TEST_F(InstallTest, CancelLeavesCompletedFilesAndNoPartialOne) {
 
 TEST_F(InstallTest, CancelInTheMiddleOfAnExpansion) {
   const std::string big = Noise(200000, 4);
-  WriteFile(Disk1() + "/BIG.DA$", Compressed(big));
-  WriteFile(OnC("GADGET/BIG.DAT"), "the earlier big file");
+  WriteHostFile(Disk1() + "/BIG.DA$", Compressed(big));
+  WriteHostFile(OnC("GADGET/BIG.DAT"), "the earlier big file");
   const std::string script = std::string(kScriptHead) + "0,RCO2,0,,BIG.DAT,,,,200\n";
   EXPECT_EQ(Install(script, "dialog 800\n press 2 after 50000 bytes\nbox 118 yes\n"), 0)
       << err_.str();
-  EXPECT_EQ(ReadFile(OnC("GADGET/BIG.DAT")), "the earlier big file");
+  EXPECT_EQ(ReadHostFile(OnC("GADGET/BIG.DAT")), "the earlier big file");
   EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
   EXPECT_THAT(err_.str(), Not(HasSubstr("File corrupted")));
 }
@@ -169,10 +169,10 @@ TEST_F(InstallTest, OverwriteRulesGoBeforeTheStandingAnswer) {
     SCOPED_TRACE(c.name);
     ClearDriveC();
     for (const char* name : {"ASK1", "ASK2", "ALWAYS", "NEVER"}) {
-      WriteFile(Disk1() + "/" + name, std::string("new ") + name);
-      WriteFile(OnC(std::string("GADGET/") + name), std::string("old ") + name);
+      WriteHostFile(Disk1() + "/" + name, std::string("new ") + name);
+      WriteHostFile(OnC(std::string("GADGET/") + name), std::string("old ") + name);
     }
-    WriteFile(Disk1() + "/FRESH", "fresh");
+    WriteHostFile(Disk1() + "/FRESH", "fresh");
     const std::string script = std::string(kScriptHead) + R"(0,R,0,,ASK1,,,,1
 0,RO2,0,,ALWAYS,,,,1
 0,Ro3,0,,NEVER,,,,1
@@ -181,7 +181,7 @@ TEST_F(InstallTest, OverwriteRulesGoBeforeTheStandingAnswer) {
 )";
     ASSERT_EQ(Install(script, c.responses), 1) << err_.str();
     auto state = [&](const char* name, bool replaced) {
-      EXPECT_EQ(ReadFile(OnC(std::string("GADGET/") + name)),
+      EXPECT_EQ(ReadHostFile(OnC(std::string("GADGET/") + name)),
                 std::string(replaced ? "new " : "old ") + name)
           << name;
     };
@@ -189,7 +189,7 @@ TEST_F(InstallTest, OverwriteRulesGoBeforeTheStandingAnswer) {
     state("ASK2", c.ask2);
     state("ALWAYS", c.always);
     state("NEVER", c.never);
-    EXPECT_EQ(ReadFile(OnC("GADGET/FRESH")), "fresh");  // no question for a new file
+    EXPECT_EQ(ReadHostFile(OnC("GADGET/FRESH")), "fresh");  // no question for a new file
   }
 }
 
@@ -200,16 +200,16 @@ TEST_F(InstallTest, ACorruptCompressedFileFailsAndKeepsTheEarlierFile) {
   for (const std::string& broken : {cut, signatureOnly}) {
     SCOPED_TRACE(broken.size());
     ClearDriveC();
-    WriteFile(Disk1() + "/ONE.TXT", "one");
-    WriteFile(Disk1() + "/BAD.DA$", broken);
-    WriteFile(OnC("GADGET/BAD.DAT"), "the earlier file");
+    WriteHostFile(Disk1() + "/ONE.TXT", "one");
+    WriteHostFile(Disk1() + "/BAD.DA$", broken);
+    WriteHostFile(OnC("GADGET/BAD.DAT"), "the earlier file");
     const std::string script =
         std::string(kScriptHead) + "0,R,0,,ONE.TXT,,,,1\n0,RCO2,0,,BAD.DAT,,,,50\n";
     EXPECT_EQ(Install(script, ""), 0);
     EXPECT_THAT(err_.str(), HasSubstr("File corrupted, fail to decompress."));
     EXPECT_THAT(err_.str(), HasSubstr("An error occurred while copying files to your hard disk."));
-    EXPECT_EQ(ReadFile(OnC("GADGET/BAD.DAT")), "the earlier file");
-    EXPECT_EQ(ReadFile(OnC("GADGET/ONE.TXT")), "one");
+    EXPECT_EQ(ReadHostFile(OnC("GADGET/BAD.DAT")), "the earlier file");
+    EXPECT_EQ(ReadHostFile(OnC("GADGET/ONE.TXT")), "one");
     EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
   }
 }
@@ -245,7 +245,7 @@ TEST_F(InstallTest, AFailingReadIsAskedAbout) {
     EXPECT_EQ(code, c.installed ? 1 : 0) << err_.str();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0], 4000);
-    EXPECT_EQ(ReadFile(OnC("GADGET/DATA.BIN")), c.installed ? data : "the earlier file");
+    EXPECT_EQ(ReadHostFile(OnC("GADGET/DATA.BIN")), c.installed ? data : "the earlier file");
     EXPECT_EQ(err_.str().find("File corrupted") != std::string::npos,
               c.compressed && !c.installed);
     EXPECT_EQ(err_.str().find("An error occurred") != std::string::npos, !c.installed);
@@ -268,14 +268,13 @@ TEST(IsFileCompressed, KnowsTheSignatureAndLeavesThePosition) {
       {"a letter in lower case", lower + "DATA", 0},
       {"empty", "", 0},
   };
-  char pattern[] = "/tmp/varno-compressed-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const TempDirectory dir;
   DriveMap drives;
-  drives.Set(3, dir);
+  drives.Set(3, dir.path());
   PosixHost host(drives);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(dir + "/F", c.bytes);
+    dir.Write("F", c.bytes);
     int handle = -1;
     ASSERT_EQ(host.Open("C:\\F", OpenMode::kReadOnly, &handle), HostError::kNone);
     EXPECT_EQ(IsFileCompressed(host, handle), c.compressed);
@@ -286,7 +285,6 @@ TEST(IsFileCompressed, KnowsTheSignatureAndLeavesThePosition) {
     EXPECT_EQ(std::string(next, got), c.bytes.substr(std::min(from, c.bytes.size()), 4));
     host.Close(handle);
   }
-  fs::remove_all(dir);
 }
 
 // A plain file is copied in the kernel while that works; when it fails in
@@ -296,14 +294,14 @@ TEST_F(InstallTest, AFailedInKernelCopyIsFinishedByReadingAndWriting) {
   const std::string data = Noise(20 * 1024 * 1024 + 123, 29);
   ClearDriveC();
   fs::remove_all(Disk1());
-  WriteFile(Disk1() + "/DATA.BIN", data);
+  WriteHostFile(Disk1() + "/DATA.BIN", data);
   const std::string script = std::string(kScriptHead) + "0,R,0,,DATA.BIN,,,,20481\n";
   for (int good : {0, 1, 2}) {
     SCOPED_TRACE(good);
     ClearDriveC();
     const int code = Install(script, "", [&](TestHost& host) { host.kernelCopiesBeforeFailing = good; });
     EXPECT_EQ(code, 1) << err_.str();
-    EXPECT_TRUE(ReadFile(OnC("GADGET/DATA.BIN")) == data);
+    EXPECT_TRUE(ReadHostFile(OnC("GADGET/DATA.BIN")) == data);
     EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
   }
 }
@@ -338,7 +336,7 @@ TEST_F(InstallTest, AFailingWriteIsReportedAndLosesNothing) {
     if (c.onCreate && !c.compressed) {
       EXPECT_THAT(err_.str(), HasSubstr("Are you sure you want to exit"));
     }
-    EXPECT_EQ(ReadFile(OnC("GADGET/DATA.BIN")), "the earlier file");
+    EXPECT_EQ(ReadHostFile(OnC("GADGET/DATA.BIN")), "the earlier file");
     EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
   }
 }
@@ -355,9 +353,9 @@ TEST_F(InstallTest, FailingEachOperationInTurnLosesNothing) {
 )";
   auto prepare = [&] {
     ClearDriveC();
-    WriteFile(Disk1() + "/PLAIN.DAT", plain);
-    WriteFile(Disk1() + "/PACKED.DA$", Compressed(packed));
-    WriteFile(OnC("GADGET/BIN/PACKED.DAT"), "the earlier file");
+    WriteHostFile(Disk1() + "/PLAIN.DAT", plain);
+    WriteHostFile(Disk1() + "/PACKED.DA$", Compressed(packed));
+    WriteHostFile(OnC("GADGET/BIN/PACKED.DAT"), "the earlier file");
   };
   prepare();
   ASSERT_EQ(Install(script, ""), 1) << err_.str();
@@ -376,9 +374,9 @@ TEST_F(InstallTest, FailingEachOperationInTurnLosesNothing) {
       // PLAIN.DAT is absent or whole; PACKED.DAT the earlier file or the
       // new one, whole.
       const bool plainThere = fs::exists(OnC("GADGET/PLAIN.DAT"));
-      const std::string p = ReadFile(OnC("GADGET/PLAIN.DAT"));
+      const std::string p = ReadHostFile(OnC("GADGET/PLAIN.DAT"));
       EXPECT_TRUE(!plainThere || p == plain) << "PLAIN.DAT has " << p.size() << " bytes";
-      const std::string q = ReadFile(OnC("GADGET/BIN/PACKED.DAT"));
+      const std::string q = ReadHostFile(OnC("GADGET/BIN/PACKED.DAT"));
       EXPECT_TRUE(q == packed || q == "the earlier file") << "PACKED.DAT has " << q.size() << " bytes";
       if (code == 1) {
         EXPECT_TRUE(p == plain && q == packed) << err_.str();

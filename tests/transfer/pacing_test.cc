@@ -25,6 +25,9 @@
 namespace varno {
 namespace {
 
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
 using Clock = std::chrono::steady_clock;
 
 // A medium that delivers `bytesPerSecond`: every read sleeps for the time

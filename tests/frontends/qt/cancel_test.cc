@@ -27,11 +27,10 @@ COPYRIGHTSTR,"(c) us"
 
 TEST_F(GuiInstallTest, CancelDuringALargeFileStopsAtOnce) {
   const fs::path disk = root_ / "disk";
-  fs::create_directories(disk);
-  std::ofstream(disk / "VEVEDA2.INF") << kScript;
-  std::ofstream(disk / "BIG.DAT").close();
+  WriteHostFile(disk / "VEVEDA2.INF", kScript);
+  WriteHostFile(disk / "BIG.DAT", "");
   fs::resize_file(disk / "BIG.DAT", kBigFile);  // zeros, without writing them
-  std::ofstream(disk / "AFTER.DAT") << "after";
+  WriteHostFile(disk / "AFTER.DAT", "after");
 
   std::int64_t atClick = -1;
   const int code = Install(disk, disk, [&](GuiDriver& d) {

@@ -9,9 +9,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "frontends/qt/gui_driver.h"
@@ -21,6 +19,8 @@
 #include "host/posix_host.h"
 #include "session/session.h"
 #include "shell/program.h"
+#include "support/host_files.h"
+#include "support/temp_directory.h"
 
 namespace varno::testing {
 
@@ -38,29 +38,15 @@ class NoStartHost : public FaultInjectionHost {
   std::string started;
 };
 
-inline std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class GuiInstallTest : public ::testing::Test {
  protected:
-  GuiInstallTest() {
-    char pattern[] = "/tmp/varno-gui-XXXXXX";
-    root_ = mkdtemp(pattern);
+  GuiInstallTest() : root_(scratch_.path()) {
     setenv("HOME", (root_ / "home").c_str(), 1);
     setenv("XDG_DATA_HOME", (root_ / "home/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ / "home/config").c_str(), 1);
     setenv("XDG_DESKTOP_DIR", (root_ / "home/desktop").c_str(), 1);
     fs::create_directories(DriveC());
   }
-  ~GuiInstallTest() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   fs::path DriveC() const { return root_ / "drive_c"; }
 
   // Runs the installer from drive A: (`disk1`), with `disk2` as drive B:;
@@ -105,7 +91,8 @@ class GuiInstallTest : public ::testing::Test {
     return seen;
   }
 
-  fs::path root_;
+  TempDirectory scratch_;
+  const fs::path root_;
   std::unique_ptr<QtFrontEnd> ui_;
   std::unique_ptr<GuiDriver> driver_;
   std::string started_;

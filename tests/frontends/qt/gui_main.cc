@@ -5,9 +5,12 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
 #include <QByteArray>
+
+#include "support/temp_directory.h"
 
 namespace {
 
@@ -22,9 +25,12 @@ void Messages(QtMsgType type, const QMessageLogContext& context, const QString& 
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Qt wants a runtime directory that only its user may enter, as a fresh
+  // temporary directory is.
+  std::optional<varno::testing::TempDirectory> runtime;
   if (!getenv("XDG_RUNTIME_DIR")) {
-    static char runtime[] = "/tmp/varno-gui-runtime-XXXXXX";
-    if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
+    runtime.emplace();
+    setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
   }
   qInstallMessageHandler(Messages);
   QApplication::setApplicationName("QV-INSTALLER");

@@ -61,15 +61,15 @@ TEST_F(GuiInstallTest, InstallsTheSampleByClicksAndKeys) {
 
   EXPECT_EQ(code, 1);
   const fs::path home = DriveC() / "BIRDS";
-  EXPECT_EQ(ReadAll(home / "tally.exe"), ReadAll(kSampleSource / "disk1/tally.exe"));
-  EXPECT_EQ(ReadAll(home / "HELP/HELP.TXT"), ReadAll(kSampleSource / "disk1/HELP.TXT"));
-  EXPECT_EQ(ReadAll(DriveC() / "BIRDSONG/CHIRP.SND"),
-            ReadAll(kSampleSource / "disk2/SOUNDS/CHIRP.SND"));
+  EXPECT_EQ(ReadHostFile(home / "tally.exe"), ReadHostFile(kSampleSource / "disk1/tally.exe"));
+  EXPECT_EQ(ReadHostFile(home / "HELP/HELP.TXT"), ReadHostFile(kSampleSource / "disk1/HELP.TXT"));
+  EXPECT_EQ(ReadHostFile(DriveC() / "BIRDSONG/CHIRP.SND"),
+            ReadHostFile(kSampleSource / "disk2/SOUNDS/CHIRP.SND"));
   EXPECT_FALSE(fs::exists(home / "HELP/EXAMPLES.TXT"));  // deselected
   EXPECT_NE(started_.find("tally.exe --welcome"), std::string::npos) << started_;
 
   // What the user did was recorded for a replay.
-  const std::string recorded = ReadAll(record);
+  const std::string recorded = ReadHostFile(record);
   EXPECT_NE(recorded.find("type 100 \"C:\\BIRDS\""), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("type 100 \"B:\""), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("dialog 300"), std::string::npos) << recorded;

@@ -87,9 +87,9 @@ TEST_F(GuiInstallTest, ExitQuestionKeepsTheDialogAndTheRecordingReplays) {
   NoStartHost host(posix);
   Session session(silent, host);
   SetSourceDirectory(session, "A:");
-  EXPECT_EQ(RunInstaller(session), 1) << messages.str() << ReadAll(record);
-  EXPECT_TRUE(silent.UnusedAnswers().empty()) << ReadAll(record);
-  EXPECT_EQ(ReadAll(home / "tally.exe"), ReadAll(root_ / "by_hand/KEYS/tally.exe"));
+  EXPECT_EQ(RunInstaller(session), 1) << messages.str() << ReadHostFile(record);
+  EXPECT_TRUE(silent.UnusedAnswers().empty()) << ReadHostFile(record);
+  EXPECT_EQ(ReadHostFile(home / "tally.exe"), ReadHostFile(root_ / "by_hand/KEYS/tally.exe"));
   EXPECT_FALSE(fs::exists(home / "HELP/EXAMPLES.TXT"));
 }
 
@@ -110,7 +110,7 @@ TEST_F(GuiInstallTest, OverwriteQuestionStartsOnYesAndTakesItsMnemonics) {
   };
   ASSERT_EQ(Install(kSample / "disk1", kSample / "disk2", plain), 1);
   const fs::path mine = DriveC() / "TALLYBRD/tally.exe";
-  { std::ofstream(mine, std::ios::binary | std::ios::trunc) << "mine"; }
+  WriteHostFile(mine, "mine");
 
   int asked = 0;
   const int code = Install(kSample / "disk1", kSample / "disk2", [&](GuiDriver& d) {
@@ -124,7 +124,7 @@ TEST_F(GuiInstallTest, OverwriteQuestionStartsOnYesAndTakesItsMnemonics) {
   });
   EXPECT_EQ(code, 1) << Describe();
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(ReadAll(mine), "mine");
+  EXPECT_EQ(ReadHostFile(mine), "mine");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "session/session.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "support/temp_directory.h"
 
 namespace varno {
 namespace {
@@ -145,9 +146,8 @@ int Main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const fs::path out = fs::absolute(argv[1]);
   const fs::path sample = fs::absolute(argv[2]);
-  char pattern[] = "/tmp/varno-screenshots-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const fs::path scratch = pattern;
+  const testing::TempDirectory scratchDirectory(fs::temp_directory_path(), "varno-screenshots-");
+  const fs::path scratch = scratchDirectory.path();
   setenv("HOME", (scratch / "home").c_str(), 1);
   setenv("XDG_DATA_HOME", (scratch / "home/data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (scratch / "home/config").c_str(), 1);
@@ -254,8 +254,6 @@ int Main(int argc, char** argv) {
     saved += c.saved();
   }
 
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
   std::printf("%d screenshots in %s\n", saved, out.c_str());
   return saved > 0 ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 
 #include "frontends/mini_installer.h"
 #include "frontends/silent/silent_front_end.h"
+#include "support/temp_directory.h"
 #include "transfer/copy_signals.h"
 
 namespace varno {
@@ -116,7 +117,8 @@ class PtySession {
 };
 
 TEST(TextFrontEnd, APersonTypesTogglesAndCancelsTheCopy) {
-  std::string record = ::testing::TempDir() + "/text_" + std::to_string(getpid()) + ".rsp";
+  const testing::TempDirectory dir;
+  const std::string record = dir / "text.rsp";
   std::string outcome;
   {
     PtySession pty(true, record);
@@ -180,7 +182,6 @@ TEST(TextFrontEnd, APersonTypesTogglesAndCancelsTheCopy) {
   options.err = &err;
   SilentFrontEnd silent(std::move(options));
   EXPECT_EQ(MiniInstaller(silent).Run(), outcome);
-  unlink(record.c_str());
 }
 
 TEST(TextFrontEnd, ATerminalThatGoesAwayEndsTheRun) {

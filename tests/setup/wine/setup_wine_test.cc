@@ -24,19 +24,25 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/host_files.h"
+#include "support/temp_directory.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using varno::testing::ReadHostFile;
+using varno::testing::TempDirectory;
+using varno::testing::WriteHostFile;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
@@ -58,18 +64,9 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
-
 std::vector<std::string> Lines(const fs::path& path) {
   std::vector<std::string> lines;
-  std::istringstream in(ReadAll(path));
+  std::istringstream in(ReadHostFile(path));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -147,18 +144,13 @@ class WineSetupTest : public testing::Test {
     ASSERT_NO_FATAL_FAILURE(PreparePrefix());
 
     // The scenario's own folder on drive C:, so that its Windows paths are
-    // short, free of blanks and known in advance.
-    name_ = "varno-setup-" + std::to_string(getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = fs::path(prefix_) / "drive_c" / name_;
-    fs::remove_all(dir_);
+    // short and free of blanks.
+    scenario_.emplace(fs::path(prefix_) / "drive_c", "varno-setup-");
+    dir_ = scenario_->path();
+    name_ = dir_.filename().string();
     fs::create_directories(dir_ / "bin");
     fs::copy_file(kSetupExe, dir_ / "setup.exe");
     fs::remove(InstalledCopy());
-  }
-
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // Creates the prefix when there is none, and turns off the X11 driver's
@@ -172,7 +164,7 @@ class WineSetupTest : public testing::Test {
       ASSERT_TRUE(boot.Wait(seconds(180))) << "wineboot did not finish; see " << log;
       changed = true;
     }
-    if (ReadAll(fs::path(prefix_) / "user.reg").find("\"Managed\"=\"N\"") == std::string::npos) {
+    if (ReadHostFile(fs::path(prefix_) / "user.reg").find("\"Managed\"=\"N\"") == std::string::npos) {
       Child reg({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d",
                  "N", "/f"},
                 Env(), log);
@@ -230,7 +222,7 @@ class WineSetupTest : public testing::Test {
     Child kit({kKit, "compress", program.string(), StoredProgram().string()}, Env(),
               dir_ / "kit.log");
     ASSERT_TRUE(kit.Wait(seconds(60)));
-    ASSERT_EQ(kit.exit_code(), 0) << ReadAll(dir_ / "kit.log");
+    ASSERT_EQ(kit.exit_code(), 0) << ReadHostFile(dir_ / "kit.log");
   }
 
   // Runs setup to its end, which must come without an answer from anyone.
@@ -239,7 +231,7 @@ class WineSetupTest : public testing::Test {
     ASSERT_TRUE(setup->Wait(seconds(60))) << "setup.exe did not end";
   }
 
-  std::string Messages() const { return ReadAll(dir_ / "messages.log"); }
+  std::string Messages() const { return ReadHostFile(dir_ / "messages.log"); }
 
   static std::string Box(const std::string& text) {
     return "[QV Product Installation]\n" + text + "\n";
@@ -247,6 +239,7 @@ class WineSetupTest : public testing::Test {
 
   std::string display_;
   std::string prefix_;
+  std::optional<TempDirectory> scenario_;  // removed with the test
   std::string name_;
   fs::path dir_;
   int window_delay_ms_ = 0;
@@ -284,7 +277,7 @@ TEST_F(WineSetupTest, StartsTheInstallerWaitsForItsEndAndRemovesTheCopy) {
   EXPECT_TRUE(WaitUntil([&] { return has_line("restored"); }, seconds(5)));
 
   std::this_thread::sleep_until(window_shown + milliseconds(5500));
-  WriteAll(dir_ / "quit", "");
+  WriteHostFile(dir_ / "quit", "");
   ASSERT_TRUE(setup->Wait(seconds(30))) << "setup did not notice the installer's end";
 
   const std::string expected_command =
@@ -308,8 +301,8 @@ TEST_F(WineSetupTest, StoredProgramWithoutTheSignatureIsNotCopied) {
 // decoder finds the input ended, and that part must go again.
 TEST_F(WineSetupTest, CorruptStreamIsReportedAndLeavesNothing) {
   ASSERT_NO_FATAL_FAILURE(StoreCompressedInstaller());
-  std::string stored = ReadAll(StoredProgram());
-  WriteAll(StoredProgram(), stored.substr(0, stored.size() / 2));
+  std::string stored = ReadHostFile(StoredProgram());
+  WriteHostFile(StoredProgram(), stored.substr(0, stored.size() / 2));
   ASSERT_NO_FATAL_FAILURE(RunSetupToItsEnd());
   EXPECT_EQ(Messages(), Box("Corrupted file, fail to decompress") + Box(kCopyFailed));
   EXPECT_FALSE(fs::exists(InstalledCopy()));
@@ -320,7 +313,7 @@ TEST_F(WineSetupTest, CorruptStreamIsReportedAndLeavesNothing) {
 // refusal is reported, the wait runs all the same, and its first poll finds
 // no installer window, so the copy goes and setup ends.
 TEST_F(WineSetupTest, InstallerThatCannotBeStartedIsReportedAndItsCopyRemoved) {
-  WriteAll(dir_ / "not-a-program.txt", "This is not a program.\n");
+  WriteHostFile(dir_ / "not-a-program.txt", "This is not a program.\n");
   ASSERT_NO_FATAL_FAILURE(StoreCompressedInstaller(dir_ / "not-a-program.txt"));
   ASSERT_NO_FATAL_FAILURE(RunSetupToItsEnd());
   EXPECT_EQ(Messages(), Box("Files necessary for installation are missing or corrupted.\n"
