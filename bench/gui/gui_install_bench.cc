@@ -38,6 +38,7 @@
 #include "session/session.h"
 #include "shell/program.h"
 #include "support/temp_directory.h"
+#include "support/user_directories.h"
 
 namespace varno {
 namespace {
@@ -165,10 +166,7 @@ int Main(int argc, char** argv) {
   b.root = scratch.path();
   b.disk = b.root / "disk";
   b.driveC = b.root / "drive_c";
-  setenv("HOME", (b.root / "home").c_str(), 1);
-  setenv("XDG_DATA_HOME", (b.root / "home/data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (b.root / "home/config").c_str(), 1);
-  setenv("XDG_DESKTOP_DIR", (b.root / "home/desktop").c_str(), 1);
+  const testing::ScopedUserDirectories user(scratch.path());
   if (!getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", b.root.c_str(), 1);
 
   QApplication::setApplicationName("QV-INSTALLER");

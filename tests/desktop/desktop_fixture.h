@@ -6,8 +6,6 @@
 #ifndef VARNO_TESTS_DESKTOP_DESKTOP_FIXTURE_H_
 #define VARNO_TESTS_DESKTOP_DESKTOP_FIXTURE_H_
 
-#include <stdlib.h>
-
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -24,6 +22,7 @@
 #include "session/session.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
+#include "support/user_directories.h"
 #include "window/window_system_base.h"
 
 namespace varno {
@@ -51,28 +50,6 @@ class KeepingUi : public WindowSystemBase {
   }
 };
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = getenv(name);
-    if (old != nullptr) old_ = old;
-    had_ = old != nullptr;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
-
 using testing::ReadHostFile;
 using testing::WriteHostFile;
 
@@ -80,10 +57,7 @@ class DesktopTest : public ::testing::Test {
  protected:
   DesktopTest()
       : root_(MakeRoot(scratch_)),
-        home_("HOME", root_ + "/home"),
-        data_("XDG_DATA_HOME", root_ + "/home/.local/share"),
-        config_("XDG_CONFIG_HOME", root_ + "/home/.config"),
-        desktopDir_("XDG_DESKTOP_DIR", root_ + "/home/Desktop"),
+        user_(root_),
         host_(Drives(root_)),
         session_(ui_, host_) {}
 
@@ -98,7 +72,7 @@ class DesktopTest : public ::testing::Test {
 
   std::string DriveC() const { return root_ + "/c"; }
   std::string DriveD() const { return root_ + "/d"; }
-  std::string Home() const { return root_ + "/home"; }
+  std::string Home() const { return user_.home(); }
   std::string Root() const { return root_; }
 
   KeepingUi ui_;
@@ -107,7 +81,6 @@ class DesktopTest : public ::testing::Test {
   static std::string MakeRoot(const testing::TempDirectory& scratch) {
     scratch.Subdirectory("c");
     scratch.Subdirectory("d");
-    scratch.Subdirectory("home");
     return scratch.path();
   }
   static DriveMap Drives(const std::string& root) {
@@ -119,7 +92,7 @@ class DesktopTest : public ::testing::Test {
 
   testing::TempDirectory scratch_;
   std::string root_;
-  ScopedEnv home_, data_, config_, desktopDir_;
+  testing::ScopedUserDirectories user_;
 
  protected:
   PosixHost host_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_directory.h"
+#include "support/user_directories.h"
 
 namespace varno {
 namespace {
@@ -30,7 +31,7 @@ TEST(DefaultDriveCDirectoryTest, FollowsXdgRules) {
 }
 
 TEST(DriveMapTest, DefaultDriveCComesFromTheEnvironment) {
-  setenv("XDG_DATA_HOME", "/nowhere/xdg", 1);
+  const testing::ScopedEnv dataHome("XDG_DATA_HOME", "/nowhere/xdg");
   DriveMap map = DriveMap::WithDefaultDriveC();
   ASSERT_NE(map.Find(3), nullptr);
   EXPECT_EQ(*map.Find(3), "/nowhere/xdg/varno/drive_c");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_directory.h"
+#include "support/user_directories.h"
 
 namespace varno {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(PosixHostTest, DrivesAndCurrentDirectories) {
 }
 
 TEST_F(PosixHostTest, DefaultDriveCIsCreatedWhenFirstNeeded) {
-  setenv("XDG_DATA_HOME", (dir_ / "xdg").c_str(), 1);
+  const testing::ScopedEnv dataHome("XDG_DATA_HOME", dir_ / "xdg");
   PosixHost host(DriveMap::WithDefaultDriveC());
   std::string driveC = dir_ / "xdg/varno/drive_c";
   struct stat st;

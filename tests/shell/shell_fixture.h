@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -23,6 +22,7 @@
 #include "session/session.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
+#include "support/user_directories.h"
 #include "window/window_system_base.h"
 
 namespace varno::testing {
@@ -97,15 +97,6 @@ class ScriptedUi : public WindowSystemBase {
   std::map<std::uint16_t, std::deque<int>> answers_;
 };
 
-// The XDG directories of the user point into `root`, so that nothing of
-// the real user's desktop, menus or profiles is touched.
-inline void IsolateUserDirectories(const std::string& root) {
-  setenv("HOME", (root + "/home").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  setenv("XDG_DESKTOP_DIR", (root + "/desktop").c_str(), 1);
-}
-
 // A host whose drives all report one file system kind and, when set, a
 // fixed free space; everything else goes to the real host (with fault
 // injection available).
@@ -151,9 +142,7 @@ class TestHost : public FaultInjectionHost {
 class ShellTest : public ::testing::Test {
  protected:
   ShellTest()
-      : posix_(MakeDrives()), host_(posix_), session_(ui_, host_) {
-    IsolateUserDirectories(root_.path());
-  }
+      : user_(root_.path()), posix_(MakeDrives()), host_(posix_), session_(ui_, host_) {}
 
   DriveMap MakeDrives() {
     DriveMap map;
@@ -177,6 +166,7 @@ class ShellTest : public ::testing::Test {
   }
 
   TempDirectory root_;
+  ScopedUserDirectories user_;
   ScriptedUi ui_;
   PosixHost posix_;
   TestHost host_;

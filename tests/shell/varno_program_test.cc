@@ -20,6 +20,7 @@
 #include "shell/shell_fixture.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
+#include "support/user_directories.h"
 
 extern char** environ;
 
@@ -44,7 +45,6 @@ std::set<std::string> Tree(const std::string& root) {
 class VarnoProgramTest : public ::testing::Test {
  protected:
   VarnoProgramTest() {
-    testing::IsolateUserDirectories(root_.path());
     source_ = root_.Subdirectory("source");
     for (const char* name : {"PROG.EXE", "HELP.TXT", "EXTRA.DAT", "TOOLS.DAT"}) {
       WriteHostFile(source_ + "/" + name, std::string("data of ") + name);
@@ -92,6 +92,7 @@ class VarnoProgramTest : public ::testing::Test {
   }
 
   TempDirectory root_;
+  testing::ScopedUserDirectories user_{root_.path()};
   std::string source_;
 };
 

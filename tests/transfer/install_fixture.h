@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -28,6 +27,7 @@
 #include "shell/program.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
+#include "support/user_directories.h"
 #include "window/window_response.h"
 
 namespace varno::testing {
@@ -241,11 +241,7 @@ class TestHost : public FaultInjectionHost {
 
 class InstallTest : public ::testing::Test {
  protected:
-  InstallTest() : root_(scratch_.path()) {
-    setenv("HOME", (root_ + "/home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ + "/home/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ + "/home/config").c_str(), 1);
-    setenv("XDG_DESKTOP_DIR", (root_ + "/home/desktop").c_str(), 1);
+  InstallTest() : root_(scratch_.path()), user_(root_) {
     fs::create_directories(Disk1());
     fs::create_directories(Disk2());
     fs::create_directories(DriveC());
@@ -318,6 +314,7 @@ class InstallTest : public ::testing::Test {
 
   TempDirectory scratch_;
   std::string root_;
+  ScopedUserDirectories user_;
   std::stringstream err_;
   int copyOperations_ = 0;  // host operations from the copy dialog's start
   // What the last installation's copy dialog showed (HookedSilentFrontEnd)

@@ -6,7 +6,6 @@
 #define VARNO_TESTS_FRONTENDS_QT_GUI_FIXTURE_H_
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "shell/program.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
+#include "support/user_directories.h"
 
 namespace varno::testing {
 
@@ -40,11 +40,7 @@ class NoStartHost : public FaultInjectionHost {
 
 class GuiInstallTest : public ::testing::Test {
  protected:
-  GuiInstallTest() : root_(scratch_.path()) {
-    setenv("HOME", (root_ / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ / "home/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "home/config").c_str(), 1);
-    setenv("XDG_DESKTOP_DIR", (root_ / "home/desktop").c_str(), 1);
+  GuiInstallTest() : root_(scratch_.path()), user_(scratch_.path()) {
     fs::create_directories(DriveC());
   }
   fs::path DriveC() const { return root_ / "drive_c"; }
@@ -93,6 +89,7 @@ class GuiInstallTest : public ::testing::Test {
 
   TempDirectory scratch_;
   const fs::path root_;
+  ScopedUserDirectories user_;
   std::unique_ptr<QtFrontEnd> ui_;
   std::unique_ptr<GuiDriver> driver_;
   std::string started_;

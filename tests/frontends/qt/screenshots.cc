@@ -28,6 +28,7 @@
 #include "shell/main_window.h"
 #include "shell/program.h"
 #include "support/temp_directory.h"
+#include "support/user_directories.h"
 
 namespace varno {
 namespace {
@@ -148,10 +149,7 @@ int Main(int argc, char** argv) {
   const fs::path sample = fs::absolute(argv[2]);
   const testing::TempDirectory scratchDirectory(fs::temp_directory_path(), "varno-screenshots-");
   const fs::path scratch = scratchDirectory.path();
-  setenv("HOME", (scratch / "home").c_str(), 1);
-  setenv("XDG_DATA_HOME", (scratch / "home/data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (scratch / "home/config").c_str(), 1);
-  setenv("XDG_DESKTOP_DIR", (scratch / "home/desktop").c_str(), 1);
+  const testing::ScopedUserDirectories user(scratch);
   if (!getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
   fs::create_directories(out);
   fs::create_directories(scratch / "drive_c");
