@@ -173,8 +173,10 @@ TEST_F(VarnoProgramTest, HelpAndUsageErrors) {
 }
 
 TEST_F(VarnoProgramTest, NoFrontEndFitsWithoutDisplayOrTerminal) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  // QT_QPA_PLATFORM names a display too (offscreen, as the GUI tests run).
+  const testing::ScopedEnv noX11("DISPLAY", nullptr);
+  const testing::ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+  const testing::ScopedEnv noQtPlatform("QT_QPA_PLATFORM", nullptr);
   Result r = Run(Args(root_.path() + "/c", {"--source", source_}));
   EXPECT_EQ(r.exit, 2);
   EXPECT_NE(r.err.find("--frontend silent --response FILE"), std::string::npos) << r.err;
