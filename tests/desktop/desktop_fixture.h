@@ -1,12 +1,11 @@
 // What the desktop tests share: a user whose home and XDG directories are
 // fresh temporary directories (nothing of the real user's is touched), drives
-// C: and D: mapped below it, a window system that answers message boxes with
-// their default and keeps them, and a script loaded from text.
+// C: and D: mapped below it, the scripted front end, and a script loaded
+// from text.
 
 #ifndef VARNO_TESTS_DESKTOP_DESKTOP_FIXTURE_H_
 #define VARNO_TESTS_DESKTOP_DESKTOP_FIXTURE_H_
 
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,34 +20,11 @@
 #include "script/script_sections.h"
 #include "session/session.h"
 #include "support/host_files.h"
+#include "support/scripted_ui.h"
 #include "support/temp_directory.h"
 #include "support/user_directories.h"
-#include "window/window_system_base.h"
 
 namespace varno {
-
-// Message boxes are kept and answered with their default; a dialog that
-// waits gets the next queued button press (Cancel when none is left).
-class KeepingUi : public WindowSystemBase {
- public:
-  std::vector<MessageBoxSpec> boxes;
-  std::deque<std::uint16_t> presses;
-
- protected:
-  void WaitForUser(Hwnd dialog) override {
-    if (presses.empty()) {
-      UserCancel(dialog);
-      return;
-    }
-    std::uint16_t id = presses.front();
-    presses.pop_front();
-    UserPress(dialog, id);
-  }
-  int AnswerMessageBox(Hwnd, const MessageBoxSpec& box) override {
-    boxes.push_back(box);
-    return DefaultAnswer(box.buttons);
-  }
-};
 
 using testing::ReadHostFile;
 using testing::WriteHostFile;
@@ -59,7 +35,9 @@ class DesktopTest : public ::testing::Test {
       : root_(MakeRoot(scratch_)),
         user_(root_),
         host_(Drives(root_)),
-        session_(ui_, host_) {}
+        session_(ui_, host_) {
+    ui_.whenNothingLeft = testing::ScriptedUi::WhenNothingLeft::kCancel;
+  }
 
   // Loads a script from text; the destination becomes `destination`.
   void Load(const std::string& script, const std::string& destination = "D:\\PROG") {
@@ -75,7 +53,9 @@ class DesktopTest : public ::testing::Test {
   std::string Home() const { return user_.home(); }
   std::string Root() const { return root_; }
 
-  KeepingUi ui_;
+  // Boxes take their default; a waiting dialog with nothing queued is
+  // cancelled.
+  testing::ScriptedUi ui_;
 
  private:
   static std::string MakeRoot(const testing::TempDirectory& scratch) {

@@ -20,11 +20,6 @@ const std::string kDirectories =
 class ProfileUpdatesTest : public DesktopTest {
  protected:
   void SetUp() override { std::filesystem::create_directories(DriveD() + "/PROG"); }
-  std::vector<std::uint16_t> MessageIds() const {
-    std::vector<std::uint16_t> ids;
-    for (const MessageBoxSpec& box : ui_.boxes) ids.push_back(box.textId);
-    return ids;
-  }
 };
 
 TEST_F(ProfileUpdatesTest, WritesEveryEntryAndAddsNothingOnASecondRun) {
@@ -104,10 +99,10 @@ TEST_F(ProfileUpdatesTest, ADirectoryThatCannotBeMadeShowsMessage19AndLaterFiles
   ApplyProfileUpdates(session_);
   // BLOCKED\SUB cannot be made; BLOCKED exists (as a file), so its profile
   // is asked for again and does not open.
-  ASSERT_EQ(MessageIds(), (std::vector<std::uint16_t>{19, 3004}));
-  EXPECT_NE(ui_.boxes[0].text.find("'D:\\PROG\\BLOCKED\\SUB\\A.INI'"), std::string::npos);
-  EXPECT_EQ(ui_.boxes[0].icon, MessageIcon::kInformation);
-  EXPECT_EQ(ui_.boxes[1].text, "Can't open file: D:\\PROG\\BLOCKED\\B.INI.");
+  ASSERT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{19, 3004}));
+  EXPECT_NE(ui_.boxes[0].box.text.find("'D:\\PROG\\BLOCKED\\SUB\\A.INI'"), std::string::npos);
+  EXPECT_EQ(ui_.boxes[0].box.icon, MessageIcon::kInformation);
+  EXPECT_EQ(ui_.boxes[1].box.text, "Can't open file: D:\\PROG\\BLOCKED\\B.INI.");
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/C.INI"), "[G]\nk=v\n");
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/BLOCKED"), "a file where a directory should be");
 }
@@ -138,8 +133,8 @@ TEST_F(ProfileUpdatesTest, AProfileThatStillDoesNotOpenShowsMessage3004) {
   session.script = std::move(session_.script);
 
   ApplyProfileUpdates(session);
-  ASSERT_EQ(MessageIds(), std::vector<std::uint16_t>{3004});
-  EXPECT_NE(ui_.boxes[0].text.find("D:\\PROG\\NEW\\A.INI"), std::string::npos);
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{3004});
+  EXPECT_NE(ui_.boxes[0].box.text.find("D:\\PROG\\NEW\\A.INI"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(DriveD() + "/PROG/NEW"));
 }
 
@@ -171,8 +166,8 @@ TEST_F(ProfileUpdatesTest, AFailedWriteShowsMessage55AndSkipsTheRestOfThatFile) 
   WriteHostFile(DriveD() + "/PROG/A.INI", "; before\n");
 
   ApplyProfileUpdates(session);
-  ASSERT_EQ(MessageIds(), std::vector<std::uint16_t>{55});
-  EXPECT_NE(ui_.boxes[0].text.find("D:\\PROG\\A.INI"), std::string::npos);
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{55});
+  EXPECT_NE(ui_.boxes[0].box.text.find("D:\\PROG\\A.INI"), std::string::npos);
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/A.INI"), "; before\n");
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/B.INI"), "[G]\nk=v\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveD() + "/PROG"),

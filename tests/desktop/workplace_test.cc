@@ -147,13 +147,13 @@ TEST_F(WorkplaceTest, OverlongTextsNeverReachTheStoreCut) {
 }
 
 TEST_F(WorkplaceTest, DialogYesHandsACopyOfTheRecordOnAndNoDoesNot) {
-  ui_.presses = {1};
+  ui_.PressAny(1);
   EXPECT_EQ(RunWorkplacePhase(session_, selection_), 1);
   ASSERT_TRUE(session_.workplaceRequest);
   EXPECT_EQ(session_.workplaceRequest->entryCount, 5);
   EXPECT_EQ(session_.selection, nullptr);
 
-  ui_.presses = {2};
+  ui_.PressAny(2);
   EXPECT_EQ(RunWorkplacePhase(session_, selection_), 0);
   EXPECT_FALSE(session_.workplaceRequest);
 }

@@ -5,7 +5,7 @@
 #include "frontends/mini_installer.h"
 #include "frontends/silent/silent_front_end.h"
 #include "support/host_files.h"
-#include "support/scripted_windows.h"
+#include "support/scripted_ui.h"
 #include "support/temp_directory.h"
 
 namespace varno {
@@ -17,21 +17,21 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
   const testing::TempDirectory dir;
   const std::string path = dir / "recorded.rsp";
   std::string recorded;
-  std::vector<int> recordedBoxes;
+  std::vector<std::uint16_t> recordedBoxes;
   {
-    ScriptedWindows ui;
+    testing::ScriptedUi ui;
     std::string error;
     ASSERT_TRUE(ui.StartRecording(path, &error)) << error;
-    ui.steps.push_back([&](Hwnd d) {
+    ui.OnAnyDialog([&](testing::ScriptedUi&, Hwnd d) {
       ui.UserSetText(ui.ControlOf(d, 100), "E:\\X");
       ui.UserPress(d, 1);
     });
-    ui.steps.push_back([&](Hwnd d) {
+    ui.OnAnyDialog([&](testing::ScriptedUi&, Hwnd d) {
       ui.UserSetText(ui.ControlOf(d, 100), "C:\\FIRST");
       ui.UserSetText(ui.ControlOf(d, 100), "C:\\MY APP");  // only the last text counts
       ui.UserPress(d, 1);
     });
-    ui.steps.push_back([&](Hwnd d) {
+    ui.OnAnyDialog([&](testing::ScriptedUi&, Hwnd d) {
       ui.UserToggleItem(ui.ControlOf(d, 100), 1);
       ui.UserPress(d, 1);
     });
@@ -45,9 +45,9 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
         ui.UserCancel(d);
       }
     };
-    ui.boxAnswers = {MBID_OK, MBID_NO, MBID_YES};
+    for (int answer : {MBID_OK, MBID_NO, MBID_YES}) ui.AnswerAnyBox(answer);
     recorded = MiniInstaller(ui).Run();
-    for (const MessageBoxSpec& box : ui.boxes) recordedBoxes.push_back(box.textId);
+    recordedBoxes = ui.BoxIds();
   }
   EXPECT_EQ(recorded, "dest=C:\\MY APP lines=1,3 copied=7000 result=0");
   EXPECT_EQ(testing::ReadHostFile(path),
@@ -72,11 +72,11 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
             "Error !: Please enter a valid directory name.\n"
             "Installation: Leave?\nInstallation: Leave?\n");
   EXPECT_TRUE(silent.UnusedAnswers().empty());
-  EXPECT_EQ(recordedBoxes, (std::vector<int>{22, 18, 18}));
+  EXPECT_EQ(recordedBoxes, (std::vector<std::uint16_t>{22, 18, 18}));
 }
 
 TEST(RecordReplay, RecordingCannotStartWithoutItsFile) {
-  ScriptedWindows ui;
+  testing::ScriptedUi ui;
   std::string error;
   EXPECT_FALSE(ui.StartRecording("/nonexistent-dir/x.rsp", &error));
   EXPECT_EQ(error, "/nonexistent-dir/x.rsp: cannot create the record file");

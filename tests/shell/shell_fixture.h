@@ -1,15 +1,13 @@
-// Test helpers for the shell, destination and components: a front end that
-// runs dialogs from a queue of scripted actions and answers and logs
-// message boxes, a temporary drive C:, and a session over both.
+// Test helpers for the shell, destination and components: a temporary
+// drive C:, a host over it with faults to arm, and a session over it with
+// the scripted front end.
 
 #ifndef VARNO_TESTS_SHELL_SHELL_FIXTURE_H_
 #define VARNO_TESTS_SHELL_SHELL_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,81 +19,11 @@
 #include "script/script_sections.h"
 #include "session/session.h"
 #include "support/host_files.h"
+#include "support/scripted_ui.h"
 #include "support/temp_directory.h"
 #include "support/user_directories.h"
-#include "window/window_system_base.h"
 
 namespace varno::testing {
-
-// A front end whose user is a list of actions per dialog id, taken in
-// turn each time that dialog waits; a dialog with no action left stops the
-// run (every loop then ends with 0). Boxes are answered from a list per
-// string id, else with their first button, and every box is logged.
-class ScriptedUi : public WindowSystemBase {
- public:
-  using Action = std::function<void(ScriptedUi&, Hwnd dialog)>;
-
-  void OnDialog(std::uint16_t id, Action action) { actions_[id].push_back(std::move(action)); }
-  // Shortcuts: press a button; type into a field, then press.
-  void Press(std::uint16_t dialog, std::uint16_t button) {
-    OnDialog(dialog, [button](ScriptedUi& ui, Hwnd d) { ui.UserPress(d, button); });
-  }
-  void TypeAndPress(std::uint16_t dialog, std::uint16_t field, std::string text,
-                    std::uint16_t button) {
-    OnDialog(dialog, [=](ScriptedUi& ui, Hwnd d) {
-      ui.UserSetText(ui.ControlOf(d, field), text);
-      ui.UserPress(d, button);
-    });
-  }
-  void AnswerBox(std::uint16_t textId, int answer) { answers_[textId].push_back(answer); }
-
-  struct Shown {
-    Hwnd owner;
-    MessageBoxSpec box;
-    int answer;
-  };
-  std::vector<Shown> boxes;
-  std::vector<std::uint16_t> dialogsStarted;
-  std::string stopReason;
-
-  // The string ids of the boxes shown, in order.
-  std::vector<std::uint16_t> BoxIds() const {
-    std::vector<std::uint16_t> ids;
-    for (const Shown& s : boxes) ids.push_back(s.box.textId);
-    return ids;
-  }
-
-  using WindowSystemBase::DialogId;
-
- protected:
-  void WaitForUser(Hwnd dialog) override {
-    std::deque<Action>& queue = actions_[DialogId(dialog)];
-    if (queue.empty()) {
-      stopReason = "dialog " + std::to_string(DialogId(dialog)) + " has no action left";
-      Stop(stopReason);
-      return;
-    }
-    Action action = std::move(queue.front());
-    queue.pop_front();
-    action(*this, dialog);
-  }
-  int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override {
-    int answer = DefaultAnswer(box.buttons);
-    std::deque<int>& queue = answers_[box.textId];
-    if (!queue.empty()) {
-      answer = queue.front();
-      queue.pop_front();
-    }
-    boxes.push_back(Shown{owner, box, answer});
-    return answer;
-  }
-  void ShowUnaskedBox(const MessageBoxSpec& box) override { boxes.push_back(Shown{0, box, 0}); }
-  void OnDialogStarted(Hwnd dialog) override { dialogsStarted.push_back(DialogId(dialog)); }
-
- private:
-  std::map<std::uint16_t, std::deque<Action>> actions_;
-  std::map<std::uint16_t, std::deque<int>> answers_;
-};
 
 // A host whose drives all report one file system kind and, when set, a
 // fixed free space; everything else goes to the real host (with fault

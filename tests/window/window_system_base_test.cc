@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "resources/resources.h"
-#include "support/scripted_windows.h"
+#include "support/scripted_ui.h"
 
 namespace varno {
 namespace {
+
+using testing::LambdaProc;
+using testing::ScriptedUi;
 
 constexpr ControlTemplate kControls[] = {
     {100, ControlKind::kEntryField, "", 8, 25, 135, 12, kMargin},
@@ -34,7 +37,7 @@ std::string Name(std::uint32_t msg, MParam mp1) {
 }
 
 struct Fixture : ::testing::Test {
-  ScriptedWindows ws;
+  ScriptedUi ws;
   std::vector<std::string> log;
 
   LambdaProc::Fn Logging(LambdaProc::Fn then = {}) {
@@ -76,7 +79,7 @@ TEST_F(Fixture, DialogGeometryFollowsTheFontInDialogUnits) {
     if (msg == WM_INITDLG) seen = h;
     return LambdaProc::kPass;
   });
-  ws.steps.push_back([&](Hwnd d) {
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
     // Nominal font 8 x 16: a dialog unit is 2 x 2 pixels.
     EXPECT_EQ(ws.ParentOf(d), client);
     Rect r = ws.WindowRect(d);
@@ -99,7 +102,7 @@ TEST_F(Fixture, DialogGeometryFollowsTheFontInDialogUnits) {
 
 TEST_F(Fixture, DefaultProcEndsDialogsOnCommandsAndCloseMeansCancel) {
   LambdaProc proc(ws, Logging());
-  ws.steps.push_back([&](Hwnd d) { ws.Post(d, WM_CLOSE); });
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) { ws.Post(d, WM_CLOSE); });
   EXPECT_EQ(ws.RunDialog(0, kDialog, proc, nullptr), 2);
   EXPECT_EQ(log, (std::vector<std::string>{"measure", "init", "control 1000/3", "msg 41",
                                            "command 2", "destroy"}));
@@ -129,14 +132,14 @@ TEST_F(Fixture, NestedModalLoopsEachEndWithTheirOwnResult) {
     }
     return LambdaProc::kPass;
   });
-  ws.boxAnswers.push_back(MBID_NO);
-  ws.steps.push_back([&](Hwnd d) { EXPECT_TRUE(ws.UserPress(d, 3)); });
-  ws.steps.push_back([&](Hwnd d) {
+  ws.AnswerAnyBox(MBID_NO);
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) { EXPECT_TRUE(ws.UserPress(d, 3)); });
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
     EXPECT_EQ(ws.DialogId(d), 43);
     EXPECT_EQ(ws.ModalDialogs().size(), 2u);
     ws.UserPress(d, 1);
   });
-  ws.steps.push_back([&](Hwnd d) {
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
     EXPECT_EQ(ws.DialogId(d), 42);
     ws.UserPress(d, 2);
   });
@@ -144,7 +147,7 @@ TEST_F(Fixture, NestedModalLoopsEachEndWithTheirOwnResult) {
   EXPECT_EQ(innerResult, 7);
   EXPECT_EQ(boxAnswer, MBID_NO);
   ASSERT_EQ(ws.boxes.size(), 1u);
-  EXPECT_EQ(ws.boxes[0].textId, 18);
+  EXPECT_EQ(ws.boxes[0].box.textId, 18);
   EXPECT_FALSE(ws.IsWindow(innerHandle));
   EXPECT_EQ(ws.ActiveDialog(), 0u);
 }
@@ -162,14 +165,14 @@ TEST_F(Fixture, DismissDestroysAtOnceAndHandlesAreNotReused) {
     }
     return LambdaProc::kPass;
   }));
-  ws.steps.push_back([&](Hwnd d) { ws.UserPress(d, 1); });
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) { ws.UserPress(d, 1); });
   EXPECT_EQ(ws.RunDialog(0, kDialog, proc, nullptr), 5);
   EXPECT_FALSE(wasWindowAfterDismiss);
   EXPECT_EQ(log.back(), "destroy");
 
   Hwnd firstDialog = first;
   Hwnd firstControl = first + 1;
-  ws.steps.push_back([&](Hwnd d) {
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
     EXPECT_NE(d, firstDialog);
     EXPECT_FALSE(ws.IsWindow(firstControl));
     ws.UserPress(d, 1);
@@ -190,7 +193,7 @@ TEST_F(Fixture, ListSelectionNotifiesAndDrawsOnlyChangedLines) {
     }
     return LambdaProc::kPass;
   }));
-  ws.steps.push_back([&](Hwnd d) {
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
     Hwnd list = ws.ControlOf(d, 200);
     for (const char* text : {"a", "b", "c"}) ws.ListInsertItem(list, text);
     ws.ListSetItemHandle(list, 1, 4096);
@@ -229,7 +232,7 @@ TEST_F(Fixture, UserInputRespectsLimitsAndDisabledButtons) {
     }
     return LambdaProc::kPass;
   });
-  ws.steps.push_back([&](Hwnd d) {
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
     Hwnd entry = ws.ControlOf(d, 100);
     ws.UserSetText(entry, "ABCDEFGH");
     EXPECT_EQ(ws.WindowText(entry), "ABCDE");
@@ -287,21 +290,22 @@ TEST_F(Fixture, StoppingEndsLoopsAndAnswersBoxesNegatively) {
     }
     return LambdaProc::kPass;
   });
-  ws.steps.push_back([&](Hwnd d) { ws.UserPress(d, 1); });
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) { ws.UserPress(d, 1); });
   EXPECT_EQ(ws.RunDialog(0, kDialog, proc, nullptr), 0);
   EXPECT_EQ(innerResult, 0);
   EXPECT_EQ(box, MBID_NO);
-  EXPECT_TRUE(ws.boxes.empty());
+  ASSERT_EQ(ws.boxes.size(), 1u);
+  EXPECT_FALSE(ws.boxes[0].asked);  // shown, but its user was not asked
   EXPECT_EQ(ws.StopReason(), "enough");
 }
 
 TEST(Resources, TemplatesStringsAndPicture) {
   // Dialog 500 names two controls 100; the first, the drive field, is found.
-  ScriptedWindows ws;
+  ScriptedUi ws;
   LambdaProc proc(ws, {});
   const DialogTemplate* drive = FindDialogTemplate(500);
   ASSERT_NE(drive, nullptr);
-  ws.steps.push_back([&](Hwnd d) {
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
     EXPECT_EQ(ws.WindowText(ws.ControlOf(d, 100)), "A:\\");
     EXPECT_EQ(ws.WindowText(d), "Drive Problem");
     ws.UserPress(d, 2);
