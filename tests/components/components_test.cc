@@ -4,19 +4,20 @@
 
 #include "script/script_model.h"
 #include "session/session.h"
-#include "shell/shell_fixture.h"
+#include "support/sample_script.h"
+#include "support/session_fixture.h"
 
 namespace varno {
 namespace {
 
 using testing::ScriptedUi;
-using testing::ShellTest;
+using testing::SessionTest;
 
 constexpr std::int64_t kK = 1024;
 
 // The sample offers Extras (50K) and Tools (10K, also required); Tools and
 // the two required files (100K, 28K) make 138K needed before any choice.
-class ComponentsTest : public ShellTest {
+class ComponentsTest : public SessionTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadScript(testing::kSampleScript));

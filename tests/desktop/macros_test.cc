@@ -9,6 +9,9 @@
 namespace varno {
 namespace {
 
+using testing::DesktopTest;
+using testing::kSetupLines;
+
 class MacrosTest : public DesktopTest {
  protected:
   void SetUp() override {

@@ -10,6 +10,11 @@
 namespace varno {
 namespace {
 
+using testing::DesktopTest;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+using testing::kSetupLines;
+
 const std::string kDirectories =
     "[directories]\n"
     "0,D:\\PROG\n"

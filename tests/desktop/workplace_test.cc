@@ -8,6 +8,9 @@
 namespace varno {
 namespace {
 
+using testing::DesktopTest;
+using testing::kSetupLines;
+
 struct Created {
   std::string objectClass, title, setup, location;
   std::uint32_t flags;

@@ -5,16 +5,17 @@
 #include <filesystem>
 
 #include "script/script_model.h"
-#include "shell/shell_fixture.h"
+#include "support/sample_script.h"
+#include "support/session_fixture.h"
 
 namespace varno {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::kSampleScript;
-using testing::ShellTest;
+using testing::SessionTest;
 
-class DestinationTest : public ShellTest {
+class DestinationTest : public SessionTest {
  protected:
   void SetUp() override { ASSERT_TRUE(LoadScript(kSampleScript)); }
   bool IsDir(const std::string& relativeOnC) { return fs::is_directory(OnC(relativeOnC)); }

@@ -5,14 +5,15 @@
 #include <array>
 
 #include "script/script_model.h"
-#include "shell/shell_fixture.h"
+#include "support/sample_script.h"
+#include "support/session_fixture.h"
 
 namespace varno {
 namespace {
 
-using testing::ShellTest;
+using testing::SessionTest;
 
-class MessagesTest : public ShellTest {
+class MessagesTest : public SessionTest {
  protected:
   void SetUp() override { ASSERT_TRUE(LoadScript(testing::kSampleScript)); }
   void MakeMainWindow(int width, int height) {

@@ -6,18 +6,19 @@
 
 #include "shell/main_window.h"
 #include "shell/program.h"
-#include "shell/shell_fixture.h"
+#include "support/sample_script.h"
+#include "support/session_fixture.h"
 
 namespace varno {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScriptedUi;
-using testing::ShellTest;
+using testing::SessionTest;
 using Ids = std::vector<std::uint16_t>;
 
 // The sequence with the main window up, as the program runs it.
-class InstallSequenceTest : public ShellTest {
+class InstallSequenceTest : public SessionTest {
  protected:
   void SetUp() override {
     for (const char* name : {"PROG.EXE", "HELP.TXT", "EXTRA.DAT", "TOOLS.DAT"}) {

@@ -4,16 +4,17 @@
 
 #include "script/script_model.h"
 #include "session/user_messages.h"
-#include "shell/shell_fixture.h"
+#include "support/sample_script.h"
+#include "support/session_fixture.h"
 
 namespace varno {
 namespace {
 
-using testing::ShellTest;
+using testing::SessionTest;
 
 // The headless front ends have an 8 x 16 font, a 1024 x 768 screen, 32 x 32
 // icons and a 20-pixel title bar.
-class MainWindowTest : public ShellTest {
+class MainWindowTest : public SessionTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadScript(testing::kSampleScript));

@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/shell_fixture.h"
+#include "support/sample_script.h"
+#include "support/session_fixture.h"
 
 namespace varno {
 namespace {
 
-using testing::ShellTest;
+using testing::SessionTest;
 using Ids = std::vector<std::uint16_t>;
 
-class ProgramTest : public ShellTest {
+class ProgramTest : public SessionTest {
  protected:
   void WriteProduct(const std::string& execSection) {
     for (const char* name : {"PROG.EXE", "HELP.TXT", "EXTRA.DAT", "TOOLS.DAT"}) {

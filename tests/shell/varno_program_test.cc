@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell_fixture.h"
 #include "support/host_files.h"
+#include "support/sample_script.h"
 #include "support/temp_directory.h"
 #include "support/user_directories.h"
 

@@ -11,6 +11,10 @@
 namespace varno {
 namespace {
 
+using testing::DesktopTest;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
 namespace fs = std::filesystem;
 
 std::vector<std::string> FilesIn(const std::string& directory) {
@@ -67,9 +71,9 @@ class DesktopStoreTest : public DesktopTest {
     WriteHostFile(DriveD() + "/My Prog/RUN.EXE", "MZ");
     WriteHostFile(DriveD() + "/My Prog/TOOL.EXE", "");
   }
-  std::string Desktop() const { return Home() + "/Desktop"; }
-  std::string Data() const { return Home() + "/.local/share"; }
-  std::string Config() const { return Home() + "/.config"; }
+  std::string Desktop() const { return user_.home() + "/Desktop"; }
+  std::string Data() const { return user_.home() + "/.local/share"; }
+  std::string Config() const { return user_.home() + "/.config"; }
 
   // What an installation hands the store for a folder with two programs.
   void Install(DesktopObjectStore& store, bool withTool = true) {
@@ -215,7 +219,7 @@ TEST(DesktopEntryText, TheDesktopDirectoryComesFromUserDirs) {
 
 TEST_F(DesktopStoreTest, UserDirsNamesTheDesktop) {
   WriteHostFile(Config() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
-  EXPECT_EQ(XdgDirectories::FromEnvironment().desktop, Home() + "/Bureau");
+  EXPECT_EQ(XdgDirectories::FromEnvironment().desktop, user_.home() + "/Bureau");
 }
 
 TEST(IcoToPng, DecodesBitmapsAndPassesPngImagesOn) {

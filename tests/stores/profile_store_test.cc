@@ -9,6 +9,10 @@
 namespace varno {
 namespace {
 
+using testing::DesktopTest;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
 TEST(IniTextTest, AnEditChangesOnlyItsOwnLine) {
   const std::string original =
       "; the user's comment\r\n"

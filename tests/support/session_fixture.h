@@ -1,21 +1,24 @@
-// Test helpers for the shell, destination and components: a temporary
-// drive C:, a host over it with faults to arm, and a session over it with
-// the scripted front end.
+// A session for tests of the phases: drives C: and D: are scratch
+// directories (the user's home and XDG directories too), the host is the
+// real one behind a TestHost that can fake the file system, the free space
+// and refused files and that records the programs started instead of
+// starting them, and the user is a ScriptedUi. LoadScript loads a script
+// from text the way the installer loads its script file.
 
-#ifndef VARNO_TESTS_SHELL_SHELL_FIXTURE_H_
-#define VARNO_TESTS_SHELL_SHELL_FIXTURE_H_
+#ifndef VARNO_TESTS_SUPPORT_SESSION_FIXTURE_H_
+#define VARNO_TESTS_SUPPORT_SESSION_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/drive_map.h"
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
-#include "script/script_model.h"
 #include "script/script_sections.h"
 #include "session/session.h"
 #include "support/host_files.h"
@@ -65,27 +68,19 @@ class TestHost : public FaultInjectionHost {
   }
 };
 
-// A session on drive C: (a temporary directory) with the scripted front
-// end; the script is written to a source directory beside it.
-class ShellTest : public ::testing::Test {
+class SessionTest : public ::testing::Test {
  protected:
-  ShellTest()
+  SessionTest()
       : user_(root_.path()), posix_(MakeDrives()), host_(posix_), session_(ui_, host_) {}
 
-  DriveMap MakeDrives() {
-    DriveMap map;
-    map.Set(3, root_.Subdirectory("drive_c"));
-    map.Set(4, root_.Subdirectory("drive_d"));
-    return map;
-  }
-
+  std::string DriveC() const { return root_ / "drive_c"; }
+  std::string DriveD() const { return root_ / "drive_d"; }
   // The host path of a drive C: path written with '/' ("PROG/a").
-  std::string OnC(const std::string& relative) const {
-    return root_.path() + "/drive_c/" + relative;
-  }
-  std::string SourceDir() const { return root_.path() + "/source"; }
+  std::string OnC(const std::string& relative) const { return DriveC() + "/" + relative; }
+  // Where LoadScript writes the script, beside the drives.
+  std::string SourceDir() const { return root_ / "source"; }
 
-  // Writes the script and loads it into the session.
+  // Writes the script to the source directory and loads it into the session.
   bool LoadScript(const std::string& text) {
     WriteHostFile(SourceDir() + "/VEVEDA2.INF", text);
     bool outOfMemory = false;
@@ -99,32 +94,16 @@ class ShellTest : public ::testing::Test {
   PosixHost posix_;
   TestHost host_;
   Session session_;
-};
 
-// A small product: two required files, two offered components (one also
-// required), a keyed subdirectory and a comment.
-inline constexpr const char* kSampleScript = R"([setup]
-PACKAGENAME,"Spreadsheet Setup"
-CAPTIONNAME,Spreadsheet
-APPNAME,Spreadsheet
-RELEASESTRING,1.0
-COPYRIGHTSTR,"(c) the makers"
-[disks]
-1,A:\,"Disk 1"
-[directories]
-0,C:\SHEET
-A,\SAMPLES
-2,\SHARED
-[apps]
-0,R,0,,PROG.EXE,,,,100
-0,R,0,,HELP.TXT,,,,28
-0,D,0,,EXTRA.DAT,,Extras,"Sample sheets and templates",50
-0,DR,0,,TOOLS.DAT,,Tools,"Macro tools",10
-[comments]
-@0
-"Welcome to Spreadsheet"
-)";
+ private:
+  DriveMap MakeDrives() const {
+    DriveMap map;
+    map.Set(3, root_.Subdirectory("drive_c"));
+    map.Set(4, root_.Subdirectory("drive_d"));
+    return map;
+  }
+};
 
 }  // namespace varno::testing
 
-#endif  // VARNO_TESTS_SHELL_SHELL_FIXTURE_H_
+#endif  // VARNO_TESTS_SUPPORT_SESSION_FIXTURE_H_
