@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/desktop_fixture.h"
-#include "desktop/workplace.h"
 #include "stores/ico_to_png.h"
+#include "stores_fixture.h"
+#include "support/host_files.h"
 
 namespace varno {
 namespace {
 
-using testing::DesktopTest;
 using testing::ReadHostFile;
 using testing::WriteHostFile;
 
@@ -64,31 +63,37 @@ std::string TinyIco() {
   return ico + dib;
 }
 
-class DesktopStoreTest : public DesktopTest {
+// The setup strings an installation hands the store for a folder, and for a
+// Windows and a native program in it.
+constexpr const char* kFolderSetup =
+    "OPEN=ICON;ICONVIEW=FLOWED;ICONFILE=D:\\My Prog\\QVFOLD.ICO;OBJECTID=<Sample Apps>";
+constexpr const char* kRunSetup =
+    "PROGTYPE=WIN;NOAUTOCLOSE=NO;EXENAME=D:\\My Prog\\run.exe;STARTUPDIR=D:\\My Prog\\";
+constexpr const char* kToolSetup =
+    "PROGTYPE=PM;NOAUTOCLOSE=NO;EXENAME=D:\\My Prog\\TOOL.EXE;STARTUPDIR=D:\\My Prog\\";
+
+class DesktopStoreTest : public testing::StoresTest {
  protected:
   void SetUp() override {
     WriteHostFile(DriveD() + "/My Prog/QVFOLD.ICO", TinyIco());
     WriteHostFile(DriveD() + "/My Prog/RUN.EXE", "MZ");
     WriteHostFile(DriveD() + "/My Prog/TOOL.EXE", "");
   }
-  std::string Desktop() const { return user_.home() + "/Desktop"; }
-  std::string Data() const { return user_.home() + "/.local/share"; }
-  std::string Config() const { return user_.home() + "/.config"; }
+  std::string Desktop() const { return Home() + "/Desktop"; }
+  std::string Data() const { return Home() + "/.local/share"; }
+  std::string Config() const { return Home() + "/.config"; }
 
   // What an installation hands the store for a folder with two programs.
   void Install(DesktopObjectStore& store, bool withTool = true) {
-    ASSERT_NE(store.CreateObject("WPFolder", "Sample Apps",
-                                 FolderSetupString("D:\\My Prog\\", "Sample Apps"),
-                                 "<WP_DESKTOP>", kCreateReplaceIfExists),
+    ASSERT_NE(store.CreateObject("WPFolder", "Sample Apps", kFolderSetup, "<WP_DESKTOP>",
+                                 kCreateReplaceIfExists),
               0u);
-    ASSERT_NE(store.CreateObject("WPProgram", "Run it",
-                                 ProgramSetupString(true, "D:\\My Prog\\", "run.exe"),
-                                 "<Sample Apps>", kCreateReplaceIfExists),
+    ASSERT_NE(store.CreateObject("WPProgram", "Run it", kRunSetup, "<Sample Apps>",
+                                 kCreateReplaceIfExists),
               0u);
     if (withTool) {
-      ASSERT_NE(store.CreateObject("WPProgram", "Tool",
-                                   ProgramSetupString(false, "D:\\My Prog\\", "TOOL.EXE"),
-                                   "<Sample Apps>", kCreateReplaceIfExists),
+      ASSERT_NE(store.CreateObject("WPProgram", "Tool", kToolSetup, "<Sample Apps>",
+                                   kCreateReplaceIfExists),
                 0u);
     }
   }
@@ -173,9 +178,8 @@ TEST_F(DesktopStoreTest, ASecondInstallationReplacesItsEntriesAndMakesNoCopies) 
 
 TEST_F(DesktopStoreTest, AProgramNeedsItsFolder) {
   XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
-  EXPECT_EQ(store.CreateObject("WPProgram", "Lost",
-                               ProgramSetupString(false, "D:\\My Prog\\", "TOOL.EXE"),
-                               "<Nowhere>", kCreateReplaceIfExists),
+  EXPECT_EQ(store.CreateObject("WPProgram", "Lost", kToolSetup, "<Nowhere>",
+                               kCreateReplaceIfExists),
             0u);
   EXPECT_EQ(store.CreateObject("WPFolder", "Nested", "OBJECTID=<Nested>", "<Elsewhere>",
                                kCreateReplaceIfExists),
@@ -219,7 +223,7 @@ TEST(DesktopEntryText, TheDesktopDirectoryComesFromUserDirs) {
 
 TEST_F(DesktopStoreTest, UserDirsNamesTheDesktop) {
   WriteHostFile(Config() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
-  EXPECT_EQ(XdgDirectories::FromEnvironment().desktop, user_.home() + "/Bureau");
+  EXPECT_EQ(XdgDirectories::FromEnvironment().desktop, Home() + "/Bureau");
 }
 
 TEST(IcoToPng, DecodesBitmapsAndPassesPngImagesOn) {

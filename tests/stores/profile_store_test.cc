@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/desktop_fixture.h"
+#include "stores_fixture.h"
+#include "support/host_files.h"
 
 namespace varno {
 namespace {
 
-using testing::DesktopTest;
 using testing::ReadHostFile;
 using testing::WriteHostFile;
 
@@ -87,7 +87,7 @@ TEST(IniTextTest, RefusesWhatWouldNotReadBackTheSame) {
   }
 }
 
-class ProfileTest : public DesktopTest {};
+class ProfileTest : public testing::StoresTest {};
 
 TEST_F(ProfileTest, OpeningCreatesTheFileOnlyWhereItsDirectoryExists) {
   ProfileOpenError error;
