@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "codec/codec_corpus.h"
 #include "codec/explode.h"
 #include "codec/implode.h"
-#include "codec/storm_oracle.h"
+#include "support/codec_corpus.h"
+#include "support/storm_oracle.h"
 
 extern "C" {
 unsigned int implode(unsigned int (*read_buf)(char*, unsigned int*, void*),

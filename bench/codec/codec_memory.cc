@@ -19,9 +19,9 @@
 #include <vector>
 #include <algorithm>
 
-#include "codec/codec_corpus.h"
 #include "codec/explode.h"
 #include "codec/implode.h"
+#include "support/codec_corpus.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "codec/codec_corpus.h"
-#include "codec/codec_io.h"
-#include "codec/storm_oracle.h"
+#include "codec_io.h"
+#include "support/codec_corpus.h"
+#include "support/storm_oracle.h"
 
 namespace varno {
 namespace {

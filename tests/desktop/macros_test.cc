@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/desktop_fixture.h"
+#include "desktop_fixture.h"
 
 namespace varno {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/desktop_fixture.h"
+#include "desktop_fixture.h"
 #include "host/fault_injection_host.h"
 
 namespace varno {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/desktop_fixture.h"
+#include "desktop_fixture.h"
 #include "stores/desktop_store.h"
 
 namespace varno {

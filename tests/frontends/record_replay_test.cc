@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "frontends/mini_installer.h"
 #include "frontends/silent/silent_front_end.h"
 #include "support/host_files.h"
+#include "support/mini_installer.h"
 #include "support/scripted_ui.h"
 #include "support/temp_directory.h"
 

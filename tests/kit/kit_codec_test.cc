@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "codec/codec_corpus.h"
-#include "codec/storm_oracle.h"
+#include "support/codec_corpus.h"
 #include "support/host_files.h"
+#include "support/storm_oracle.h"
 #include "support/temp_directory.h"
 
 namespace varno {

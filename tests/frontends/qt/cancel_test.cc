@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "frontends/qt/gui_fixture.h"
+#include "gui_fixture.h"
 #include "transfer/file_copy.h"
 
 namespace varno::testing {

@@ -1,4 +1,4 @@
-#include "frontends/qt/gui_driver.h"
+#include "gui_driver.h"
 
 #include <gtest/gtest.h>
 

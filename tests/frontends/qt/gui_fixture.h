@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "frontends/qt/gui_driver.h"
 #include "frontends/qt/qt_front_end.h"
+#include "gui_driver.h"
 #include "host/drive_map.h"
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "frontends/qt/gui_fixture.h"
 #include "frontends/qt/qt_widgets.h"
+#include "gui_fixture.h"
 
 namespace varno::testing {
 namespace {

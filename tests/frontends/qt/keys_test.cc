@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "frontends/qt/gui_fixture.h"
 #include "frontends/silent/silent_front_end.h"
+#include "gui_fixture.h"
 
 namespace varno::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "frontends/qt/gui_fixture.h"
 #include "frontends/qt/qt_painter.h"
+#include "gui_fixture.h"
 #include "resources/resources.h"
 #include "session/user_messages.h"
 #include "shell/find_script.h"

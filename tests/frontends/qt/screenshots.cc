@@ -17,9 +17,9 @@
 #include <QPainter>
 #include <QTest>
 
-#include "frontends/qt/gui_driver.h"
 #include "frontends/qt/qt_painter.h"
 #include "frontends/qt/qt_widgets.h"
+#include "gui_driver.h"
 #include "host/drive_map.h"
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "frontends/mini_installer.h"
+#include "support/mini_installer.h"
 
 namespace varno {
 namespace {

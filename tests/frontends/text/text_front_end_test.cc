@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "frontends/mini_installer.h"
 #include "frontends/silent/silent_front_end.h"
+#include "support/mini_installer.h"
 #include "support/temp_directory.h"
 #include "transfer/copy_signals.h"
 

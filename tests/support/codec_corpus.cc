@@ -1,4 +1,4 @@
-#include "codec/codec_corpus.h"
+#include "support/codec_corpus.h"
 
 #include <cstdint>
 #include <cstring>

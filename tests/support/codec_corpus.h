@@ -1,8 +1,8 @@
 // Deterministic inputs for the codec's tests, fuzz seeds and benchmarks:
 // each kind stresses a different part of an imploded stream.
 
-#ifndef VARNO_TESTS_CODEC_CODEC_CORPUS_H_
-#define VARNO_TESTS_CODEC_CODEC_CORPUS_H_
+#ifndef VARNO_TESTS_SUPPORT_CODEC_CORPUS_H_
+#define VARNO_TESTS_SUPPORT_CODEC_CORPUS_H_
 
 #include <cstddef>
 #include <string>
@@ -32,4 +32,4 @@ std::vector<Sample> Samples();
 
 }  // namespace varno::codec_corpus
 
-#endif  // VARNO_TESTS_CODEC_CODEC_CORPUS_H_
+#endif  // VARNO_TESTS_SUPPORT_CODEC_CORPUS_H_

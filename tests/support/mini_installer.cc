@@ -1,4 +1,4 @@
-#include "frontends/mini_installer.h"
+#include "support/mini_installer.h"
 
 #include <unistd.h>
 

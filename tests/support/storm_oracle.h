@@ -3,8 +3,8 @@
 // points without declaring them in its header, so they are declared here
 // with their published signatures.
 
-#ifndef VARNO_TESTS_CODEC_STORM_ORACLE_H_
-#define VARNO_TESTS_CODEC_STORM_ORACLE_H_
+#ifndef VARNO_TESTS_SUPPORT_STORM_ORACLE_H_
+#define VARNO_TESTS_SUPPORT_STORM_ORACLE_H_
 
 #include <cstdint>
 #include <vector>
@@ -22,4 +22,4 @@ unsigned Explode(const Bytes& stream, Bytes* out);
 
 }  // namespace varno::storm
 
-#endif  // VARNO_TESTS_CODEC_STORM_ORACLE_H_
+#endif  // VARNO_TESTS_SUPPORT_STORM_ORACLE_H_

@@ -1,4 +1,4 @@
-#include "codec/storm_oracle.h"
+#include "support/storm_oracle.h"
 
 #include <algorithm>
 #include <cstring>

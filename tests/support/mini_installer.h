@@ -4,8 +4,8 @@
 // bytes, pumping after each, with a progress bar and a Cancel that asks.
 // Run() returns what happened, so two runs can be compared.
 
-#ifndef VARNO_TESTS_FRONTENDS_MINI_INSTALLER_H_
-#define VARNO_TESTS_FRONTENDS_MINI_INSTALLER_H_
+#ifndef VARNO_TESTS_SUPPORT_MINI_INSTALLER_H_
+#define VARNO_TESTS_SUPPORT_MINI_INSTALLER_H_
 
 #include <functional>
 #include <string>
@@ -33,4 +33,4 @@ class MiniInstaller {
 
 }  // namespace varno
 
-#endif  // VARNO_TESTS_FRONTENDS_MINI_INSTALLER_H_
+#endif  // VARNO_TESTS_SUPPORT_MINI_INSTALLER_H_
