@@ -44,7 +44,7 @@ TEST_F(InstallTest, TheDiskPromptShowsTheDiskAndKeepsTheTypedPlace) {
         boxes.push_back(std::to_string(box.textId) + " " + box.text);
         if (box.textId == 118) fs::rename(root_ + "/outside", Disk2());
       },
-      [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, TestHost&) {
+      [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, InstallHost&) {
         if (id != 100) return;
         const WindowData* d = ui.Find(dialog);
         prompts.push_back({TextOf(ui, dialog, 2000), TextOf(ui, dialog, 100), d ? d->note : ""});
@@ -106,12 +106,12 @@ TEST_F(InstallTest, TryAgainAtTheDriveProblemCreatesTheFile) {
     std::string driveField;
     const int code = Install(
         std::string(kScriptHead) + "0,R,0,,ONE.TXT,,,,1\n", "dialog 500\n press 1\n",
-        [&](TestHost& host) {
+        [&](InstallHost& host) {
           host.createError = HostError::kAccessDenied;
           if (c.lookupFails) host.lookupError = HostError::kAccessDenied;
         },
         {},
-        [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, TestHost& host) {
+        [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, InstallHost& host) {
           if (id != 500) return;
           driveField = TextOf(ui, dialog, 100);
           host.createError = HostError::kNone;
@@ -141,7 +141,7 @@ TEST_F(InstallTest, TheOverwriteQuestionAndTheBytesOfKeptFiles) {
   std::vector<std::string> questions;
   bool focusOnYes = true;
   ASSERT_EQ(Install(script, "dialog 5000\n press 2\ndialog 5000\n press 1\n", {}, {},
-                    [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, TestHost&) {
+                    [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, InstallHost&) {
                       if (id != 5000) return;
                       questions.push_back(TextOf(ui, dialog, 100));
                       focusOnYes = focusOnYes && ui.FocusWindow() == ui.ControlOf(dialog, 1);
@@ -193,7 +193,7 @@ TEST_F(InstallTest, ASignalDuringTheCopyCancelsIt) {
 0,R,0,,LAST.DAT,,,,1
 )";
   int writes = 0;
-  const int code = Install(script, "", [&](TestHost& host) {
+  const int code = Install(script, "", [&](InstallHost& host) {
     host.afterWrite = [&writes] {
       if (++writes == 2) std::raise(SIGTERM);  // in the middle of BIG.DAT
     };

@@ -177,7 +177,7 @@ BIN,\BIN
 
 // The host of the installations: fault injection by operation number, and
 // by kind once armed (every file created on drive C: or every write fails).
-class TestHost : public FaultInjectionHost {
+class InstallHost : public FaultInjectionHost {
  public:
   using FaultInjectionHost::FaultInjectionHost;
   HostError createError = HostError::kNone;
@@ -274,17 +274,17 @@ class InstallTest : public ::testing::Test {
   }
 
   int Install(const std::string& script, const std::string& responses,
-              std::function<void(TestHost&)> arm = {},
+              std::function<void(InstallHost&)> arm = {},
               std::function<void(const MessageBoxSpec&)> beforeBox = {},
-              std::function<void(HookedSilentFrontEnd&, Hwnd, std::uint16_t, TestHost&)> started =
-                  {}) {
+              std::function<void(HookedSilentFrontEnd&, Hwnd, std::uint16_t, InstallHost&)>
+                  started = {}) {
     WriteHostFile(Disk1() + "/VEVEDA2.INF", script);
     DriveMap drives;
     drives.Set(1, Disk1());
     drives.Set(2, Disk2());
     drives.Set(3, DriveC());
     PosixHost posix(drives);
-    TestHost host(posix);
+    InstallHost host(posix);
 
     SilentFrontEnd::Options options;
     std::string error;

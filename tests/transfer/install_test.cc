@@ -237,7 +237,7 @@ TEST_F(InstallTest, AFailingReadIsAskedAbout) {
     std::vector<std::uint16_t> boxes;
     const int code = Install(
         script, std::string("box 4000 ") + c.answer + "\n",
-        [&](TestHost& host) {
+        [&](InstallHost& host) {
           host.readsBeforeFailing = c.goodReads;
           host.failingReads = 1;
         },
@@ -299,7 +299,8 @@ TEST_F(InstallTest, AFailedInKernelCopyIsFinishedByReadingAndWriting) {
   for (int good : {0, 1, 2}) {
     SCOPED_TRACE(good);
     ClearDriveC();
-    const int code = Install(script, "", [&](TestHost& host) { host.kernelCopiesBeforeFailing = good; });
+    const int code =
+        Install(script, "", [&](InstallHost& host) { host.kernelCopiesBeforeFailing = good; });
     EXPECT_EQ(code, 1) << err_.str();
     EXPECT_TRUE(ReadHostFile(OnC("GADGET/DATA.BIN")) == data);
     EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
@@ -326,7 +327,7 @@ TEST_F(InstallTest, AFailingWriteIsReportedAndLosesNothing) {
     SCOPED_TRACE(c.name);
     const std::string script = StageOverEarlierFile(data, c.compressed);
     EXPECT_EQ(Install(script, c.responses,
-                      [&](TestHost& host) {
+                      [&](InstallHost& host) {
                         (c.onCreate ? host.createError : host.writeError) = c.error;
                       }),
               0);
@@ -366,7 +367,8 @@ TEST_F(InstallTest, FailingEachOperationInTurnLosesNothing) {
     for (int n = 1; n <= operations; ++n) {
       SCOPED_TRACE(std::string(HostErrorName(error)) + " at operation " + std::to_string(n));
       prepare();
-      const int code = Install(script, "", [&](TestHost& host) { host.FailOperation(n, error); });
+      const int code =
+          Install(script, "", [&](InstallHost& host) { host.FailOperation(n, error); });
       if (code != 1) {
         EXPECT_THAT(err_.str(), HasSubstr(": ")) << "no message";
       }

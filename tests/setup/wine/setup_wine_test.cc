@@ -164,7 +164,8 @@ class WineSetupTest : public testing::Test {
       ASSERT_TRUE(boot.Wait(seconds(180))) << "wineboot did not finish; see " << log;
       changed = true;
     }
-    if (ReadHostFile(fs::path(prefix_) / "user.reg").find("\"Managed\"=\"N\"") == std::string::npos) {
+    const std::string userRegistry = ReadHostFile(fs::path(prefix_) / "user.reg");
+    if (userRegistry.find("\"Managed\"=\"N\"") == std::string::npos) {
       Child reg({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d",
                  "N", "/f"},
                 Env(), log);
