@@ -64,7 +64,7 @@ TEST_F(DestinationTest, AcceptsAndRefusesTypedTexts) {
 TEST_F(DestinationTest, CreatesTheChainAndOnlyTheLetterKeyedSubdirectories) {
   std::string text = "D:\\NEW\\DEEP\\DIR";
   ASSERT_EQ(AcceptDestination(session_, text), 1);
-  std::string d = root_.path() + "/drive_d/";
+  std::string d = DriveD() + "/";
   EXPECT_TRUE(fs::is_directory(d + "NEW/DEEP/DIR/SAMPLES"));
   EXPECT_FALSE(fs::exists(d + "NEW/DEEP/DIR/SHARED"));  // key 2 is not created here
   EXPECT_FALSE(fs::exists(d + "NEW/DEEP/DIR/a"));       // the probe is removed

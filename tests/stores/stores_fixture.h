@@ -1,6 +1,6 @@
-// What the store tests share: a user whose home and XDG directories are
-// scratch directories (nothing of the real user's is touched), and the real
-// host with drives C: and D: mapped to scratch directories beside them.
+// What the store tests share: the real host over scratch drives C: and D:,
+// with the user's home and XDG directories beside them (nothing of the real
+// user's is touched).
 
 #ifndef VARNO_TESTS_STORES_STORES_FIXTURE_H_
 #define VARNO_TESTS_STORES_STORES_FIXTURE_H_
@@ -9,31 +9,20 @@
 
 #include <string>
 
-#include "host/drive_map.h"
 #include "host/posix_host.h"
-#include "support/temp_directory.h"
-#include "support/user_directories.h"
+#include "support/scratch_drives.h"
 
 namespace varno::testing {
 
 class StoresTest : public ::testing::Test {
  protected:
-  StoresTest() : user_(root_.path()), host_(MakeDrives()) {}
+  StoresTest() : host_(scratch_.Drives()) {}
 
-  std::string DriveD() const { return root_ / "drive_d"; }
-  const std::string& Home() const { return user_.home(); }
+  std::string DriveD() const { return scratch_.DriveD(); }
+  const std::string& Home() const { return scratch_.user().home(); }
 
-  TempDirectory root_;
-  ScopedUserDirectories user_;
+  ScratchDrives scratch_;
   PosixHost host_;
-
- private:
-  DriveMap MakeDrives() const {
-    DriveMap map;
-    map.Set(3, root_.Subdirectory("drive_c"));
-    map.Set(4, root_.Subdirectory("drive_d"));
-    return map;
-  }
 };
 
 }  // namespace varno::testing

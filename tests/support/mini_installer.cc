@@ -41,6 +41,15 @@ class Proc : public WindowProcedure {
                        18};
     return ws_.MessageBox(dialog, box) == MBID_YES;
   }
+  // Cancel leaves once the user says so; everything else goes to the
+  // default procedure.
+  MResult LeaveOrDefault(Hwnd h, std::uint32_t msg, MParam mp1, MParam mp2) {
+    if (msg == WM_COMMAND && LowWord(mp1) == 2) {
+      if (ConfirmExit(h)) ws_.DismissDialog(h, 0);
+      return 0;
+    }
+    return ws_.DefaultProc(h, msg, mp1, mp2);
+  }
   WindowSystem& ws_;
   std::string* state_;
 };
@@ -65,11 +74,7 @@ class WhereProc : public Proc {
       ws_.DismissDialog(h, 1);
       return 0;
     }
-    if (msg == WM_COMMAND && LowWord(mp1) == 2) {
-      if (ConfirmExit(h)) ws_.DismissDialog(h, 0);
-      return 0;
-    }
-    return ws_.DefaultProc(h, msg, mp1, mp2);
+    return LeaveOrDefault(h, msg, mp1, mp2);
   }
 };
 
@@ -102,11 +107,7 @@ class PickProc : public Proc {
       ws_.DismissDialog(h, 1);
       return 0;
     }
-    if (msg == WM_COMMAND && LowWord(mp1) == 2) {
-      if (ConfirmExit(h)) ws_.DismissDialog(h, 0);
-      return 0;
-    }
-    return ws_.DefaultProc(h, msg, mp1, mp2);
+    return LeaveOrDefault(h, msg, mp1, mp2);
   }
 
  private:
@@ -145,11 +146,7 @@ class CopyProc : public Proc {
       Paint(reinterpret_cast<UserButton*>(mp2)->button);
       return 0;
     }
-    if (msg == WM_COMMAND && LowWord(mp1) == 2) {
-      if (ConfirmExit(h)) ws_.DismissDialog(h, 0);
-      return 0;
-    }
-    return ws_.DefaultProc(h, msg, mp1, mp2);
+    return LeaveOrDefault(h, msg, mp1, mp2);
   }
 
  private:

@@ -1,9 +1,9 @@
 // A session for tests of the phases: drives C: and D: are scratch
-// directories (the user's home and XDG directories too), the host is the
-// real one behind a TestHost that can fake the file system, the free space
-// and refused files and that records the programs started instead of
-// starting them, and the user is a ScriptedUi. LoadScript loads a script
-// from text the way the installer loads its script file.
+// directories (ScratchDrives), the host is the real one behind a TestHost
+// that can fake the file system, the free space and refused files and that
+// records the programs started instead of starting them, and the user is a
+// ScriptedUi. LoadScript loads a script from text the way the installer
+// loads its script file.
 
 #ifndef VARNO_TESTS_SUPPORT_SESSION_FIXTURE_H_
 #define VARNO_TESTS_SUPPORT_SESSION_FIXTURE_H_
@@ -16,15 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "host/drive_map.h"
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
 #include "script/script_sections.h"
 #include "session/session.h"
 #include "support/host_files.h"
+#include "support/scratch_drives.h"
 #include "support/scripted_ui.h"
-#include "support/temp_directory.h"
-#include "support/user_directories.h"
 
 namespace varno::testing {
 
@@ -70,15 +68,14 @@ class TestHost : public FaultInjectionHost {
 
 class SessionTest : public ::testing::Test {
  protected:
-  SessionTest()
-      : user_(root_.path()), posix_(MakeDrives()), host_(posix_), session_(ui_, host_) {}
+  SessionTest() : posix_(scratch_.Drives()), host_(posix_), session_(ui_, host_) {}
 
-  std::string DriveC() const { return root_ / "drive_c"; }
-  std::string DriveD() const { return root_ / "drive_d"; }
+  std::string DriveC() const { return scratch_.DriveC(); }
+  std::string DriveD() const { return scratch_.DriveD(); }
   // The host path of a drive C: path written with '/' ("PROG/a").
   std::string OnC(const std::string& relative) const { return DriveC() + "/" + relative; }
   // Where LoadScript writes the script, beside the drives.
-  std::string SourceDir() const { return root_ / "source"; }
+  std::string SourceDir() const { return scratch_.root() / "source"; }
 
   // Writes the script to the source directory and loads it into the session.
   bool LoadScript(const std::string& text) {
@@ -88,20 +85,11 @@ class SessionTest : public ::testing::Test {
            nullptr;
   }
 
-  TempDirectory root_;
-  ScopedUserDirectories user_;
+  ScratchDrives scratch_;
   ScriptedUi ui_;
   PosixHost posix_;
   TestHost host_;
   Session session_;
-
- private:
-  DriveMap MakeDrives() const {
-    DriveMap map;
-    map.Set(3, root_.Subdirectory("drive_c"));
-    map.Set(4, root_.Subdirectory("drive_d"));
-    return map;
-  }
 };
 
 }  // namespace varno::testing
