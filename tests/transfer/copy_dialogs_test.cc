@@ -124,6 +124,50 @@ TEST_F(InstallTest, TryAgainAtTheDriveProblemCreatesTheFile) {
   }
 }
 
+// A directory standing where a plain file goes is a destination that cannot
+// be created: the Drive Problem dialog asks, and Try Again after the user
+// moved the directory away installs the file. An expansion's destination
+// gets no dialog: the copy fails with message 24.
+TEST_F(InstallTest, ADirectoryWhereAFileGoesAsksTheDriveProblem) {
+  struct Case {
+    const char* name;
+    bool compressed;
+    const char* responses;
+    bool installed;
+  } cases[] = {
+      {"plain, try again", false, "dialog 500\n press 1\n", true},
+      {"plain, exit installation", false, "dialog 500\n press 2\nbox 118 yes\n", false},
+      {"compressed", true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearDriveC();
+    fs::remove_all(Disk1());
+    WriteHostFile(Disk1() + (c.compressed ? "/ONE.TX$" : "/ONE.TXT"),
+                  c.compressed ? Compressed("one") : "one");
+    WriteHostFile(OnC("GADGET/ONE.TXT/INSIDE.TXT"), "in the way");
+    bool asked = false;
+    const int code = Install(
+        std::string(kScriptHead) + (c.compressed ? "0,RC" : "0,R") + ",0,,ONE.TXT,,,,1\n",
+        c.responses, {}, {},
+        [&](HookedSilentFrontEnd&, Hwnd, std::uint16_t id, InstallHost&) {
+          if (id != 500) return;
+          asked = true;
+          if (c.installed) fs::rename(OnC("GADGET/ONE.TXT"), OnC("GADGET/MOVED"));
+        });
+    EXPECT_EQ(code, c.installed ? 1 : 0) << err_.str();
+    EXPECT_EQ(asked, !c.compressed);
+    if (c.installed) {
+      EXPECT_EQ(ReadHostFile(OnC("GADGET/ONE.TXT")), "one");
+      EXPECT_THAT(err_.str(), Not(HasSubstr("An error occurred")));
+    } else {
+      EXPECT_EQ(ReadHostFile(OnC("GADGET/ONE.TXT/INSIDE.TXT")), "in the way");
+      EXPECT_THAT(err_.str(), HasSubstr("An error occurred while copying files"));
+    }
+    EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
+  }
+}
+
 // The question names the file, with the focus on Yes; every file that stays
 // counts its length as progress, and one of no bytes sends nothing.
 TEST_F(InstallTest, TheOverwriteQuestionAndTheBytesOfKeptFiles) {
