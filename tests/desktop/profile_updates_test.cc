@@ -1,6 +1,7 @@
 #include "desktop/profile_updates.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,35 @@ class NoRenameHost : public FaultInjectionHost {
     return FaultInjectionHost::ReplaceFile(path, bytes);
   }
 };
+
+// A profile the script names can be a link someone planted on the drive:
+// it is written where it leads only when that lies on the drive; one that
+// leads out of it (or nowhere) gets message 55, and nothing outside the
+// drive changes or appears. Later profiles are still written.
+TEST_F(ProfileUpdatesTest, AProfileThatIsALinkIsWrittenOnlyInsideItsDrive) {
+  const std::string outside = DriveD() + "/../outside";
+  WriteHostFile(outside + "/SYSTEM.CFG", "someone else's file\n");
+  WriteHostFile(DriveD() + "/PROG/REAL.INI", "[G]\nold=1\n");
+  ASSERT_EQ(symlink("REAL.INI", (DriveD() + "/PROG/INSIDE.INI").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/SYSTEM.CFG").c_str(), (DriveD() + "/PROG/OUT.INI").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/NEW.CFG").c_str(), (DriveD() + "/PROG/DANGLING.INI").c_str()),
+            0);
+  Load(std::string(kSetupLines) + kDirectories +
+       "[ini]\n"
+       "IniFileName: INSIDE.INI\n[G]\nk=v\n"
+       "IniFileName: OUT.INI\n[G]\nk=v\n"
+       "IniFileName: DANGLING.INI\n[G]\nk=v\n"
+       "IniFileName: LAST.INI\n[G]\nk=v\n");
+
+  ApplyProfileUpdates(session_);
+  EXPECT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{55, 55}));
+  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/REAL.INI"), "[G]\nold=1\nk=v\n");
+  EXPECT_EQ(ReadHostFile(outside + "/SYSTEM.CFG"), "someone else's file\n");
+  EXPECT_FALSE(std::filesystem::exists(outside + "/NEW.CFG"));
+  EXPECT_TRUE(std::filesystem::is_symlink(DriveD() + "/PROG/INSIDE.INI"));
+  EXPECT_TRUE(std::filesystem::is_symlink(DriveD() + "/PROG/OUT.INI"));
+  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/LAST.INI"), "[G]\nk=v\n");
+}
 
 TEST_F(ProfileUpdatesTest, AFailedWriteShowsMessage55AndSkipsTheRestOfThatFile) {
   Load(std::string(kSetupLines) + kDirectories +

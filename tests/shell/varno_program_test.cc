@@ -248,6 +248,36 @@ COPYRIGHTSTR,"(c) us"
   }
 }
 
+// A host source is a root of its own: a script's ".." after it looks below
+// it, never beside it, so nothing from outside the source is installed.
+TEST_F(VarnoProgramTest, AScriptCannotClimbOutOfAHostSource) {
+  const std::string dist = root_.Subdirectory("x/dist");
+  WriteHostFile(root_.path() + "/x/outside/SECRET.TXT", "secret");
+  WriteHostFile(dist + "/VEVEDA2.INF", std::string(R"([setup]
+PACKAGENAME,"Climber"
+CAPTIONNAME,Climber
+APPNAME,Climber
+RELEASESTRING,1.0
+COPYRIGHTSTR,"(c) us"
+[disks]
+1,A:\,"Disk 1"
+[directories]
+0,C:\CLIMB
+[apps]
+0,R,0,..\outside,SECRET.TXT,,,,1
+0,R,0,..\..\..\..\..\..\..\etc,passwd,,,,1
+)"));
+  const std::string c = root_.path() + "/c";
+  Result r = Run(Args(c, {"--frontend", "silent", "--source", dist}));
+  EXPECT_EQ(r.exit, 0) << r.err;
+  // The file is looked for below the source, where it is not, and the
+  // unattended run gives up.
+  EXPECT_NE(r.err.find("looking for " + dist + "\\..\\outside\\SECRET.TXT"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(c + "/CLIMB/SECRET.TXT"));
+  EXPECT_FALSE(fs::exists(c + "/CLIMB/passwd"));
+}
+
 TEST_F(VarnoProgramTest, SilentDefaultInstallationAndLeavingByResponse) {
   std::string c = root_.path() + "/c";
   Result r = Run(Args(c, {"--frontend", "silent", "--source", source_}));
