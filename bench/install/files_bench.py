@@ -29,17 +29,7 @@ import sys
 import tempfile
 import time
 
-SCRIPT_HEAD = """[setup]
-PACKAGENAME,"Bench 1.0"
-CAPTIONNAME,Bench
-APPNAME,Bench
-RELEASESTRING,1.0
-COPYRIGHTSTR,"(c) bench"
-[disks]
-1,A:\\,"Bench Disk"
-[directories]
-0,C:\\BENCH
-"""
+from install_common import SCRIPT_HEAD, run_peak
 
 
 class Bench:
@@ -82,27 +72,6 @@ class Bench:
             text = f.read()
         total = re.search(r"\s(\d+)\s+(?:\d+\s+)?total\s*$", text, re.M)
         return int(total.group(1)) / files if total else None
-
-
-def run_peak(argv, env):
-    """Runs argv and returns (seconds, exit code, stderr, peak resident KiB),
-    the peak sampled from the child's VmHWM while it runs."""
-    target = os.path.realpath(argv[0])
-    start = time.monotonic()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    peak = 0
-    while proc.poll() is None:
-        try:
-            if os.path.realpath("/proc/%d/exe" % proc.pid) == target:
-                with open("/proc/%d/status" % proc.pid) as f:
-                    for line in f:
-                        if line.startswith("VmHWM:"):
-                            peak = max(peak, int(line.split()[1]))
-        except OSError:
-            pass
-        time.sleep(0.001)
-    err = proc.stderr.read()
-    return time.monotonic() - start, proc.returncode, err.decode(errors="replace"), peak
 
 
 def timed(argv, cwd=None):

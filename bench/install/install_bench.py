@@ -21,18 +21,7 @@ import sys
 import tempfile
 import time
 
-SCRIPT_HEAD = """[setup]
-PACKAGENAME,"Bench 1.0"
-CAPTIONNAME,Bench
-APPNAME,Bench
-RELEASESTRING,1.0
-COPYRIGHTSTR,"(c) bench"
-[disks]
-1,A:\\,"Bench Disk"
-[directories]
-0,C:\\BENCH
-[apps]
-"""
+from install_common import SCRIPT_HEAD, run_peak
 
 
 def make_plain(path, size):
@@ -52,32 +41,6 @@ def make_plain(path, size):
                 chunk = []
         out.write(b"".join(chunk))
         out.truncate(size)
-
-
-def run_peak(argv, env):
-    """Runs argv and returns (seconds, exit code, stderr, peak resident KiB).
-
-    The peak is the child's VmHWM, sampled while it runs: the resource usage
-    that wait4 reports would also count this interpreter's memory, which a
-    forked child carries until it executes the program."""
-    target = os.path.realpath(argv[0])
-    start = time.monotonic()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    peak = 0
-    status_path = "/proc/%d/status" % proc.pid
-    while proc.poll() is None:
-        try:
-            if os.path.realpath("/proc/%d/exe" % proc.pid) == target:
-                with open(status_path) as f:
-                    for line in f:
-                        if line.startswith("VmHWM:"):
-                            peak = max(peak, int(line.split()[1]))
-        except OSError:
-            pass
-        time.sleep(0.002)
-    err = proc.stderr.read()
-    seconds = time.monotonic() - start
-    return seconds, proc.returncode, err.decode(errors="replace"), peak
 
 
 def install(varno, disk, drive_c, scratch):
@@ -131,9 +94,9 @@ def main():
             plain_lines.append('0,R,0,,%s,,,,%d\n' % (name, min(size // 1024, 32767)))
             packed_lines.append('0,RC,0,,%s,,,,%d\n' % (name, min(size // 1024, 32767)))
         with open(os.path.join(plain_disk, "VEVEDA2.INF"), "w") as f:
-            f.write(SCRIPT_HEAD + "".join(plain_lines))
+            f.write(SCRIPT_HEAD + "[apps]\n" + "".join(plain_lines))
         with open(os.path.join(packed_disk, "VEVEDA2.INF"), "w") as f:
-            f.write(SCRIPT_HEAD + "".join(packed_lines))
+            f.write(SCRIPT_HEAD + "[apps]\n" + "".join(packed_lines))
         drive_c = os.path.join(scratch, "drive_c")
 
         # Warm the page cache so that every contender reads from memory.
