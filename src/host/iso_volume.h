@@ -1,0 +1,36 @@
+// An ISO 9660 CD image as a read-only volume (host/image_volume.h).
+//
+// Names come from the tree that carries the most of them: the primary tree
+// with its Rock Ridge names when the image has Rock Ridge, else the Joliet
+// tree (names as UTF-8), else the primary tree's ISO 9660 names without the
+// ";1" version and without a lone trailing '.'. In the primary tree a file
+// without a Rock Ridge name keeps its ISO 9660 name.
+//
+// Left out of listings, besides "." and "..": associated files, Rock Ridge
+// symbolic links (never followed), devices, pipes and sockets, directories
+// that Rock Ridge relocated (they are listed where they belong), and entries
+// whose name cannot be a path component (empty, "." or "..", or holding NUL,
+// '/' or '\').
+//
+// An entry whose extent lies outside the image, is interleaved, or spans
+// several extents (a file of 4 GiB or more) is listed, and reading or
+// listing it answers kCorrupt.
+
+#ifndef VARNO_HOST_ISO_VOLUME_H_
+#define VARNO_HOST_ISO_VOLUME_H_
+
+#include <memory>
+#include <string>
+
+#include "host/image_volume.h"
+
+namespace varno {
+
+// Opens the image at `imagePath`. Returns null when the file cannot be read
+// or holds no usable ISO 9660 volume, with a short reason in *error (when
+// `error` is not null).
+std::unique_ptr<ImageVolume> OpenIsoVolume(const std::string& imagePath, std::string* error);
+
+}  // namespace varno
+
+#endif  // VARNO_HOST_ISO_VOLUME_H_

@@ -1,0 +1,65 @@
+// Builds FAT12 floppy images in memory from a tree of files: the library
+// part of `varno-kit image DIR OUT.img [--size 1440]`.
+//
+// An image has the standard DOS layout of its size (fat_format.h): a boot
+// sector with BPB and a stub that says the disk does not start a system,
+// two FATs, the root directory and the data area. Files and directories
+// take contiguous clusters in tree order, each directory just before its
+// contents. The bytes depend on the tree alone: the same names, contents
+// and times give the same image (even the volume serial number is a hash
+// of the rest). Times are written as UTC, as the reader (fat_volume.h)
+// reads them.
+
+#ifndef VARNO_KIT_FAT_IMAGE_WRITER_H_
+#define VARNO_KIT_FAT_IMAGE_WRITER_H_
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varno {
+
+// A file or directory to put in an image.
+struct FatImageFile {
+  std::string name83;        // "NAME.EXT" or "NAME", upper case (see MakeShortName)
+  bool directory = false;
+  std::string content;       // a file's bytes
+  std::time_t modified = 0;  // UTC; clamped to 1980-01-01 .. 2107-12-31, even seconds
+  std::vector<FatImageFile> children;  // a directory's entries, in the order to store them
+};
+
+struct FatImageSpec {
+  int sizeKiB = 1440;        // 160, 180, 320, 360, 720, 1200, 1440 or 2880
+  std::string volumeLabel;   // up to 11 characters of an 8.3 name, blanks allowed inside;
+                             // empty: no label
+};
+
+// The short name that a host name gives: upper-cased, then a base of 1 to
+// 8 and an optional extension of 1 to 3 characters from A-Z, 0-9 and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~. False for anything else, and for the
+// names of DOS devices (CON, NUL, COM1, ...), which no file can have.
+bool MakeShortName(std::string_view hostName, std::string* shortName);
+
+// Reads a host directory into a tree: names made short and sorted, file
+// contents and modification times. Refuses symbolic links, anything but
+// regular files and directories, names that are not 8.3 (MakeShortName),
+// two names that become the same, directories nested deeper than 32, and
+// more content than the largest image holds; the error names the file.
+bool ReadHostTree(const std::string& dir, std::vector<FatImageFile>* root, std::string* error);
+
+// The image of a tree. Refuses a size that is no standard format, invalid
+// or repeated names, more root entries than the format has, and a tree
+// that does not fit ("the files do not fit a 1440 KiB image: 1502 KiB
+// needed").
+bool BuildFatImage(const std::vector<FatImageFile>& root, const FatImageSpec& spec,
+                   std::string* image, std::string* error);
+
+// ReadHostTree and BuildFatImage in one, the errors naming `dir` ("DIR
+// does not fit a 1440 KiB image: 1502 KiB needed").
+bool BuildFatImageOfDirectory(const std::string& dir, const FatImageSpec& spec,
+                              std::string* image, std::string* error);
+
+}  // namespace varno
+
+#endif  // VARNO_KIT_FAT_IMAGE_WRITER_H_
