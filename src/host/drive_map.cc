@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/dos_path.h"
+#include "host/image_drive.h"
 
 namespace varno {
 
@@ -20,6 +21,15 @@ void DriveMap::Set(int drive, std::string hostDirectory, bool createWhenNeeded) 
   // A trailing '/' would double up when names are appended; "/" stays.
   while (hostDirectory.size() > 1 && hostDirectory.back() == '/') hostDirectory.pop_back();
   entries_[drive - 1] = Entry{std::move(hostDirectory), true, createWhenNeeded};
+}
+
+void DriveMap::SetImage(int drive, std::string hostImage) {
+  if (drive < 1 || drive > 26) return;
+  entries_[drive - 1] = Entry{std::move(hostImage), true, false, true};
+}
+
+bool DriveMap::IsImage(int drive) const {
+  return drive >= 1 && drive <= 26 && entries_[drive - 1].mapped && entries_[drive - 1].image;
 }
 
 void DriveMap::Remove(int drive) {
@@ -73,6 +83,14 @@ std::string ApplyDriveOption(std::string_view value, std::string_view workingDir
   // A mistyped directory would otherwise show up much later as a disk that
   // never holds the files.
   struct stat st;
+  if (stat(directory.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!ImageDrive::LooksLikeImage(directory)) {
+      return "--drive " + std::string(value) + ": " + directory +
+             " is neither a directory nor a disk image (FAT12/16 or ISO 9660)";
+    }
+    map.SetImage(drive, std::move(directory));
+    return {};
+  }
   if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return "--drive " + std::string(value) + ": " + directory + " is not a directory";
   }

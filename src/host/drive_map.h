@@ -1,7 +1,8 @@
-// Which host directory each drive letter stands for. The user sets mappings
-// with --drive L=DIR; C: defaults to $XDG_DATA_HOME/varno/drive_c
-// (~/.local/share/varno/drive_c when XDG_DATA_HOME is unset), which is
-// created when first needed. A letter without a mapping names no drive.
+// Which host directory (or disk image) each drive letter stands for. The
+// user sets mappings with --drive L=DIR or L=IMAGE; C: defaults to
+// $XDG_DATA_HOME/varno/drive_c (~/.local/share/varno/drive_c when
+// XDG_DATA_HOME is unset), which is created when first needed. A letter
+// without a mapping names no drive.
 
 #ifndef VARNO_HOST_DRIVE_MAP_H_
 #define VARNO_HOST_DRIVE_MAP_H_
@@ -22,17 +23,22 @@ class DriveMap {
   // Maps a drive (1 = A ... 26 = Z) to a host directory; `createWhenNeeded`
   // makes the host create the directory (and its parents) on first use.
   void Set(int drive, std::string hostDirectory, bool createWhenNeeded = false);
+  // Maps a drive to a disk image (a FAT12/16 or ISO 9660 image file), read
+  // only.
+  void SetImage(int drive, std::string hostImage);
   void Remove(int drive);
 
   // The host directory of a drive, or nullptr when it has none.
   const std::string* Find(int drive) const;
   bool CreateWhenNeeded(int drive) const;
+  bool IsImage(int drive) const;
 
  private:
   struct Entry {
     std::string directory;
     bool mapped = false;
     bool createWhenNeeded = false;
+    bool image = false;
   };
   std::array<Entry, 26> entries_;
 };
@@ -43,8 +49,8 @@ class DriveMap {
 std::string DefaultDriveCDirectory(const char* xdgDataHome, const char* home);
 
 // Reads the value of a --drive option, "L=DIR" (the letter in either case,
-// DIR an existing host directory; a relative one is taken from
-// `workingDirectory`). On success sets the mapping and returns an empty
+// DIR an existing host directory or a disk image; a relative one is taken
+// from `workingDirectory`). On success sets the mapping and returns an empty
 // string; otherwise returns what is wrong, for the user, and changes
 // nothing.
 std::string ApplyDriveOption(std::string_view value, std::string_view workingDirectory,

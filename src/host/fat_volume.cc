@@ -362,6 +362,7 @@ bool ParseEntries(const std::uint8_t* bytes, std::size_t length,
     if (!EntryName(entry, &e.name)) continue;
     e.directory = (attributes & fat::kAttrDirectory) != 0;
     e.size = e.directory ? 0 : fat::Le32(entry + fat::kEntrySize);
+    e.wallClock = true;
     e.modified = fat::FatTimeToUtc(static_cast<std::uint16_t>(fat::Le16(entry + fat::kEntryDate)),
                                    static_cast<std::uint16_t>(fat::Le16(entry + fat::kEntryTime)));
     e.readOnly = (attributes & fat::kAttrReadOnly) != 0;

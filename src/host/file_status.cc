@@ -21,9 +21,10 @@ struct UnpackMemo {
 thread_local PackMemo lastPacked;
 thread_local UnpackMemo lastUnpacked;
 
-FatStamp Pack(std::time_t when) {
+FatStamp Pack(std::time_t when, bool wallClock = false) {
   std::tm local{};
-  if (localtime_r(&when, &local) == nullptr) return FatStamp{};
+  if ((wallClock ? gmtime_r(&when, &local) : localtime_r(&when, &local)) == nullptr)
+    return FatStamp{};
   int year = local.tm_year + 1900;
   if (year < 1980) return FatStamp{(0 << 9) | (1 << 5) | 1, 0};
   if (year > 2107) {
@@ -76,6 +77,8 @@ FatStamp PackFatStamp(std::time_t when) {
   if (!lastPacked.valid || lastPacked.when != when) lastPacked = PackMemo{true, when, Pack(when)};
   return lastPacked.stamp;
 }
+
+FatStamp PackFatStampWallClock(std::time_t wallClock) { return Pack(wallClock, true); }
 
 bool UnpackFatStamp(FatStamp stamp, std::time_t* when) {
   if (!lastUnpacked.valid || lastUnpacked.stamp.date != stamp.date ||

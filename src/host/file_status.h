@@ -55,6 +55,10 @@ struct FatStamp {
 // of 2107; odd seconds round down.
 FatStamp PackFatStamp(std::time_t when);
 
+// Packs a wall-clock time that is held as if it were UTC (a stamp read from
+// a medium that keeps no zone), so that the stamp shows that clock's time.
+FatStamp PackFatStampWallClock(std::time_t wallClock);
+
 // The host time of a packed stamp (local time). Returns false when the date
 // is 0 or names no real day (month 0 or 13, day 0).
 bool UnpackFatStamp(FatStamp stamp, std::time_t* when);

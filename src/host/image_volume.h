@@ -44,7 +44,11 @@ struct ImageEntry {
   std::uint64_t size = 0;     // bytes; 0 for directories
   std::time_t modified = 0;   // last-write time, seconds since the epoch (UTC);
                               // 0 when unknown
+  bool wallClock = false;     // `modified` is a stamp without a zone (FAT): the
+                              // time its maker's clock showed, read as UTC
   bool readOnly = false;      // FAT attribute 0x01
+  std::uint32_t mode = 0;     // the rwx bits, where the image keeps them (Rock Ridge);
+                              // 0 when it does not
   bool hidden = false;        // FAT attribute 0x02
   bool system = false;        // FAT attribute 0x04
   std::uint64_t node = 0;

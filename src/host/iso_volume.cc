@@ -245,6 +245,7 @@ struct RockRidge {
   bool nameContinues = false;
   bool nameUnusable = false;
   bool leftOut = false;  // a symbolic link, device, pipe or socket, or relocated
+  std::uint32_t mode = 0;  // the PX entry's permission bits
   std::optional<std::uint32_t> childLink;  // where a relocated directory is
 
   void Take(std::string_view signature, Bytes data) {
@@ -260,6 +261,7 @@ struct RockRidge {
     } else if (signature == "PX" && data.size() >= 4) {
       std::uint32_t type = Le32(data, 0) & kModeTypeMask;
       if (type != 0 && type != kModeRegular && type != kModeDirectory) leftOut = true;
+      mode = Le32(data, 0) & 0777;
     } else if (signature == "SL" || signature == "RE") {
       leftOut = true;
     } else if (signature == "CL" && data.size() >= 4) {
@@ -545,6 +547,7 @@ ImageError IsoVolume::DescribeRecord(const Record& record, ImageEntry* entry, bo
   bool directory = (record.flags & kFlagDirectory) != 0;
   std::string name;
   std::optional<Extent> extent;
+  std::uint32_t mode = 0;
   if (naming_ == Naming::kJoliet) {
     name = JolietName(record.name);
   } else {
@@ -557,6 +560,7 @@ ImageError IsoVolume::DescribeRecord(const Record& record, ImageEntry* entry, bo
         area, [&](std::string_view signature, Bytes data) { rockRidge.Take(signature, data); });
     if (error != ImageError::kNone) return error;
     if (rockRidge.leftOut) return ImageError::kNone;
+    mode = rockRidge.mode;
     if (rockRidge.childLink) {
       directory = true;
       extent = ExtentOfChildLink(*rockRidge.childLink);
@@ -577,6 +581,7 @@ ImageError IsoVolume::DescribeRecord(const Record& record, ImageEntry* entry, bo
   entry->size = directory ? 0 : record.dataLength;
   entry->modified = RecordingTime(record.time);
   entry->hidden = (record.flags & kFlagHidden) != 0;
+  entry->mode = mode;
   entry->node = NodeOf(*extent);
   *listed = true;
   return ImageError::kNone;

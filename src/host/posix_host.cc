@@ -94,6 +94,28 @@ void FillStatus(const struct stat& st, FileStatus3* info) {
   *info = result;
 }
 
+// The standard information of an entry of a disk image: read-only, since
+// the image is.
+void FillImageStatus(const ImageEntry& entry, FileStatus3* info) {
+  FileStatus3 result;
+  const FatStamp written =
+      entry.wallClock ? PackFatStampWallClock(entry.modified) : PackFatStamp(entry.modified);
+  result.creationDate = result.lastAccessDate = result.lastWriteDate = written.date;
+  result.creationTime = result.lastAccessTime = result.lastWriteTime = written.time;
+  result.fileSize = Clamp32(static_cast<std::int64_t>(std::min<std::uint64_t>(entry.size, INT64_MAX)));
+  result.allocatedSize = result.fileSize;
+  // The image's own attributes: a file is read-only when the image says so
+  // (not merely because the image cannot be written), and its permission
+  // bits travel when the image keeps them.
+  if (entry.readOnly || (entry.mode != 0 && !(entry.mode & 0200))) result.attributes = kAttrReadOnly;
+  if (entry.mode != 0)
+    result.attributes |= kAttrHostModePresent | ((entry.mode & 0777) << kAttrHostModeShift);
+  if (entry.directory) result.attributes |= kAttrDirectory;
+  if (entry.hidden) result.attributes |= kAttrHidden;
+  if (entry.system) result.attributes |= kAttrSystem;
+  *info = result;
+}
+
 timespec StampTime(std::uint16_t date, std::uint16_t time) {
   timespec ts{};
   std::time_t when;
@@ -227,6 +249,12 @@ PosixHost::~PosixHost() {
 }
 
 HostError PosixHost::OpenRoot(Root& root) {
+  if (root.isImage) {
+    if (root.image) return HostError::kNone;
+    std::string error;
+    root.image = ImageDrive::Open(root.hostPath, folding_, &error);
+    return root.image ? HostError::kNone : HostError::kGeneralFailure;
+  }
   if (root.fd >= 0) return HostError::kNone;
   const int fd = OpenAt(AT_FDCWD, root.hostPath.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return LastError();
@@ -253,6 +281,7 @@ HostError PosixHost::DriveRoot(int drive, Root** root) {
   if (!slot) {
     slot = std::make_unique<Root>();
     slot->hostPath = *directory;
+    slot->isImage = drives_.IsImage(drive);
   }
   if (HostError e = OpenRoot(*slot); e != HostError::kNone) return e;
   *root = slot.get();
@@ -264,7 +293,15 @@ HostError PosixHost::HostRoot(std::string_view userDirectory, Root** root) {
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   std::unique_ptr<Root>& slot = hostRoots_[key];
   if (!slot) slot = std::make_unique<Root>();
-  if (slot->fd < 0) {
+  // A disk image the user names stands for the directory it holds.
+  struct stat st;
+  if (!slot->isImage && ::stat(key.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    slot->isImage = true;
+    slot->hostPath = key;
+  }
+  if (slot->isImage) {
+    if (HostError e = OpenRoot(*slot); e != HostError::kNone) return e;
+  } else if (slot->fd < 0) {
     std::string real;
     const int fd = OpenUserDirectory(key, folding_, &real);
     if (fd < 0) return LastError();
@@ -335,6 +372,36 @@ HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
 HostError PosixHost::Walk(Root& root, const std::vector<std::string>& names, Place* place,
                           bool lenient) {
   place->root = &root;
+  if (root.image) {
+    // On an image: the directory first, then the name in it.
+    std::vector<std::string> parents(names.begin(), names.end() - (names.empty() ? 0 : 1));
+    ImageEntry directory;
+    if (HostError e = root.image->Find(parents, &directory); e != HostError::kNone) {
+      if (!lenient) return e;
+      place->missingParent = true;
+    }
+    for (const std::string& name : parents) place->directory = Join(place->directory, name);
+    if (names.empty()) {
+      place->exists = true;
+      place->entry = directory;
+      return HostError::kNone;
+    }
+    place->name = names.back();
+    if (place->missingParent) return HostError::kNone;
+    if (!directory.directory) {
+      if (!lenient) return HostError::kPathNotFound;
+      place->missingParent = true;
+      return HostError::kNone;
+    }
+    HostError e = root.image->Find(names, &place->entry);
+    if (e == HostError::kNone) {
+      place->exists = true;
+      place->name = place->entry.name;
+    } else if (e != HostError::kFileNotFound && !lenient) {
+      return e;
+    }
+    return HostError::kNone;
+  }
   if (names.empty()) {
     place->exists = true;
     return HostError::kNone;
@@ -467,6 +534,16 @@ HostError PosixHost::Open(std::string_view path, OpenMode mode, int* handle) {
     case OpenMode::kReadOnly: flags = O_RDONLY; break;
   }
   if (!place.exists && !(flags & O_CREAT)) return HostError::kFileNotFound;
+  if (place.root->isImage) {
+    // An image is read-only: its files open for reading and nothing else.
+    if (!place.exists) return HostError::kWriteProtect;
+    if (place.name.empty() || place.entry.directory) return HostError::kAccessDenied;
+    if (mode != OpenMode::kReadOnly) return HostError::kWriteProtect;
+    const int image = nextImageHandle_++;
+    imageFiles_[image] = ImageFile{place.root, place.entry, 0};
+    *handle = image;
+    return HostError::kNone;
+  }
   int fd = -1;
   if (HostError e = OpenPlace(place, flags, &fd); e != HostError::kNone) return e;
   OpenFile file;
@@ -486,7 +563,13 @@ HostError PosixHost::Open(std::string_view path, OpenMode mode, int* handle) {
   return HostError::kNone;
 }
 
+PosixHost::ImageFile* PosixHost::ImageFileOf(int handle) {
+  auto it = imageFiles_.find(handle);
+  return it == imageFiles_.end() ? nullptr : &it->second;
+}
+
 HostError PosixHost::Close(int handle) {
+  if (imageFiles_.erase(handle) != 0) return HostError::kNone;
   auto it = openFiles_.find(handle);
   if (it == openFiles_.end()) return HostError::kInvalidHandle;
   openFiles_.erase(it);
@@ -497,6 +580,15 @@ HostError PosixHost::Close(int handle) {
 }
 
 HostError PosixHost::Read(int handle, void* buffer, std::size_t count, std::size_t* done) {
+  if (ImageFile* image = ImageFileOf(handle)) {
+    std::size_t got = 0;
+    if (HostError e = image->root->image->Read(image->entry, image->position, buffer, count, &got);
+        e != HostError::kNone)
+      return e;
+    image->position += got;
+    *done = got;
+    return HostError::kNone;
+  }
   if (!IsOpen(handle)) return HostError::kInvalidHandle;
   count = std::min<std::size_t>(count, SSIZE_MAX);
   ssize_t got;
@@ -510,6 +602,8 @@ HostError PosixHost::Read(int handle, void* buffer, std::size_t count, std::size
 
 HostError PosixHost::ReadAt(int handle, std::uint64_t offset, void* buffer, std::size_t count,
                             std::size_t* done) {
+  if (ImageFile* image = ImageFileOf(handle))
+    return image->root->image->Read(image->entry, offset, buffer, count, done);
   if (!IsOpen(handle)) return HostError::kInvalidHandle;
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
     return HostError::kInvalidParameter;
@@ -525,6 +619,7 @@ HostError PosixHost::ReadAt(int handle, std::uint64_t offset, void* buffer, std:
 
 HostError PosixHost::Write(int handle, const void* buffer, std::size_t count,
                            std::size_t* done) {
+  if (ImageFileOf(handle) != nullptr) return HostError::kWriteProtect;
   auto it = openFiles_.find(handle);
   if (it == openFiles_.end()) return HostError::kInvalidHandle;
   it->second.root->written = true;
@@ -539,6 +634,8 @@ HostError PosixHost::Write(int handle, const void* buffer, std::size_t count,
 }
 
 HostError PosixHost::CopyRange(int from, int to, std::size_t count, std::size_t* done) {
+  // From an image the bytes go through the caller.
+  if (ImageFileOf(from) != nullptr) return HostError::kInvalidParameter;
   if (!IsOpen(from)) return HostError::kInvalidHandle;
   auto it = openFiles_.find(to);
   if (it == openFiles_.end()) return HostError::kInvalidHandle;
@@ -565,6 +662,16 @@ HostError PosixHost::CopyRange(int from, int to, std::size_t count, std::size_t*
 
 HostError PosixHost::Seek(int handle, std::int64_t offset, SeekOrigin origin,
                           std::int64_t* position) {
+  if (ImageFile* image = ImageFileOf(handle)) {
+    const std::int64_t base = origin == SeekOrigin::kStart ? 0
+                              : origin == SeekOrigin::kCurrent
+                                  ? static_cast<std::int64_t>(image->position)
+                                  : static_cast<std::int64_t>(image->entry.size);
+    if (offset < 0 ? base < -offset : base > INT64_MAX - offset) return HostError::kInvalidParameter;
+    image->position = static_cast<std::uint64_t>(base + offset);
+    *position = base + offset;
+    return HostError::kNone;
+  }
   if (!IsOpen(handle)) return HostError::kInvalidHandle;
   int whence = origin == SeekOrigin::kStart ? SEEK_SET
                : origin == SeekOrigin::kCurrent ? SEEK_CUR
@@ -576,6 +683,10 @@ HostError PosixHost::Seek(int handle, std::int64_t offset, SeekOrigin origin,
 }
 
 HostError PosixHost::QueryInfo(int handle, FileStatus3* info) {
+  if (ImageFile* image = ImageFileOf(handle)) {
+    FillImageStatus(image->entry, info);
+    return HostError::kNone;
+  }
   auto it = openFiles_.find(handle);
   if (it == openFiles_.end()) return HostError::kInvalidHandle;
   // A file opened for reading only is a source: what it was when opened
@@ -591,6 +702,7 @@ HostError PosixHost::QueryInfo(int handle, FileStatus3* info) {
 }
 
 HostError PosixHost::SetInfo(int handle, const FileStatus3& info) {
+  if (ImageFileOf(handle) != nullptr) return HostError::kWriteProtect;
   auto it = openFiles_.find(handle);
   if (it == openFiles_.end()) return HostError::kInvalidHandle;
   timespec times[2] = {StampTime(info.lastAccessDate, info.lastAccessTime),
@@ -630,6 +742,11 @@ HostError PosixHost::SetInfo(int handle, const FileStatus3& info) {
 HostError PosixHost::QueryPathInfo(std::string_view path, FileStatus3* info) {
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.root->isImage) {
+    if (!place.exists) return HostError::kFileNotFound;
+    FillImageStatus(place.entry, info);
+    return HostError::kNone;
+  }
   struct stat st;
   if (HostError e = StatPlace(place, &st); e != HostError::kNone) return e;
   FillStatus(st, info);
@@ -639,6 +756,7 @@ HostError PosixHost::QueryPathInfo(std::string_view path, FileStatus3* info) {
 bool PosixHost::IsDirectory(std::string_view path) {
   Place place;
   if (Locate(path, &place) != HostError::kNone) return false;
+  if (place.root->isImage) return place.exists && place.entry.directory;
   // A directory the host has worked in is known without asking again.
   if (place.name.empty() || (place.exists && place.root->tree->Knows(place.Relative())))
     return true;
@@ -649,6 +767,7 @@ bool PosixHost::IsDirectory(std::string_view path) {
 HostError PosixHost::Delete(std::string_view path) {
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.root->isImage) return HostError::kWriteProtect;
   if (place.name.empty()) return HostError::kAccessDenied;
   if (!place.exists) return HostError::kFileNotFound;
   const int dir = DirectoryFd(place);
@@ -676,6 +795,7 @@ HostError PosixHost::Rename(std::string_view from, std::string_view to) {
   Place source, target;
   if (HostError e = Locate(from, &source); e != HostError::kNone) return e;
   if (HostError e = Locate(to, &target); e != HostError::kNone) return e;
+  if (source.root->isImage || target.root->isImage) return HostError::kWriteProtect;
   if (source.root != target.root) return HostError::kNotSameDevice;
   if (source.name.empty() || target.name.empty()) return HostError::kAccessDenied;
   if (!source.exists) return HostError::kFileNotFound;
@@ -696,6 +816,7 @@ HostError PosixHost::Rename(std::string_view from, std::string_view to) {
 HostError PosixHost::CreateDirectory(std::string_view path) {
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.root->isImage) return HostError::kWriteProtect;
   if (place.exists) return HostError::kFileExists;
   const int dir = DirectoryFd(place);
   if (dir < 0) return LookupError(errno);
@@ -711,6 +832,7 @@ HostError PosixHost::CreateTemporary(std::string_view path, int* handle,
                                      std::string* temporary) {
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.root->isImage) return HostError::kWriteProtect;
   if (place.name.empty()) return HostError::kAccessDenied;
   int fd = -1;
   std::string name;
@@ -727,6 +849,7 @@ HostError PosixHost::CreateTemporary(std::string_view path, int* handle,
 HostError PosixHost::ReplaceFile(std::string_view path, std::string_view bytes) {
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.root->isImage) return HostError::kWriteProtect;
   if (place.name.empty()) return HostError::kAccessDenied;
   Root& root = *place.root;
   Place target = place;
@@ -789,6 +912,7 @@ HostError PosixHost::ReplaceFile(std::string_view path, std::string_view bytes) 
 HostError PosixHost::LockDirectoryOf(std::string_view path, int* lock) {
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.root->isImage) return HostError::kWriteProtect;
   const int dir = DirectoryFd(place);
   if (dir < 0) return LookupError(errno);
   // A descriptor of its own: the lock lives as long as it does, whatever
@@ -838,6 +962,7 @@ HostError PosixHost::Flush() {
 void PosixHost::ForgetMedia() {
   auto forget = [](Root& root) {
     root.walked.clear();
+    root.image.reset();
     if (root.fd < 0) return;
     root.tree.reset();
     ::close(root.fd);
@@ -856,6 +981,10 @@ bool PosixHost::DriveExists(int drive) { return drives_.Find(drive) != nullptr; 
 HostError PosixHost::DriveFileSystem(int drive, FileSystemKind* kind) {
   Root* root = nullptr;
   if (HostError e = DriveRoot(drive, &root); e != HostError::kNone) return e;
+  if (root->isImage) {
+    *kind = FileSystemKind::kFat;  // 8.3 names, and read-only anyway
+    return HostError::kNone;
+  }
 #ifdef __linux__
   struct statfs fs;
   if (::fstatfs(root->fd, &fs) != 0) return LastError();
@@ -872,6 +1001,10 @@ HostError PosixHost::DriveFileSystem(int drive, FileSystemKind* kind) {
 HostError PosixHost::FreeSpace(int drive, std::uint64_t* bytes) {
   Root* root = nullptr;
   if (HostError e = DriveRoot(drive, &root); e != HostError::kNone) return e;
+  if (root->isImage) {
+    *bytes = 0;
+    return HostError::kNone;
+  }
   struct statvfs fs;
   if (::fstatvfs(root->fd, &fs) != 0) return LastError();
   *bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
@@ -938,11 +1071,17 @@ HostError PosixHost::SetCurrentDirectory(std::string_view path) {
   if (!ResolvePath(path, currentDrive_, current, &resolved)) return HostError::kPathNotFound;
   Place place;
   HostError e = Locate(path, &place);
-  struct stat st;
-  if (e == HostError::kNone) e = StatPlace(place, &st);
+  bool directory = false;
+  if (e == HostError::kNone && place.root->isImage) {
+    directory = place.exists && place.entry.directory;
+  } else if (e == HostError::kNone) {
+    struct stat st;
+    e = StatPlace(place, &st);
+    directory = e == HostError::kNone && S_ISDIR(st.st_mode);
+  }
   if (e == HostError::kFileNotFound) return HostError::kPathNotFound;
   if (e != HostError::kNone) return e;
-  if (!S_ISDIR(st.st_mode)) return HostError::kPathNotFound;
+  if (!directory) return HostError::kPathNotFound;
   currentDirectories_[static_cast<std::size_t>(resolved.drive - 1)] = std::move(resolved.names);
   return HostError::kNone;
 }
@@ -958,6 +1097,8 @@ HostError PosixHost::CurrentDirectory(int drive, std::string* directory) {
 HostError PosixHost::HostPath(std::string_view path, std::string* host_path) {
   Place place;
   if (HostError e = Locate(path, &place, /*lenient=*/true); e != HostError::kNone) return e;
+  // What lies on an image has no path of the host's own.
+  if (place.root->isImage) return HostError::kAccessDenied;
   *host_path = HostPathOf(place);
   return HostError::kNone;
 }
@@ -965,8 +1106,8 @@ HostError PosixHost::HostPath(std::string_view path, std::string* host_path) {
 HostError PosixHost::StartProgram(std::string_view path, std::string_view parameters) {
   Place place;
   struct stat st;
-  if (Locate(path, &place) != HostError::kNone || StatPlace(place, &st) != HostError::kNone ||
-      !S_ISREG(st.st_mode))
+  if (Locate(path, &place) != HostError::kNone || place.root->isImage ||
+      StatPlace(place, &st) != HostError::kNone || !S_ISREG(st.st_mode))
     return HostError::kFileNotFound;
   const std::string program = HostPathOf(place);
   bool windows = IsWindowsExecutable(program);

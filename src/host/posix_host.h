@@ -23,6 +23,7 @@
 #include "host/dos_path.h"
 #include "host/drive_map.h"
 #include "host/host.h"
+#include "host/image_drive.h"
 #include "host/name_folding.h"
 
 namespace varno {
@@ -75,11 +76,13 @@ class PosixHost : public Host {
 
  private:
   // A directory below which every name stays: a drive's, or a host
-  // directory the user named.
+  // directory the user named; or a disk image standing for one.
   struct Root {
     std::string hostPath;  // as the user or the drive map gives it; "/" for the host's root
+    bool isImage = false;  // hostPath is a disk image, read through `image`
     int fd = -1;           // open while it is used; -1 after ForgetMedia
     std::unique_ptr<DirectoryTree> tree;
+    std::unique_ptr<ImageDrive> image;  // open while it is used
     bool written = false;  // written below since the last Flush
     // Directories walked before, by their names as given (joined with
     // '\\'), to their real paths: a copy looks into the same few
@@ -98,8 +101,18 @@ class PosixHost : public Host {
     std::string name;       // the last name: its real case when it exists; empty for the root
     bool exists = false;    // a name of that name (any case) is in the directory
     bool missingParent = false;  // (lenient lookups only) a directory on the way is missing
+    ImageEntry entry;       // on an image: what the place names, when it exists
     std::string Relative() const;  // directory and name joined
   };
+
+  // A file opened on a disk image: handles from kFirstImageHandle on.
+  struct ImageFile {
+    Root* root = nullptr;
+    ImageEntry entry;
+    std::uint64_t position = 0;
+  };
+  static constexpr int kFirstImageHandle = 1 << 24;
+  ImageFile* ImageFileOf(int handle);
 
   struct OpenFile {
     Root* root = nullptr;
@@ -124,6 +137,7 @@ class PosixHost : public Host {
   HostError CreateUnique(const Place& beside, int* fd, std::string* name);
   std::string HostPathOf(const Place& place) const;
   bool IsOpen(int handle) const { return openFiles_.count(handle) != 0; }
+  HostError StatImage(const Place& place, FileStatus3* info);
 
   DriveMap drives_;
   NameFolding folding_;
@@ -134,6 +148,8 @@ class PosixHost : public Host {
   std::array<std::vector<std::string>, 26> currentDirectories_;
   unsigned processUmask_ = 022;
   std::unordered_map<int, OpenFile> openFiles_;  // descriptors that Open gave out
+  std::unordered_map<int, ImageFile> imageFiles_;
+  int nextImageHandle_ = kFirstImageHandle;
   std::vector<int> locks_;
   std::mt19937_64 names_;  // temporary names, seeded from the system's entropy
 };

@@ -255,7 +255,8 @@ class ImageWriter {
 
   static std::uint8_t Attributes(const FatImageFile& file) {
     // DOS marks a new file for backup; a directory has no such flag.
-    return file.directory ? fat::kAttrDirectory : fat::kAttrArchive;
+    if (file.directory) return fat::kAttrDirectory;
+    return static_cast<std::uint8_t>(fat::kAttrArchive | (file.readOnly ? fat::kAttrReadOnly : 0));
   }
 
   static std::uint32_t Size(const FatImageFile& file) {
@@ -497,7 +498,13 @@ class HostTreeReader {
       *error = path + ": changed while it was read";
       return false;
     }
-    file->modified = status.st_mtim.tv_sec;
+    // FAT stamps hold the local wall-clock time, as DOS wrote them: the
+    // time shifted by the zone's offset, held as if it were UTC.
+    std::tm local{};
+    const std::time_t mtime = status.st_mtim.tv_sec;
+    file->modified = localtime_r(&mtime, &local) != nullptr ? mtime + local.tm_gmtoff : mtime;
+    // A file nobody may write is read-only on the disk too.
+    file->readOnly = (status.st_mode & 0222) == 0;
     if (file->directory) {
       if (depth + 1 > kMaxDepth) {
         *error = path + Printf(": directories nested deeper than %d", kMaxDepth);

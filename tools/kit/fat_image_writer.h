@@ -7,8 +7,10 @@
 // take contiguous clusters in tree order, each directory just before its
 // contents. The bytes depend on the tree alone: the same names, contents
 // and times give the same image (even the volume serial number is a hash
-// of the rest). Times are written as UTC, as the reader (fat_volume.h)
-// reads them.
+// of the rest). A FAT stamp keeps no zone: `modified` is the wall-clock
+// time it shows, held as if it were UTC, which is how the reader
+// (fat_volume.h) gives it back; ReadHostTree takes the files' local times,
+// as DOS would have stamped them.
 
 #ifndef VARNO_KIT_FAT_IMAGE_WRITER_H_
 #define VARNO_KIT_FAT_IMAGE_WRITER_H_
@@ -25,7 +27,9 @@ struct FatImageFile {
   std::string name83;        // "NAME.EXT" or "NAME", upper case (see MakeShortName)
   bool directory = false;
   std::string content;       // a file's bytes
-  std::time_t modified = 0;  // UTC; clamped to 1980-01-01 .. 2107-12-31, even seconds
+  std::time_t modified = 0;  // the wall clock, held as UTC; clamped to 1980-01-01 .. 2107-12-31,
+                             // even seconds
+  bool readOnly = false;     // a file's read-only attribute
   std::vector<FatImageFile> children;  // a directory's entries, in the order to store them
 };
 

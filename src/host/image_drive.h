@@ -1,0 +1,66 @@
+// A drive (or a host source) that is a disk image: a FAT12/16 floppy or disk
+// image, or an ISO 9660 CD image, read without mounting it. It is read-only.
+// Names are found case-blind, as on every drive; each directory's entries
+// are read from the image once, so finding a file costs no scan of the
+// image.
+
+#ifndef VARNO_HOST_IMAGE_DRIVE_H_
+#define VARNO_HOST_IMAGE_DRIVE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/host.h"
+#include "host/image_volume.h"
+#include "host/name_folding.h"
+
+namespace varno {
+
+class ImageDrive {
+ public:
+  // The image at `hostPath`, or null with *error saying why ("not a disk
+  // image: ...", or what its reader found wrong with it).
+  static std::unique_ptr<ImageDrive> Open(const std::string& hostPath, const NameFolding& folding,
+                                          std::string* error);
+
+  // Whether the host file looks like an image of a kind this reads, by its
+  // first bytes (its name does not count).
+  static bool LooksLikeImage(const std::string& hostPath);
+
+  // The entry that `names` (below the root, as given) lead to, with its
+  // stored name. kFileNotFound when a name is missing, kPathNotFound when a
+  // name on the way is a file, kGeneralFailure when the image is damaged
+  // there. No names: the root.
+  HostError Find(const std::vector<std::string>& names, ImageEntry* entry);
+
+  // Reads a file's bytes; damage in the image is a failed read.
+  HostError Read(const ImageEntry& file, std::uint64_t offset, void* buffer, std::size_t count,
+                 std::size_t* done);
+
+  // "FAT12, 1440 KiB", "ISO 9660, VOLUME".
+  std::string Describe() const { return volume_->Describe(); }
+
+ private:
+  ImageDrive(std::unique_ptr<ImageVolume> volume, const NameFolding& folding)
+      : volume_(std::move(volume)), folding_(folding) {}
+
+  // A directory's entries by folded name, read once.
+  using Listing = std::unordered_map<std::string, std::vector<ImageEntry>>;
+  HostError ListingOf(const ImageEntry& directory, const Listing** listing);
+
+  std::unique_ptr<ImageVolume> volume_;
+  const NameFolding& folding_;
+  std::map<std::uint64_t, Listing> listings_;  // by the directory's node
+};
+
+// How an image error reads as a host error.
+HostError HostErrorFromImage(ImageError error);
+
+}  // namespace varno
+
+#endif  // VARNO_HOST_IMAGE_DRIVE_H_
