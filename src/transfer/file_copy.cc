@@ -244,6 +244,24 @@ Kind ProbeSource(Host& host, int handle, CopyObserver& observer) {
   return StartsWithSignature(head, have) ? Kind::kCompressed : Kind::kPlain;
 }
 
+// The information a copy takes from a source that keeps no permission bits
+// (a FAT image; a CD image without Rock Ridge): those of a new file, and
+// the execute bits too when the copy's name is a program's, so that a
+// program installed from such a disk starts as one installed from a
+// directory does. The process's umask applies as ever.
+FileStatus3 WithPermissionBits(FileStatus3 info, std::string_view destination) {
+  if (info.attributes & kAttrHostModePresent) return info;
+  std::string extension;
+  const std::size_t dot = destination.find_last_of(".\\/");
+  if (dot != std::string_view::npos && destination[dot] == '.') {
+    for (char c : destination.substr(dot + 1)) extension += UpperChar(c);
+  }
+  const bool program =
+      extension == "EXE" || extension == "COM" || extension == "BAT" || extension == "CMD";
+  info.attributes |= kAttrHostModePresent | ((program ? 0777u : 0666u) << kAttrHostModeShift);
+  return info;
+}
+
 // The upper-case drive letter a path names, or 0.
 char DriveLetterOf(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && DriveNumber(path[0]) != 0 ? UpperChar(path[0]) : 0;
@@ -325,7 +343,7 @@ int CopyOrExpandFile(Session& session, int source, std::string_view destination,
   }
   // The copy takes the source's dates and attributes while it is still the
   // temporary, through its own handle (the result is not used).
-  if (ok && info != nullptr) host.SetInfo(to, *info);
+  if (ok && info != nullptr) host.SetInfo(to, WithPermissionBits(*info, destination));
   ok = host.Close(to) == HostError::kNone && ok;
   // Taking the destination's name is the last step of creating it: for a
   // plain copy, Try Again at the Drive Problem dialog tries it again.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/host_files.h"
+#include "support/run_program.h"
 #include "support/sample_script.h"
 #include "support/temp_directory.h"
 #include "support/user_directories.h"
@@ -60,35 +61,10 @@ class VarnoProgramTest : public ::testing::Test {
     return args;
   }
 
-  struct Result {
-    int exit = -1;
-    std::string out, err;
-  };
+  using Result = testing::ProgramResult;
   // Runs the program in `workingDirectory` (this test's own when empty).
   Result Run(const std::vector<std::string>& args, const std::string& workingDirectory = "") {
-    std::string outPath = root_.path() + "/out.txt", errPath = root_.path() + "/err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!workingDirectory.empty()) {
-      posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-    }
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Result r;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadHostFile(outPath);
-    r.err = ReadHostFile(errPath);
-    return r;
+    return testing::RunProgram(args, root_.path(), workingDirectory);
   }
 
   TempDirectory root_;

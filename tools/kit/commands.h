@@ -12,6 +12,7 @@ int Scramble(int argc, char** argv);
 int Unscramble(int argc, char** argv);
 int Dump(int argc, char** argv);
 int Check(int argc, char** argv);
+int Image(int argc, char** argv);
 
 }  // namespace varno::kit
 

@@ -21,6 +21,7 @@ constexpr Command kCommands[] = {
     {"unscramble", varno::kit::Unscramble, "unscramble IN OUT"},
     {"dump", varno::kit::Dump, "dump SCRIPT"},
     {"check", varno::kit::Check, "check SCRIPT [--media DIR]"},
+    {"image", varno::kit::Image, "image DIR OUT.img [--size KIB] [--label LABEL]"},
 };
 
 void PrintUsage(std::FILE* out) {

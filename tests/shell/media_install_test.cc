@@ -1,0 +1,104 @@
+// The sample product installed by the varno program from the media people
+// keep: two floppy images made with varno-kit image, one CD image holding
+// both disks, and disk 2's image typed at the disk prompt. Each gives the
+// same installation as the disks' directories do: the same files, with the
+// same contents, permissions and times.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/host_files.h"
+#include "support/run_program.h"
+#include "support/temp_directory.h"
+#include "support/user_directories.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
+// Everything below `root`: permission bits, and a file's time and contents
+// (a directory's time is when this run made it).
+std::map<std::string, std::string> Installed(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    struct stat st {};
+    lstat(e.path().c_str(), &st);
+    std::string what = std::to_string(st.st_mode & 07777);
+    if (S_ISREG(st.st_mode)) {
+      what += " " + std::to_string(st.st_mtime) + " " +
+              std::to_string(std::hash<std::string>()(ReadHostFile(e.path())));
+    }
+    tree[fs::relative(e.path(), root).string()] = what;
+  }
+  return tree;
+}
+
+bool Have(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class MediaInstallTest : public ::testing::Test {
+ protected:
+  // One silent installation of the sample from drive A: with `drives`,
+  // the answers `responses` (the extras disk in B: by default), as
+  // scripts/demo runs it; returns what it installed on drive C:.
+  std::map<std::string, std::string> Install(const std::string& name,
+                                             std::vector<std::string> drives,
+                                             const std::string& responses = kDemoResponses) {
+    const std::string c = root_.Subdirectory(name);
+    std::vector<std::string> args = {VARNO_BINARY, "install", "A:", "--frontend", "silent",
+                                     "--response", responses, "--drive", "C=" + c};
+    args.insert(args.end(), drives.begin(), drives.end());
+    const testing::ProgramResult r = testing::RunProgram(args, root_.path());
+    EXPECT_EQ(r.exit, 1) << name << ": " << r.err;
+    return Installed(c);
+  }
+  std::string Kit(const std::string& arguments) {
+    return std::string(VARNO_KIT) + " " + arguments + " >/dev/null";
+  }
+
+  static constexpr const char* kDemoResponses = VARNO_SAMPLE_SOURCE "/demo.response";
+  testing::TempDirectory root_;
+  testing::ScopedUserDirectories user_{root_.path()};
+  const std::string disk1_ = std::string(VARNO_SAMPLE_DIR) + "/disk1";
+  const std::string disk2_ = std::string(VARNO_SAMPLE_DIR) + "/disk2";
+};
+
+TEST_F(MediaInstallTest, ImagesInstallAsTheDirectoriesDo) {
+  const auto fromDirectories = Install("c-dirs", {"--drive", "A=" + disk1_, "--drive", "B=" + disk2_});
+  ASSERT_FALSE(fromDirectories.empty());
+
+  const std::string image1 = root_ / "disk1.img", image2 = root_ / "disk2.img";
+  ASSERT_EQ(std::system(Kit("image '" + disk1_ + "' '" + image1 + "'").c_str()), 0);
+  ASSERT_EQ(std::system(Kit("image '" + disk2_ + "' '" + image2 + "'").c_str()), 0);
+  EXPECT_EQ(Install("c-floppies", {"--drive", "A=" + image1, "--drive", "B=" + image2}),
+            fromDirectories);
+
+  // Disk 2 not in any drive: its image is typed where the prompt asks.
+  const std::string responses = root_ / "typed.response";
+  WriteHostFile(responses,
+                "dialog 100\n  type 100 \"" + image2 + "\"\n  press 1\ndialog 300\n  press 1\n");
+  EXPECT_EQ(Install("c-typed", {"--drive", "A=" + image1}, responses), fromDirectories);
+
+  if (!Have("genisoimage")) GTEST_SKIP() << "genisoimage is not installed: no CD image to try";
+  const std::string cd = root_.Subdirectory("cd");
+  // Both disks on one CD, with their files' times and modes.
+  ASSERT_EQ(std::system(("cp -a '" + disk1_ + "/.' '" + disk2_ + "/.' '" + cd + "'").c_str()), 0);
+  const std::string iso = root_ / "sample.iso";
+  ASSERT_EQ(std::system(("genisoimage -quiet -R -J -o '" + iso + "' '" + cd + "'").c_str()), 0);
+  EXPECT_EQ(Install("c-cd", {"--drive", "A=" + iso, "--drive", "B=" + iso}), fromDirectories);
+}
+
+}  // namespace
+}  // namespace varno

@@ -1,0 +1,71 @@
+// varno-kit image DIR OUT.img [--size KIB] [--label LABEL]: writes a FAT12
+// floppy image of a directory, so that distributions (and tests) can be
+// given as disk images without root and without a floppy drive. OUT appears
+// only when the whole image is written. Exit 0 on success, 1 on failure, 2
+// on bad usage.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kit/commands.h"
+#include "kit/fat_image_writer.h"
+#include "kit/kit_codec_files.h"
+
+namespace varno::kit {
+namespace {
+
+constexpr char kUsage[] = "usage: varno-kit image DIR OUT.img [--size 160|180|320|360|720|1200|1440|2880] [--label LABEL]\n";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "varno-kit image: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int Image(int argc, char** argv) {
+  FatImageSpec spec;
+  std::vector<std::string> names;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--size" || arg == "--label") {
+      if (i + 1 == argc) return Usage(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--label") {
+        spec.volumeLabel = value;
+        continue;
+      }
+      try {
+        spec.sizeKiB = std::stoi(value);
+      } catch (...) {
+        return Usage("--size takes a size in KiB, not '" + value + "'");
+      }
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return Usage("unknown option '" + arg + "'");
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) names.push_back(argv[i]);
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.size() != 2) return Usage("give DIR and OUT.img");
+
+  std::string image, error;
+  if (!BuildFatImageOfDirectory(names[0], spec, &image, &error)) {
+    std::fprintf(stderr, "varno-kit image: %s\n", error.c_str());
+    return 1;
+  }
+  OutputFile out;
+  if (!out.Create(names[1], &error) ||
+      !out.Write(reinterpret_cast<const unsigned char*>(image.data()), image.size()) ||
+      !out.Commit(&error)) {
+    std::fprintf(stderr, "varno-kit image: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s -> %s: a %d KiB floppy image\n", names[0].c_str(), names[1].c_str(),
+              spec.sizeKiB);
+  return 0;
+}
+
+}  // namespace varno::kit
