@@ -88,6 +88,13 @@ std::string ApplyDriveOption(std::string_view value, std::string_view workingDir
       return "--drive " + std::string(value) + ": " + directory +
              " is neither a directory nor a disk image (FAT12/16 or ISO 9660)";
     }
+    // A damaged image is said now, with its reader's reason, rather than as
+    // a failed read of each file later.
+    const NameFolding folding;
+    std::string error;
+    if (!ImageDrive::Open(directory, folding, &error)) {
+      return "--drive " + std::string(value) + ": " + error;
+    }
     map.SetImage(drive, std::move(directory));
     return {};
   }

@@ -115,21 +115,23 @@ std::string UsageText() {
   return R"(Usage: varno [options] [ARG SOURCE]
        varno [options] --source SOURCE
 
-Installs a product from its distribution directory SOURCE, which holds the
-installation script VEVEDA2.INF. With exactly two arguments the second is
+Installs a product from its distribution directory SOURCE (a drive, a host
+directory or a disk image), which holds the installation script VEVEDA2.INF.
+With exactly two arguments the second is
 SOURCE (the first is not used). With any other number the script is looked
 for in the current directory, and each file at its disk record's path.
 
 Options:
-  --source DIR        the source directory (instead of the two arguments)
+  --source SOURCE     the source directory (instead of the two arguments)
   --frontend KIND     qt, text or silent (default: qt with a display, text on
                       a terminal)
   --response FILE     with --frontend silent: the answers to give; without it
                       every dialog takes its default (a default installation)
   --record FILE       write what the user did as a response file, to replay
                       with --frontend silent --response FILE
-  --drive L=DIR       drive L: is the host directory DIR (repeatable; C:
-                      defaults to $XDG_DATA_HOME/varno/drive_c)
+  --drive L=DIR       drive L: is the host directory DIR, or the FAT or
+                      ISO 9660 image DIR, read-only (repeatable; C: defaults
+                      to $XDG_DATA_HOME/varno/drive_c)
   --verbose           silent: print every dialog answered
   --help              this text
   --version           the version
