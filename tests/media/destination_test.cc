@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "host/posix_host.h"
+#include "kit/fat_image_writer.h"
 #include "script/script_model.h"
+#include "support/host_files.h"
 #include "support/sample_script.h"
 #include "support/session_fixture.h"
 
@@ -173,6 +176,35 @@ TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
             "to begin the installation.");
   EXPECT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{118, 118}));
   EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\SHEET");
+}
+
+TEST_F(DestinationTest, AnImageDriveIsNoDestination) {
+  std::vector<FatImageFile> tree{FatImageFile{"PROG", true, "", 0, false, {}}};
+  std::string image, error;
+  ASSERT_TRUE(BuildFatImage(tree, FatImageSpec{}, &image, &error)) << error;
+  const std::string imagePath = scratch_.root() / "disk.img";
+  testing::WriteHostFile(imagePath, image);
+  DriveMap drives = scratch_.Drives();
+  drives.SetImage(1, imagePath);
+  PosixHost host(drives);
+  Session session(ui_, host);
+  session.script = std::move(session_.script);
+
+  struct Case {
+    const char* typed;
+    std::uint16_t message;
+  } cases[] = {
+      {"A:\\", 19},        // its keyed subdirectory cannot be made
+      {"A:\\PROG", 19},    // nor in an existing directory
+      {"A:\\NEW", 21},     // nor a new directory
+  };
+  for (const Case& c : cases) {
+    ui_.boxes.clear();
+    std::string text = c.typed;
+    EXPECT_EQ(AcceptDestination(session, text), 0) << c.typed;
+    EXPECT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{c.message}) << c.typed;
+  }
+  EXPECT_EQ(testing::ReadHostFile(imagePath), image);
 }
 
 }  // namespace
