@@ -27,9 +27,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-from install_common import SCRIPT_HEAD, run_peak
+from install_common import SCRIPT_HEAD, paired, ratio_text, run_peak, timed, warm
 
 
 class Bench:
@@ -74,18 +73,6 @@ class Bench:
         return int(total.group(1)) / files if total else None
 
 
-def timed(argv, cwd=None):
-    start = time.monotonic()
-    subprocess.run(argv, check=True, cwd=cwd, stdout=subprocess.DEVNULL)
-    return time.monotonic() - start
-
-
-def warm(tree):
-    for folder, _, names in os.walk(tree):
-        for name in names:
-            with open(os.path.join(folder, name), "rb") as f:
-                while f.read(1 << 20):
-                    pass
 
 
 def small_disk(root, files, directories):
@@ -131,18 +118,6 @@ def big_disk(bench, root, size, compressed):
     return root
 
 
-def paired(rounds, contenders):
-    """Runs every contender once a round; returns {name: [seconds...]}."""
-    times = {name: [] for name in contenders}
-    for _ in range(rounds):
-        for name, run in contenders.items():
-            times[name].append(run())
-    return times
-
-
-def ratio_text(times, ours, theirs):
-    ratios = sorted(a / b for a, b in zip(times[ours], times[theirs]))
-    return "%.2fx (rounds %.2f to %.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
 
 
 def main():

@@ -1,7 +1,9 @@
-"""What the installation benchmarks share: the head of their scripts and
-running a program while its peak resident size is sampled."""
+"""What the installation benchmarks share: the head of their scripts,
+running a program while its peak resident size is sampled, and paired
+rounds with their ratios."""
 
 import os
+import statistics
 import subprocess
 import time
 
@@ -40,3 +42,31 @@ def run_peak(argv, env):
         time.sleep(0.001)
     err = proc.stderr.read()
     return time.monotonic() - start, proc.returncode, err.decode(errors="replace"), peak
+
+
+def timed(argv, cwd=None):
+    start = time.monotonic()
+    subprocess.run(argv, check=True, cwd=cwd, stdout=subprocess.DEVNULL)
+    return time.monotonic() - start
+
+
+def warm(tree):
+    for folder, _, names in os.walk(tree):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                while f.read(1 << 20):
+                    pass
+
+
+def paired(rounds, contenders):
+    """Runs every contender once a round; returns {name: [seconds...]}."""
+    times = {name: [] for name in contenders}
+    for _ in range(rounds):
+        for name, run in contenders.items():
+            times[name].append(run())
+    return times
+
+
+def ratio_text(times, ours, theirs):
+    ratios = sorted(a / b for a, b in zip(times[ours], times[theirs]))
+    return "%.2fx (rounds %.2f to %.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
