@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "stores/ico_to_png.h"
+#include "stores/os2_icon_to_png.h"
 
 namespace varno {
 namespace {
@@ -220,6 +221,26 @@ std::string LauncherText(std::string_view title, const std::string& exec,
   return text;
 }
 
+// The bytes of a file on the drives, read through the host (so a name that
+// leads out of its drive reads nothing), or nothing beyond `limit`.
+std::optional<std::string> ReadDriveFile(Host& host, std::string_view path, std::size_t limit) {
+  int handle = -1;
+  if (host.Open(path, OpenMode::kReadOnly, &handle) != HostError::kNone) return std::nullopt;
+  std::string bytes;
+  char buffer[8192];
+  bool ok = true;
+  for (;;) {
+    std::size_t done = 0;
+    if (host.Read(handle, buffer, sizeof buffer, &done) != HostError::kNone) ok = false;
+    if (!ok || done == 0) break;
+    bytes.append(buffer, done);
+    if (bytes.size() > limit) ok = false;
+  }
+  host.Close(handle);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace
 
 std::optional<std::string> DesktopDirFromUserDirs(std::string_view text, std::string_view home) {
@@ -332,15 +353,18 @@ std::string XdgDesktopStore::HostPathOf(std::string_view path) {
 
 std::string XdgDesktopStore::PrepareIcon(std::string_view systemPath, std::string_view slug) {
   std::string hostPath = HostPathOf(systemPath);
-  std::error_code error;
-  if (hostPath.empty() || !fs::is_regular_file(hostPath, error)) return {};
+  if (hostPath.empty() || host_.IsDirectory(systemPath)) return {};
   if (EndsWithIgnoringCase(hostPath, ".png") || EndsWithIgnoringCase(hostPath, ".svg") ||
       EndsWithIgnoringCase(hostPath, ".xpm")) {
-    return hostPath;
+    FileStatus3 info;
+    return host_.QueryPathInfo(systemPath, &info) == HostError::kNone ? hostPath : std::string();
   }
-  std::optional<std::string> ico = ReadHostFile(hostPath, 4 << 20);
-  if (!ico) return {};
-  std::optional<std::string> png = IcoToPng(*ico);
+  // Windows icons and the original platform's icons and pointers, told
+  // apart by their first bytes.
+  std::optional<std::string> icon = ReadDriveFile(host_, systemPath, 4 << 20);
+  if (!icon) return {};
+  std::optional<std::string> png = IcoToPng(*icon);
+  if (!png) png = Os2IconToPng(*icon);
   if (!png) return {};
   std::string directory = dirs_.dataHome + "/varno/icons";
   std::string target = directory + "/" + std::string(slug) + ".png";

@@ -16,8 +16,10 @@
 // The setup string is "KEY=VALUE;..." with the keys OBJECTID, ICONFILE
 // (folders), EXENAME, STARTUPDIR, PROGTYPE (programs); paths in it are the
 // system's paths, turned into host paths by the host layer. PROGTYPE=WIN
-// starts the program through wine. ICO icons become PNG files under
-// $XDG_DATA_HOME/varno/icons/ (left out when they cannot be read).
+// starts the program through wine. Windows icons (ICO) and the original
+// platform's icons and pointers become PNG files under
+// $XDG_DATA_HOME/varno/icons/; an icon file in neither form, or one that
+// cannot be read through the host, leaves the Icon= line out.
 //
 // Every file the store writes carries the object's identity, and its name
 // is made from it: an object created again with the same identity replaces
@@ -105,7 +107,8 @@ class XdgDesktopStore : public DesktopObjectStore {
                               std::string_view location, std::uint32_t flags);
   // The host path of a system path, or empty.
   std::string HostPathOf(std::string_view path);
-  // An icon for Icon=: PNG, SVG and XPM files as they are, ICO converted.
+  // An icon for Icon=: PNG, SVG and XPM files as they are, ICO and OS/2
+  // icons converted.
   std::string PrepareIcon(std::string_view systemPath, std::string_view slug);
 
   Host& host_;

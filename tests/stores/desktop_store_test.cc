@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "os2_icon_files.h"
 #include "stores/ico_to_png.h"
 #include "stores_fixture.h"
 #include "support/host_files.h"
@@ -185,6 +188,60 @@ TEST_F(DesktopStoreTest, AProgramNeedsItsFolder) {
                                kCreateReplaceIfExists),
             0u);
   EXPECT_FALSE(fs::exists(Data() + "/applications"));
+}
+
+TEST_F(DesktopStoreTest, IconsOfBothSystemsConvertAndOthersLeaveTheLineOut) {
+  using os2_files::ColourImage;
+  using os2_files::MonochromeImage;
+  using os2_files::Release;
+  // An array with a black-and-white icon of 4 x 4 pels and a colour icon
+  // of 8 x 8: the colour one is taken.
+  const std::vector<std::string> small(4, "BW..");
+  const std::vector<std::string> big(8, "RRGG..~~");
+  const std::string os2 =
+      os2_files::WriteFile({MonochromeImage("IC", Release::kSecond, small),
+                            ColourImage("CI", Release::kSecond, 4,
+                                        {0x000000, 0xFF0000, 0x00FF00}, {{'R', 1}, {'G', 2}},
+                                        big)},
+                           true)
+          .bytes;
+  WriteHostFile(Home() + "/outside/EVIL.ICO", TinyIco());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& file)> make;
+    int width;  // of the PNG; 0: no Icon= line
+  } cases[] = {
+      {"a Windows icon", [](const std::string& f) { WriteHostFile(f, TinyIco()); }, 2},
+      {"an OS/2 icon array", [&](const std::string& f) { WriteHostFile(f, os2); }, 8},
+      {"neither", [](const std::string& f) { WriteHostFile(f, "not an icon at all"); }, 0},
+      {"a missing file", [](const std::string&) {}, 0},
+      {"a link out of the drive",
+       [&](const std::string& f) { fs::create_symlink(Home() + "/outside/EVIL.ICO", f); }, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string file = DriveD() + "/My Prog/QVFOLD.ICO";
+    fs::remove(file);
+    fs::remove_all(Data() + "/desktop-directories");
+    c.make(file);
+    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+    ASSERT_NE(store.CreateObject("WPFolder", "Sample Apps", kFolderSetup, "<WP_DESKTOP>",
+                                 kCreateReplaceIfExists),
+              0u)
+        << c.what;
+    auto directories = FilesIn(Data() + "/desktop-directories");
+    ASSERT_EQ(directories.size(), 1u) << c.what;
+    const std::string entry = ReadHostFile(Data() + "/desktop-directories/" + directories[0]);
+    const std::size_t icon = entry.find("Icon=");
+    if (c.width == 0) {
+      EXPECT_EQ(icon, std::string::npos) << c.what << "\n" << entry;
+      continue;
+    }
+    ASSERT_NE(icon, std::string::npos) << c.what;
+    const std::string png = ReadHostFile(entry.substr(icon + 5, entry.find('\n', icon) - icon - 5));
+    ASSERT_GE(png.size(), 24u) << c.what;
+    EXPECT_EQ(png.substr(1, 3), "PNG") << c.what;
+    EXPECT_EQ(static_cast<unsigned char>(png[19]), c.width) << c.what;  // IHDR width, low byte
+  }
 }
 
 TEST(DesktopEntryText, ExecArgumentsCannotChangeTheCommand) {
