@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 using testing::ReadHostFile;
 using testing::WriteHostFile;
 
+// The profile the sample's installation writes: its time is the run's own.
+constexpr const char* kWrittenByTheRun = "TALLYBRD/TALLY.INI";
+
 // Everything below `root`: permission bits, and a file's time and contents
 // (a directory's time is when this run made it).
 std::map<std::string, std::string> Installed(const std::string& root) {
@@ -35,11 +38,12 @@ std::map<std::string, std::string> Installed(const std::string& root) {
     struct stat st {};
     lstat(e.path().c_str(), &st);
     std::string what = std::to_string(st.st_mode & 07777);
+    const std::string path = fs::relative(e.path(), root).string();
     if (S_ISREG(st.st_mode)) {
-      what += " " + std::to_string(st.st_mtime) + " " +
-              std::to_string(std::hash<std::string>()(ReadHostFile(e.path())));
+      if (path != kWrittenByTheRun) what += " " + std::to_string(st.st_mtime);
+      what += " " + std::to_string(std::hash<std::string>()(ReadHostFile(e.path())));
     }
-    tree[fs::relative(e.path(), root).string()] = what;
+    tree[path] = what;
   }
   return tree;
 }
