@@ -13,12 +13,14 @@ namespace {
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether entry j is in the offered list with its chosen flag set.
+// Whether entry j stands in the offered list with its chosen flag set at
+// any of its positions: an entry whose flags repeat D is offered on as many
+// lines, and any one of them still selected brings it in.
 bool IsChosen(const InstallSelection& selection, int j) {
   for (int i = 0; i < kMaxComponents; ++i) {
     const int entry = selection.componentList[i];
     if (entry == -1) break;
-    if (entry == j) return selection.chosen[i] != 0;
+    if (entry == j && selection.chosen[i] != 0) return true;
   }
   return false;
 }

@@ -65,6 +65,12 @@ TEST(BuildCopyList, TakesRequiredChosenAndFollowing) {
       {"comment number is no follow count", {"RW3", "", "R"}, {}, {}, {0, 2}},
       {"W3R2", {"W3R2", "", "", ""}, {}, {}, {0, 1, 2}},
       {"follow count past the end", {"R5", ""}, {}, {}, {0, 1}},
+      // Flags DD offer the entry on two lines: either one still selected
+      // brings it in.
+      {"DD with its first line deselected", {"DD", "R"}, {0, 0}, {0, 1}, {0, 1}},
+      {"DD with its second line deselected", {"DD", "R"}, {0, 0}, {1, 0}, {0, 1}},
+      {"DD with both lines deselected", {"DD", "R"}, {0, 0}, {0, 0}, {1}},
+      {"DD behind another component", {"D", "DD"}, {0, 1, 1}, {0, 0, 1}, {1}},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
