@@ -18,7 +18,8 @@ struct InstallSelection {
   // more show and count their true figures.
   std::int64_t freeBytes = 0;
   // Components phase: bytes needed by the required and selected entries.
-  // Copy phase: bytes to copy (at least 1).
+  // Copy phase: bytes to copy, from the sizes of every entry of the copy
+  // list (at least 1).
   std::int64_t neededBytes = 0;
   std::array<std::int16_t, kMaxComponents> componentList{};
   std::array<std::int16_t, kMaxComponents> offeredSizesK{};

@@ -94,11 +94,20 @@ void BuildCopyList(const ScriptModel& model, InstallSelection& selection) {
     }
     list[count++] = static_cast<std::int16_t>(j);
   }
+  // The progress bar's total: what the script says every listed entry
+  // weighs, followers of a follow count included (the components' Needed
+  // figure leaves those out). A negative size, which only a misread one
+  // gives, weighs nothing.
+  std::int64_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::int16_t sizeK = entries[static_cast<std::size_t>(list[i])].sizeK;
+    if (sizeK > 0) total += static_cast<std::int64_t>(sizeK) * 1024;
+  }
   selection.componentList = list;
   selection.entryCount = static_cast<std::int16_t>(count);
   selection.nextPosition = 0;
   selection.freeBytes = 0;
-  if (selection.neededBytes == 0) selection.neededBytes = 1;
+  selection.neededBytes = total > 0 ? total : 1;
 }
 
 int NextCopyEntry(InstallSelection* selection) {

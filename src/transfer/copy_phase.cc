@@ -86,21 +86,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         ui.NoteDialogProgress(dialog, static_cast<std::int64_t>(mp2));
         InstallSelection* selection = session_.selection;
         if (selection == nullptr || mp2 <= 0) return 0;
-        selection->freeBytes += static_cast<std::int64_t>(mp2);
-        if (selection->freeBytes > selection->neededBytes)
-          selection->freeBytes = selection->neededBytes;
-        // The bar looks the same until its percentage or its filled width
-        // changes: paint only then, which keeps a long copy (or one of many
-        // small files) from painting per block.
-        const Hwnd bar = ui.ControlOf(dialog, kCopyBar);
-        const Rect rect = ui.WindowRect(bar);
-        const ProgressLook look = ProgressBarLook(Rect{0, 0, rect.Width(), rect.Height()},
-                                                  selection->freeBytes, selection->neededBytes);
-        if (!painted_ || !(look == paintedLook_)) {
-          painted_ = true;
-          paintedLook_ = look;
-          DrawProgressBar(session_, bar, selection);
-        }
+        ShowBytesDone(dialog, *selection, selection->freeBytes + static_cast<std::int64_t>(mp2));
         return 0;
       }
       case WM_CONTROL:
@@ -202,6 +188,24 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   }
 
  private:
+  // Sets the bytes done, at most the bytes to copy, and paints the bar when
+  // it looks different now. The bar looks the same until its percentage or
+  // its filled width changes: painting only then keeps a long copy (or one
+  // of many small files) from painting per block.
+  void ShowBytesDone(Hwnd dialog, InstallSelection& selection, std::int64_t done) {
+    selection.freeBytes = done < selection.neededBytes ? done : selection.neededBytes;
+    WindowSystem& ui = session_.ui;
+    const Hwnd bar = ui.ControlOf(dialog, kCopyBar);
+    const Rect rect = ui.WindowRect(bar);
+    const ProgressLook look = ProgressBarLook(Rect{0, 0, rect.Width(), rect.Height()},
+                                              selection.freeBytes, selection.neededBytes);
+    if (!painted_ || !(look == paintedLook_)) {
+      painted_ = true;
+      paintedLook_ = look;
+      DrawProgressBar(session_, bar, &selection);
+    }
+  }
+
   void SetNote(std::string_view lookedFor) {
     if (dialog_ == 0) return;
     session_.ui.SetDialogNote(dialog_, lookedFor.empty() ? std::string()
@@ -223,6 +227,9 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     }
     const int entry = NextCopyEntry(selection);
     if (entry == -1) {
+      // Every entry is done: the bar is full, also when the script's sizes
+      // promised more bytes than the files held.
+      if (selection != nullptr) ShowBytesDone(dialog, *selection, selection->neededBytes);
       ui.DismissDialog(dialog, 1);
       return;
     }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "install_fixture.h"
@@ -222,6 +223,45 @@ TEST_F(InstallTest, TheCopyDialogCountsEntriesAndClampsTheBar) {
   // 3 KiB were announced: the bar opens empty and the first block fills it.
   EXPECT_EQ(barTexts_.front(), "0%");
   for (const std::string& text : barTexts_) EXPECT_TRUE(text == "0%" || text == "100%") << text;
+}
+
+// The bar's total is what the script gives every entry of the copy list,
+// followers of a follow count included, so it fills file by file and is
+// full with the last one, also when the sizes promise more than the files
+// hold. The components' Needed figure still leaves the followers out.
+TEST_F(InstallTest, TheBarCountsEveryListedEntryAndIsFullWithTheLast) {
+  struct Case {
+    const char* name;
+    const char* apps;
+    std::vector<std::size_t> lengths;  // of A.DAT, B.DAT, C.DAT
+    const char* needed;                // the components dialog's figure
+    std::vector<std::string> bar;
+  };
+  const Case cases[] = {
+      {"followers of a follow count", "0,R2,0,,A.DAT,,,,2\n0,,0,,B.DAT,,,,2\n0,,0,,C.DAT,,,,2\n",
+       {2048, 2048, 2048}, "Disk Space Needed: 2K", {"0%", "33%", "66%", "100%"}},
+      {"sizes that promise more", "0,R,0,,A.DAT,,,,1\n0,R,0,,B.DAT,,,,1\n0,R,0,,C.DAT,,,,1\n",
+       {1000, 1000, 1000}, "Disk Space Needed: 3K", {"0%", "32%", "65%", "97%", "100%"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearDriveC();
+    const char* names[] = {"A.DAT", "B.DAT", "C.DAT"};
+    for (std::size_t i = 0; i < 3; ++i)
+      WriteHostFile(Disk1() + "/" + names[i], Noise(c.lengths[i], static_cast<unsigned>(i)));
+    std::string needed;
+    ASSERT_EQ(Install(std::string(kScriptHead) + c.apps, "", {}, {},
+                      [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, InstallHost&) {
+                        if (id == 700) needed = TextOf(ui, dialog, 4000);
+                      }),
+              1)
+        << err_.str();
+    EXPECT_EQ(needed, c.needed);
+    // Each percentage once: repainting the dialog paints the bar again.
+    std::vector<std::string> shown = barTexts_;
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    EXPECT_EQ(shown, c.bar);
+  }
 }
 
 // SIGTERM during the copy is a confirmed Cancel: the file in progress is

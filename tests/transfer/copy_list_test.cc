@@ -99,5 +99,35 @@ TEST(BuildCopyList, TakesRequiredChosenAndFollowing) {
   EXPECT_EQ(NextCopyEntry(nullptr), -1);
 }
 
+// The bytes to copy, the progress bar's total: every listed entry once, by
+// its size in the script, whatever brought it in.
+TEST(BuildCopyList, BytesToCopyWeighEveryListedEntryOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    std::vector<std::int16_t> sizesK;
+    std::int64_t needed;
+  } cases[] = {
+      {"followers count", {"R2", "", "", "R"}, {1, 2, 3, 4}, 10 * 1024},
+      {"an entry left out does not", {"R", "D", "R"}, {1, 50, 2}, 3 * 1024},
+      {"DR counts once", {"DR"}, {7}, 7 * 1024},
+      {"a negative size weighs nothing", {"R", "R"}, {-25536, 5}, 5 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptModel model;
+    for (std::size_t i = 0; i < c.flags.size(); ++i) {
+      model.fileEntries[i].flags = model.AddPoolString(c.flags[i]);
+      model.fileEntries[i].sizeK = c.sizesK[i];
+    }
+    model.fileEntryCount = static_cast<std::int16_t>(c.flags.size());
+    InstallSelection selection;
+    selection.componentList.fill(-1);
+    selection.neededBytes = 999;  // the components' figure, which the copy does not use
+    BuildCopyList(model, selection);
+    EXPECT_EQ(selection.neededBytes, c.needed);
+  }
+}
+
 }  // namespace
 }  // namespace varno
