@@ -270,6 +270,27 @@ TEST_F(VarnoProgramTest, SilentDefaultInstallationAndLeavingByResponse) {
   EXPECT_TRUE(Tree(c2).empty());
 }
 
+// An answer the run never asked for is named once, with or without
+// --verbose.
+TEST_F(VarnoProgramTest, AnUnusedAnswerIsWarnedAboutOnce) {
+  std::string responses = root_.path() + "/unused.txt";
+  WriteHostFile(responses, "box 28 yes\n");
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "quiet");
+    std::vector<std::string> more = {"--frontend", "silent", "--response", responses};
+    if (verbose) more.push_back("--verbose");
+    more.insert(more.end(), {"--source", source_});
+    Result r = Run(Args(root_.path() + (verbose ? "/c-verbose" : "/c-quiet"), more));
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_NE(r.err.find("varno: warning: " + responses + ":1: answer for message box 28 not used\n"),
+              std::string::npos)
+        << r.err;
+    std::size_t times = 0;
+    for (std::size_t at = 0; (at = r.err.find("not used", at)) != std::string::npos; ++at) ++times;
+    EXPECT_EQ(times, 1u) << r.err;
+  }
+}
+
 TEST_F(VarnoProgramTest, TextFrontEndOnATerminalTypeToggleAndLeave) {
   std::string c = root_.path() + "/c";
   Terminal t(Args(c, {"--frontend", "text", "--source", source_}));

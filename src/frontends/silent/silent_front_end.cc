@@ -13,10 +13,9 @@ SilentFrontEnd::SilentFrontEnd(Options options) : options_(std::move(options)) {
   }
 }
 
-SilentFrontEnd::~SilentFrontEnd() {
-  if (!options_.verbose) return;
-  for (const std::string& line : UnusedAnswers()) err() << line << "\n";
-}
+// The answers never used are the caller's to report (UnusedAnswers): the
+// program warns about them once, verbose or not.
+SilentFrontEnd::~SilentFrontEnd() = default;
 
 std::ostream& SilentFrontEnd::err() const { return options_.err ? *options_.err : std::cerr; }
 

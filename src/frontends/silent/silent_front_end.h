@@ -40,7 +40,8 @@ class SilentFrontEnd : public WindowSystemBase {
   ~SilentFrontEnd() override;
 
   // Answers of the response file that were never used, one line each
-  // ("FILE:LINE: dialog 800 answer not used").
+  // ("FILE:LINE: answer for dialog 800 not used"). The front end does not
+  // print them itself: reporting them is its caller's.
   std::vector<std::string> UnusedAnswers() const;
 
  protected:
