@@ -13,6 +13,20 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Whether two application names, or two keys, name the same thing: the
+// letters a to z agree whatever their case, every other byte only with
+// itself. This is how the profile functions that installed programs read
+// these files with compare them. A code page's own letters join here once
+// scripts are read in one.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
 bool HasLineBreakOrZero(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -66,8 +80,8 @@ long IniText::FindLine(std::string_view application, std::string_view key) const
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     Reading reading = Read(lines_[i].text);
     if (reading.kind == Kind::kHeader) {
-      inApplication = reading.name == application;
-    } else if (reading.kind == Kind::kEntry && inApplication && reading.name == key) {
+      inApplication = SameName(reading.name, application);
+    } else if (reading.kind == Kind::kEntry && inApplication && SameName(reading.name, key)) {
       return static_cast<long>(i);
     }
   }
@@ -133,7 +147,7 @@ bool IniText::Set(std::string_view application, std::string_view key, std::strin
   // After the last entry of the application's first header.
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     Reading reading = Read(lines_[i].text);
-    if (reading.kind != Kind::kHeader || reading.name != application) continue;
+    if (reading.kind != Kind::kHeader || !SameName(reading.name, application)) continue;
     std::size_t insertAfter = i;
     for (std::size_t j = i + 1; j < lines_.size(); ++j) {
       Kind kind = Read(lines_[j].text).kind;

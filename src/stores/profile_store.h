@@ -7,9 +7,13 @@
 // byte of the file, comments, blank lines, order, spacing and line ends
 // included, stays as it was.
 //
-// Names are compared exactly, as the installer's original profiles did.
-// Keys and values are read with blanks around them removed. An entry "has
-// data" when its key is present with a non-empty value.
+// Application names and keys are compared without regard to the case of
+// their letters (a to z), as the profile functions that installed programs
+// read these files with compare them: an entry goes into the group the
+// file already has, whatever case the script writes it in. New groups and
+// keys are written as given; an existing key keeps its own spelling. Keys
+// and values are read with blanks around them removed. An entry "has data"
+// when its key is present with a non-empty value.
 //
 // A file is replaced as a whole on every write (Host::ReplaceFile): the new
 // text goes to a temporary file beside it, which is renamed over it only

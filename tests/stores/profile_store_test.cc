@@ -57,7 +57,39 @@ TEST(IniTextTest, ReadsKeysAndValuesWithoutTheirBlanks) {
   EXPECT_FALSE(text.HasData("App", "empty"));
   EXPECT_FALSE(text.Find("App", ";k"));
   EXPECT_FALSE(text.Find("App", "top"));  // before any group
-  EXPECT_FALSE(text.Find("app", "key"));  // names are compared exactly
+  EXPECT_EQ(text.Find("app", "KEY"), "some value");  // whatever the case of the letters
+}
+
+// Groups and keys are the same whatever the case of their letters a to z,
+// as the profile functions that installed programs read these files with
+// see them: an entry goes into the group the file has, new names keep the
+// case they are given, and other characters are compared as they are.
+TEST(IniTextTest, NamesMatchWhateverTheCaseOfTheirLetters) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* application;
+    const char* key;
+    const char* after;
+  } cases[] = {
+      {"a new key in the group of another case", "[tallybird]\nPath=C:\\TB\n", "Tallybird",
+       "Version", "[tallybird]\nPath=C:\\TB\nVersion=1\n"},
+      {"a key of another case keeps its own name", "[tallybird]\nPath=\n", "TALLYBIRD", "PATH",
+       "[tallybird]\nPath=1\n"},
+      {"a new group in the given case", "[Other]\nk=v\n", "TallyBird", "Key",
+       "[Other]\nk=v\n\n[TallyBird]\nKey=1\n"},
+      {"brackets and braces differ", "[A]\nx[1=old\n", "a", "x{1", "[A]\nx[1=old\nx{1=1\n"},
+      {"at and grave differ", "[@]\nk=v\n", "`", "k", "[@]\nk=v\n\n[`]\nk=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IniText text(c.before);
+    ASSERT_TRUE(text.Set(c.application, c.key, "1"));
+    EXPECT_EQ(text.Bytes(), c.after);
+    EXPECT_EQ(text.Find(c.application, c.key), "1");
+  }
+  IniText text("[tallybird]\nPath=C:\\TB\n");
+  EXPECT_TRUE(text.HasData("TallyBird", "path"));
 }
 
 TEST(IniTextTest, AFileWithoutALastLineEndGetsOne) {
