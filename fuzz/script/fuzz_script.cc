@@ -15,10 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryByteSource source(std::span(data, size));
   const bool accepted = ParseScript(source, model) != 0;
   if (accepted) {
-    model.ChooseDefaultDestination();
-    model.ReserveSourcePath();
+    PrepareAcceptedScript(model);
     std::string typed = "B:\\DISK2";
     model.StoreSourcePath(typed);
+    // However full the script left the pool, the confirmed destination
+    // has its room.
+    model.SetDestinationDirectory("C:\\PROG");
+    if (model.GetDestinationDirectory() != "C:\\PROG") __builtin_trap();
   }
   // Every table's records must stay within their tables and pool.
   const std::string json = DumpScriptJson(model, accepted);

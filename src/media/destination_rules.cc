@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "script/script_model.h"
+
 namespace varno {
 
 bool IsDriveRoot(std::string_view path) {
@@ -26,6 +28,9 @@ int NormalizeDestination(std::string& text, DriveFacts& drives) {
 
   std::size_t length = text.size();
   if (text.back() == '\\') text.pop_back();
+  // The script model keeps room for a destination of this length, so a
+  // destination that is accepted is never lost to a full string pool.
+  if (text.size() > static_cast<std::size_t>(kDestinationSlotLength)) return 0;
   return length >= 4 && text[0] >= 'A' && text[0] <= 'Z' && text[1] == ':' && text[2] == '\\'
              ? 1
              : 0;

@@ -1,6 +1,7 @@
 // The rules a destination directory text must meet before anything is
-// created: a drive letter the system has, a colon and a backslash, and no
-// blank unless the drive's file system allows blanks in names.
+// created: a drive letter the system has, a colon and a backslash, no
+// blank unless the drive's file system allows blanks in names, and no more
+// characters than the script model keeps room for.
 
 #ifndef VARNO_MEDIA_DESTINATION_RULES_H_
 #define VARNO_MEDIA_DESTINATION_RULES_H_
@@ -23,7 +24,8 @@ class DriveFacts {
 
 // 1 when `text` is an acceptable destination, with `text` then in normal
 // form (no blanks at either end, no trailing backslash but on a drive
-// root); 0 otherwise.
+// root) and at most kDestinationSlotLength (255) characters long; 0
+// otherwise.
 int NormalizeDestination(std::string& text, DriveFacts& drives);
 
 // A drive root: exactly letter, colon, backslash.

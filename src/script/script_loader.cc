@@ -26,6 +26,12 @@ class FileByteSource : public ScriptByteSource {
 
 }  // namespace
 
+void PrepareAcceptedScript(ScriptModel& model) {
+  model.ChooseDefaultDestination();
+  model.ReserveSourcePath();
+  model.ReserveDestination();
+}
+
 ScriptModel* LoadScriptFile(Host& host, std::unique_ptr<ScriptModel>& current, std::string_view path,
                             bool& outOfMemory) {
   outOfMemory = false;
@@ -43,8 +49,7 @@ ScriptModel* LoadScriptFile(Host& host, std::unique_ptr<ScriptModel>& current, s
   FileByteSource source(host, handle);
   ScriptModel* result = nullptr;
   if (ParseScript(source, *current)) {
-    current->ChooseDefaultDestination();
-    current->ReserveSourcePath();
+    PrepareAcceptedScript(*current);
     result = current.get();
   }
   FileClose(host, handle);

@@ -46,6 +46,7 @@ ScriptModel& ScriptModel::operator=(ScriptModel&& other) noexcept {
   commentGroupCount = other.commentGroupCount;
   profileFileIndex = other.profileFileIndex;
   sourcePathSlot = other.sourcePathSlot;
+  destinationSlot = other.destinationSlot;
   destinationDirectory = other.destinationDirectory;
   setup = other.setup;
   disks = other.disks;
@@ -59,6 +60,7 @@ ScriptModel& ScriptModel::operator=(ScriptModel&& other) noexcept {
   used_ = other.used_;
   lastIndex_ = other.lastIndex_;
   hasPool_ = other.hasPool_;
+  droppedStrings_ = other.droppedStrings_;
   other.DropPool();
   return *this;
 }
@@ -70,28 +72,35 @@ void ScriptModel::DropPool() {
   hasPool_ = false;
 }
 
+bool ScriptModel::GrowPool(std::size_t needed) {
+  if (pool_.size() >= needed) return true;
+  // Grow geometrically so that a whole script costs a handful of
+  // reallocations, not one per line; the slots behind the bound may take
+  // the pool up to the end of the 16-bit index space.
+  const std::size_t cap = std::size_t{65536} + kPoolSpare;
+  const std::size_t grown = std::max(needed, std::min(pool_.size() * 2, cap));
+  try {
+    pool_.resize(grown, '\0');
+  } catch (const std::bad_alloc&) {
+    DropPool();
+    return false;
+  }
+  return true;
+}
+
 StringIndex ScriptModel::AddPoolString(const char* text, std::size_t length) {
   if (!hasPool_) return 0;
   // The next string starts behind everything added so far. (Counting from
   // the newest string's length instead would let a later string overlap
   // the source path slot once a shorter path has been stored in it.)
   const std::size_t n = used_;
-  if (n + length >= static_cast<std::size_t>(kPoolLimit)) return 0;
+  if (n + length >= static_cast<std::size_t>(kPoolLimit)) {
+    ++droppedStrings_;
+    return 0;
+  }
   // Room for the whole offered length (the bound above keeps it below
   // 65000) and the free bytes behind it.
-  const std::size_t needed = n + length + 1 + kPoolSpare;
-  if (pool_.size() < needed) {
-    // Grow geometrically so that a whole script costs a handful of
-    // reallocations, not one per line.
-    const std::size_t cap = static_cast<std::size_t>(kPoolLimit + kPoolSpare);
-    const std::size_t grown = std::max(needed, std::min(pool_.size() * 2, cap));
-    try {
-      pool_.resize(grown, '\0');
-    } catch (const std::bad_alloc&) {
-      DropPool();
-      return 0;
-    }
-  }
+  if (!GrowPool(n + length + 1 + kPoolSpare)) return 0;
   // Copy up to the length or a zero byte; the texts are short, so one loop
   // beats a scan followed by a copy.
   char* const destination = pool_.data() + n;
@@ -151,10 +160,39 @@ int ScriptModel::ValidateScriptModel() const {
   return diskCount > 0 && directoryCount > 0 && fileEntryCount > 0 ? 1 : 0;
 }
 
+StringIndex ScriptModel::ReserveSlot(std::size_t length, char fill) {
+  if (!hasPool_) return 0;
+  const std::size_t n = used_;
+  // The slots are reserved once each behind strings that stay below the
+  // bound, which keeps them within the 16-bit index space; refuse anything
+  // beyond it all the same.
+  if (n + length + 1 > std::size_t{65536}) return 0;
+  if (!GrowPool(n + length + 1)) return 0;
+  std::fill_n(pool_.data() + n, length, fill);
+  pool_[n + length] = '\0';
+  used_ = n + length + 1;
+  lastIndex_ = static_cast<StringIndex>(n);
+  return lastIndex_;
+}
+
 void ScriptModel::SetDestinationDirectory(std::string_view text) {
-  // The text is offered with its terminating zero, which counts against
-  // the pool's bound.
-  const bool fits = hasPool_ && used_ + text.size() + 1 < static_cast<std::size_t>(kPoolLimit);
+  if (!hasPool_) {
+    destinationDirectory = 0;
+    return;
+  }
+  if (text.size() <= static_cast<std::size_t>(kDestinationSlotLength)) {
+    ReserveDestination();
+    if (destinationSlot != 0) {
+      char* const slot = pool_.data() + destinationSlot;
+      std::copy(text.begin(), text.end(), slot);
+      slot[text.size()] = '\0';
+      destinationDirectory = destinationSlot;
+      return;
+    }
+  }
+  // Too long for the slot: a string of its own, offered with its
+  // terminating zero, which counts against the pool's bound.
+  const bool fits = used_ + text.size() + 1 < static_cast<std::size_t>(kPoolLimit);
   destinationDirectory = fits ? AddPoolString(text) : 0;
 }
 
@@ -175,8 +213,11 @@ void ScriptModel::ChooseDefaultDestination() {
 }
 
 void ScriptModel::ReserveSourcePath() {
-  const std::string blanks(kSourcePathSlotLength, ' ');
-  sourcePathSlot = AddPoolString(blanks);
+  if (sourcePathSlot == 0) sourcePathSlot = ReserveSlot(kSourcePathSlotLength, ' ');
+}
+
+void ScriptModel::ReserveDestination() {
+  if (destinationSlot == 0) destinationSlot = ReserveSlot(kDestinationSlotLength, '\0');
 }
 
 void ScriptModel::StoreSourcePath(std::string& text) {

@@ -52,8 +52,15 @@ inline constexpr int kPoolLimit = 65000;
 inline constexpr int kPoolInitialSize = 1024;
 inline constexpr int kPoolSpare = 512;  // room kept free behind the newest string
 
-// The source path slot: 255 characters and a zero byte.
+// The two slots the installation writes into once a script is accepted:
+// the source path the user types at the disk prompt and the destination
+// the user confirms, each of this many characters and a zero byte. Their
+// room lies behind the load's strings, beyond kPoolLimit, so that a script
+// that fills the pool to its bound still has them; every index still fits
+// 16 bits.
 inline constexpr int kSourcePathSlotLength = 255;
+inline constexpr int kDestinationSlotLength = 255;
+static_assert(kPoolLimit + (kSourcePathSlotLength + 1) + (kDestinationSlotLength + 1) <= 65536);
 
 // The [setup] keys, in table order.
 enum SetupKey : int {
@@ -144,8 +151,9 @@ class ScriptModel {
 
   // Adds up to `length` bytes of `text` (fewer when a zero byte comes
   // first) and returns the new string's index, or 0 when it was not added:
-  // no pool, or the pool would reach kPoolLimit. When the pool cannot grow
-  // it is lost (every string reads empty, and the model fails validation).
+  // no pool, or the pool would reach kPoolLimit (DroppedStrings counts
+  // these). When the pool cannot grow it is lost (every string reads empty,
+  // and the model fails validation).
   StringIndex AddPoolString(const char* text, std::size_t length);
   StringIndex AddPoolString(std::string_view text) {
     return AddPoolString(text.data(), text.size());
@@ -162,6 +170,9 @@ class ScriptModel {
   bool HasPool() const { return hasPool_; }
   // Bytes the strings take, index 0's zero byte included.
   std::size_t PoolUsed() const { return hasPool_ ? used_ : 0; }
+  // How many additions the pool's bound has refused so far: fields of the
+  // script that read as empty because the pool was full.
+  std::size_t DroppedStrings() const { return droppedStrings_; }
 
   // Splits `line` at kFieldSeparator and handles the fields by `kinds`, in
   // order, storing one 16-bit value per number or text field in `slots`
@@ -179,16 +190,23 @@ class ScriptModel {
 
   // --- Destination directory and source path
 
-  // Adds `text` to the pool and makes it the destination directory (the
-  // empty text when the addition fails).
+  // Makes `text` the destination directory. A text of up to
+  // kDestinationSlotLength characters goes into the destination slot
+  // (reserved now if it is not yet), so it is never lost to a full pool; a
+  // longer one is added to the pool as a string of its own, and the
+  // destination reads empty when that fails. Without a pool it reads empty.
   void SetDestinationDirectory(std::string_view text);
   std::string GetDestinationDirectory() const;
   // The first directory record whose key begins with 0 and whose path is
   // not empty gives the destination; without one it stays empty.
   void ChooseDefaultDestination();
 
-  // Reserves the writable source path slot (255 blanks) in the pool.
+  // Reserves the writable source path slot (255 blanks) in the pool, in
+  // the room behind the pool's bound. Once only: a reserved slot stays.
   void ReserveSourcePath();
+  // Reserves the destination slot the same way; it holds the empty text
+  // until SetDestinationDirectory writes into it.
+  void ReserveDestination();
   // Writes `text` with a trailing backslash (added to `text` itself, as the
   // disk prompt expects) into the slot; at most 255 characters are kept.
   void StoreSourcePath(std::string& text);
@@ -242,6 +260,7 @@ class ScriptModel {
   // after loading, the number of profile file records (0 to 5).
   std::int16_t profileFileIndex = 0;
   StringIndex sourcePathSlot = 0;        // 0 until reserved
+  StringIndex destinationSlot = 0;       // 0 until reserved
   StringIndex destinationDirectory = 0;  // 0 (empty) until chosen
   std::array<StringIndex, kMaxSetupLines> setup{};
   std::array<DiskRecord, kMaxDisks> disks{};
@@ -257,6 +276,13 @@ class ScriptModel {
     return count < 0 ? 0 : static_cast<std::size_t>(count < limit ? count : limit);
   }
   void DropPool();
+  // Appends `length` bytes of `fill` and a zero byte behind everything
+  // added so far, whatever the pool's bound, and returns their index; 0
+  // when there is no pool or it cannot grow (it is then lost).
+  StringIndex ReserveSlot(std::size_t length, char fill);
+  // Makes the pool at least `needed` bytes long; false (and the pool lost)
+  // when memory runs out.
+  bool GrowPool(std::size_t needed);
 
   // The pool's bytes after its header; pool_[0] is index 0's zero byte.
   // The header itself (the index of the newest string) is lastIndex_.
@@ -264,6 +290,7 @@ class ScriptModel {
   std::size_t used_ = 0;  // bytes taken by strings: the next string's index
   StringIndex lastIndex_ = 0;
   bool hasPool_ = false;
+  std::size_t droppedStrings_ = 0;
 };
 
 // A new empty model, or null when memory runs out.

@@ -39,13 +39,18 @@ int LookUpSetupKey(std::string_view line);
 int ParseCommentLine(ScriptModel& model, std::string_view line);
 int ParseProfileLine(ScriptModel& model, std::string_view line);
 
+// What an accepted script gets before the installation uses it: its
+// default destination chosen, and the source path and destination slots
+// reserved, so that what the user types at the disk prompt and the
+// destination the user confirms always have their room.
+void PrepareAcceptedScript(ScriptModel& model);
+
 // Opens the script at `path` (read-only: a script on write-protected media
 // must load), makes a new model the current one in `current` (freeing the
 // earlier one) and reads it. Returns the model when the script was
-// accepted, with its default destination chosen and its source path slot
-// reserved; else null: the file cannot be opened (`current` untouched),
-// memory ran out (`outOfMemory` set), or the script was rejected (the
-// rejected model stays in `current`).
+// accepted, prepared by PrepareAcceptedScript; else null: the file cannot
+// be opened (`current` untouched), memory ran out (`outOfMemory` set), or
+// the script was rejected (the rejected model stays in `current`).
 ScriptModel* LoadScriptFile(Host& host, std::unique_ptr<ScriptModel>& current, std::string_view path,
                             bool& outOfMemory);
 

@@ -14,6 +14,10 @@ class TwoDrives : public DriveFacts {
   bool AllowsBlanks(char letter) override { return letter == 'C'; }
 };
 
+const std::string kLongest = "C:\\" + std::string(252, 'P');
+const std::string kLongestWithBackslash = kLongest + "\\";
+const std::string kTooLong = kLongest + "P";
+
 TEST(DestinationRulesTest, AcceptsAndNormalizes) {
   struct Case {
     const char* text;
@@ -34,6 +38,11 @@ TEST(DestinationRulesTest, AcceptsAndNormalizes) {
       {"c:\\prog", 0, nullptr},  // the dialog upper-cases before the check
       {"", 0, nullptr},
       {"   ", 0, nullptr},
+      // At most 255 characters, the room the destination has in the script
+      // model; a trailing backslash does not count.
+      {kLongest.c_str(), 1, kLongest.c_str()},
+      {kLongestWithBackslash.c_str(), 1, kLongest.c_str()},
+      {kTooLong.c_str(), 0, nullptr},
   };
   TwoDrives drives;
   for (const Case& c : cases) {

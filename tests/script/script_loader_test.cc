@@ -103,6 +103,55 @@ TEST(LoadScriptFile, AcceptedScriptGetsItsDefaultsAndIsReadOnly) {
   EXPECT_EQ(model->fileEntryCount, 1);
 }
 
+// Legal scripts that fill the string pool to its bound: the load keeps the
+// bound (the last texts read as empty), and the destination the user
+// confirms and the source path typed at the disk prompt still have their
+// room. A lost destination used to read empty, which put the files on the
+// source disk.
+TEST(LoadScriptFile, AFullPoolKeepsTheDestinationAndTheSourcePath) {
+  std::string inis = "[ini]\nIniFileName: APP.INI\n";
+  for (int g = 0; g < kMaxProfileGroups; ++g) {
+    inis += "[Group" + std::to_string(g) + "]\n";
+    for (int e = 0; e < kMaxProfileEntries; ++e)
+      inis += "Entry" + std::to_string(e) + "=" + std::string(48, 'v') + "\n";
+  }
+  std::string entries;  // behind the script's one entry, in its [apps]
+  for (int i = 1; i < kMaxFileEntries; ++i)
+    entries += "0,D,0,,F" + std::to_string(i) + ".DAT,,Part,\"" + std::string(70, 'd') + "\",1\n";
+  struct Case {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"[ini] of 16 groups of 110 entries", kScript + inis},
+      {"801 entries with descriptions", kScript + entries},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryHost host;
+    host.files["A:\\VEVEDA2.INF"] = c.script;
+    std::unique_ptr<ScriptModel> current;
+    bool outOfMemory = false;
+    ScriptModel* model = LoadScriptFile(host, current, "A:\\VEVEDA2.INF", outOfMemory);
+    ASSERT_NE(model, nullptr);
+    EXPECT_GT(model->DroppedStrings(), 0u);  // the pool is full
+    EXPECT_EQ(model->GetDestinationDirectory(), "C:\\PROG");
+
+    model->SetDestinationDirectory("D:\\CHOSEN");
+    EXPECT_EQ(model->GetDestinationDirectory(), "D:\\CHOSEN");
+    model->SetDestinationDirectory(std::string("E:\\") + std::string(kDestinationSlotLength - 3, 'x'));
+    EXPECT_EQ(model->GetDestinationDirectory().size(), static_cast<std::size_t>(kDestinationSlotLength));
+    model->SetDestinationDirectory("C:\\P");  // a shorter one after a longer one
+    EXPECT_EQ(model->GetDestinationDirectory(), "C:\\P");
+
+    std::string typed = "B:\\DISK2";
+    model->StoreSourcePath(typed);
+    std::string source;
+    EXPECT_NE(model->GetSourcePath("", source), 0);
+    EXPECT_EQ(source, "B:\\DISK2\\");
+    EXPECT_EQ(model->GetDestinationDirectory(), "C:\\P");
+  }
+}
+
 TEST(LoadScriptFile, MissingRejectedAndScrambledFiles) {
   MemoryHost host;
   std::unique_ptr<ScriptModel> current = CreateScriptModel();

@@ -90,6 +90,7 @@ class Checker : public ScriptLineObserver {
     // nothing.
     if (reader.lineCut) cutLine_ = at;
     CheckHeaderLike(at, section, line);
+    CheckDroppedFields(at);
     if (section == kSectionNone) {
       Warn(at, "line before the first section header is ignored");
       return;
@@ -151,6 +152,20 @@ class Checker : public ScriptLineObserver {
   }
 
  private:
+  // A text field the pool's bound refused reads as empty: say so for every
+  // one, on its line.
+  void CheckDroppedFields(int at) {
+    const std::size_t dropped = model_.DroppedStrings() - droppedSeen_;
+    droppedSeen_ = model_.DroppedStrings();
+    if (dropped == 1) {
+      Warn(at, "a text field of this line is dropped: the string pool is full (%d bytes), "
+               "so it reads as empty", kPoolLimit);
+    } else if (dropped > 1) {
+      Warn(at, "%zu text fields of this line are dropped: the string pool is full (%d bytes), "
+               "so they read as empty", dropped, kPoolLimit);
+    }
+  }
+
   // Says what became of the rest of a line that was cut at 383 characters,
   // once the reader has handed out what follows it.
   void ReportCut(const ScriptReader& reader) {
@@ -372,6 +387,7 @@ class Checker : public ScriptLineObserver {
   const ScriptModel& model_;
   std::vector<int> appLines_;
   int cutLine_ = 0;  // a line cut at 383 characters, until what follows is known
+  std::size_t droppedSeen_ = 0;  // the pool's refusals reported so far
   bool setupSeen_[kMaxSetupLines] = {};
 };
 

@@ -31,11 +31,7 @@ int Dump(int argc, char** argv) {
   }
   MemoryByteSource source(bytes);
   const bool accepted = ParseScript(source, *model) != 0;
-  if (accepted) {
-    // What the loader does with an accepted script.
-    model->ChooseDefaultDestination();
-    model->ReserveSourcePath();
-  }
+  if (accepted) PrepareAcceptedScript(*model);  // as the loader does
   const std::string json = DumpScriptJson(*model, accepted);
   std::fwrite(json.data(), 1, json.size(), stdout);
   return accepted ? 0 : 1;

@@ -1,0 +1,99 @@
+// varno-kit check on legal scripts that fill the string pool: every text
+// field the pool's bound drops (it reads as empty in the installer) is
+// warned about on its line. What the warnings count is checked against
+// varno-kit dump, which shows a dropped field as null.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/temp_directory.h"
+
+namespace varno {
+namespace {
+
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
+// Runs varno-kit with `args`; its exit code, and its standard output in *out.
+int Kit(const TempDirectory& dir, const std::string& args, std::string* out) {
+  const std::string log = dir / "stdout.log";
+  const int status =
+      std::system((std::string(VARNO_KIT_PATH) + " " + args + " >'" + log + "' 2>&1").c_str());
+  *out = ReadHostFile(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+// A script with no field left empty, so that its dump holds no null.
+constexpr char kHead[] =
+    "[setup]\nPACKAGENAME,P\nCAPTIONNAME,C\nAPPNAME,A\nRELEASESTRING,1\nCOPYRIGHTSTR,c\n"
+    "[disks]\n1,A:\\,Disk1\n[directories]\n0,C:\\PROG,x\n[exec]\nrun.exe\n"
+    "[apps]\n0,R,0,SUB,A.EXE,T,C,D,1\n";
+
+TEST(KitCheck, WarnsAboutEveryFieldTheFullPoolDrops) {
+  std::string ini = "[ini]\nIniFileName: APP.INI\n";
+  for (int g = 0; g < 16; ++g) {
+    ini += "[Group" + std::to_string(g) + "]\n";
+    for (int e = 0; e < 110; ++e) ini += "Entry" + std::to_string(e) + "=" + std::string(48, 'v') + "\n";
+  }
+  std::string apps;  // behind the one entry of kHead
+  for (int i = 1; i < 801; ++i)
+    apps += "0,D,0,S,F" + std::to_string(i) + ".DAT,T,Part," + std::string(70, 'd') + ",1\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* lastWarning;  // about the script's last line
+  } cases[] = {
+      {"[ini] of 16 groups of 110 entries", ini,
+       "a text field of this line is dropped: the string pool is full (65000 bytes), so it reads "
+       "as empty"},
+      {"801 entries with descriptions", apps,
+       "7 text fields of this line are dropped: the string pool is full (65000 bytes), so they "
+       "read as empty"},
+  };
+  TempDirectory dir;
+  std::string out;
+  ASSERT_EQ(Kit(dir, "dump '" + dir.Write("HEAD.INF", kHead) + "'", &out), 0) << out;
+  ASSERT_EQ(Count(out, "null"), 0u) << out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = dir.Write("FULL.INF", kHead + c.body);
+    ASSERT_EQ(Kit(dir, "dump '" + script + "'", &out), 0) << out;  // still accepted
+    const std::size_t nulls = Count(out, "null");
+    ASSERT_GT(nulls, 0u);
+
+    ASSERT_EQ(Kit(dir, "check '" + script + "'", &out), 0);
+    // Line number -> the warning about dropped fields on it.
+    std::map<int, std::string> dropped;
+    std::size_t fields = 0;
+    std::istringstream lines(out);
+    const std::string prefix = script + ":";
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" dropped: ") == std::string::npos) continue;
+      ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+      const int at = std::stoi(line.substr(prefix.size()));
+      const std::string text = line.substr(line.find("warning: ") + 9);
+      EXPECT_TRUE(dropped.emplace(at, text).second) << "line " << at << " warned twice";
+      fields += text[0] == 'a' ? 1 : static_cast<std::size_t>(std::stoi(text));
+    }
+    EXPECT_EQ(fields, nulls);
+    const int lastLine = static_cast<int>(Count(kHead + c.body, "\n"));
+    ASSERT_FALSE(dropped.empty());
+    EXPECT_EQ(dropped.rbegin()->first, lastLine);
+    EXPECT_EQ(dropped.rbegin()->second, c.lastWarning);
+  }
+}
+
+}  // namespace
+}  // namespace varno
