@@ -1,7 +1,9 @@
-// varno-kit check on legal scripts that fill the string pool: every text
-// field the pool's bound drops (it reads as empty in the installer) is
-// warned about on its line. What the warnings count is checked against
-// varno-kit dump, which shows a dropped field as null.
+// varno-kit check on what the installer would misread without a word: a
+// number field that does not read as written, and in a legal script that
+// fills the string pool every text field the pool's bound drops (it reads
+// as empty in the installer), each warned about on its line. What the
+// warnings about the pool count is checked against varno-kit dump, which
+// shows a dropped field as null.
 
 #include <sys/wait.h>
 
@@ -40,6 +42,57 @@ constexpr char kHead[] =
     "[setup]\nPACKAGENAME,P\nCAPTIONNAME,C\nAPPNAME,A\nRELEASESTRING,1\nCOPYRIGHTSTR,c\n"
     "[disks]\n1,A:\\,Disk1\n[directories]\n0,C:\\PROG,x\n[exec]\nrun.exe\n"
     "[apps]\n0,R,0,SUB,A.EXE,T,C,D,1\n";
+
+// The warnings of `check` about line `line` of its script, one a line.
+std::string WarningsAbout(const std::string& out, const std::string& script, int line) {
+  const std::string prefix = script + ":" + std::to_string(line) + ": warning: ";
+  std::string found;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind(prefix, 0) == 0) found += l.substr(prefix.size()) + "\n";
+  return found;
+}
+
+// The sizes and disk numbers of file entries, the disk's number of a
+// [disks] line and the number of a comment group: a warning for each that
+// the 16-bit reader does not read as written, none for the others.
+TEST(KitCheck, WarnsAboutEveryNumberThatDoesNotReadAsWritten) {
+  const std::string k16 = ": numbers are kept in 16 bits (-32768 to 32767)";
+  struct Case {
+    const char* section;  // the line goes at the end of kHead's [apps] or under this header
+    const char* line;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"", "0,R,0,,B.EXE,,,,40000", "size 40000 reads as -25536" + k16},
+      {"", "0,R,0,,B.EXE,,,,1536000", "size 1536000 reads as 28672" + k16},
+      {"", "0,R,0,,B.EXE,,,,-32769", "size -32769 reads as 32767" + k16},
+      {"", "0,R,0,,B.EXE,,,,99999999999999999999", "size 99999999999999999999 reads as -1" + k16},
+      {"", "0,R,0,,B.EXE,,,,12K", "size '12K' is not a number; it reads as 12"},
+      {"", "0,R,0,,B.EXE,,,,-", "size '-' is not a number; it reads as 0"},
+      {"", "0,R,0,,B.EXE,,,,\" -5\"", "size ' -5' is not a number; it reads as 0"},
+      {"", "x,R,0,,B.EXE,,,,1", "disk number 'x' is not a number; it reads as 0"},
+      {"", "0,R,0,,B.EXE,,,,32767", ""},
+      {"", "0,R,0,,B.EXE,,,,-32768", ""},
+      {"", "0,R,0,,B.EXE,,,,007", ""},
+      {"", "0,R,0,,B.EXE,,,,\"1 2\"", ""},  // blanks among the digits are passed over
+      {"", "0,R,0,,B.EXE", ""},               // a missing size is 0
+      {"[disks]", "65538,B:\\,Disk2", "the disk's number 65538 reads as 2" + k16},
+      {"[comments]", "@70000", "comment group number 70000 reads as 4464" + k16},
+      {"[comments]", "@7", ""},
+  };
+  TempDirectory dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string text = kHead;
+    if (*c.section != '\0') text += std::string(c.section) + "\n";
+    text += std::string(c.line) + "\n";
+    const std::string script = dir.Write("NUMBERS.INF", text);
+    std::string out;
+    ASSERT_EQ(Kit(dir, "check '" + script + "'", &out), 0) << out;
+    EXPECT_EQ(WarningsAbout(out, script, static_cast<int>(Count(text, "\n"))),
+              c.warning.empty() ? "" : c.warning + "\n");
+  }
+}
 
 TEST(KitCheck, WarnsAboutEveryFieldTheFullPoolDrops) {
   std::string ini = "[ini]\nIniFileName: APP.INI\n";

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -103,6 +104,13 @@ class Checker : public ScriptLineObserver {
       case kSectionSetup:
         CheckSetupLine(at, line);
         break;
+      case kSectionDisks:
+        CheckNumber(at, "the disk's number", Field(line, 0));
+        break;
+      case kSectionComments:
+        if (!line.empty() && line[0] == '@')
+          CheckNumber(at, "comment group number", Field(line.substr(1), 0));
+        break;
       case kSectionDirectories: {
         const DirectoryRecord& d = model_.directories[model_.directoryCount - 1];
         CheckLength(at, "directory key", d.key, kMaxDirectoryKeyLength);
@@ -110,6 +118,8 @@ class Checker : public ScriptLineObserver {
       }
       case kSectionApps: {
         appLines_.push_back(at);
+        CheckNumber(at, "disk number", Field(line, 0));
+        CheckNumber(at, "size", Field(line, 8));
         const FileEntry& e = model_.fileEntries[model_.fileEntryCount - 1];
         CheckLength(at, "flags", e.flags, kMaxFlagsLength);
         CheckLength(at, "file name", e.file, kMaxFileNameLength);
@@ -152,6 +162,16 @@ class Checker : public ScriptLineObserver {
   }
 
  private:
+  // Field `n` (from 0) of a line, empty when the line has fewer.
+  static std::string_view Field(std::string_view line, std::size_t n) {
+    for (; n > 0; --n) {
+      const std::size_t separator = line.find(kFieldSeparator);
+      if (separator == std::string_view::npos) return {};
+      line.remove_prefix(separator + 1);
+    }
+    return line.substr(0, line.find(kFieldSeparator));
+  }
+
   // A text field the pool's bound refused reads as empty: say so for every
   // one, on its line.
   void CheckDroppedFields(int at) {
@@ -163,6 +183,41 @@ class Checker : public ScriptLineObserver {
     } else if (dropped > 1) {
       Warn(at, "%zu text fields of this line are dropped: the string pool is full (%d bytes), "
                "so they read as empty", dropped, kPoolLimit);
+    }
+  }
+
+  // A number field that the reader does not read as written: one that is
+  // no number (letters after the digits, a blank before the minus sign), or
+  // one outside the 16 bits the reader keeps (40000 reads as -25536).
+  void CheckNumber(int at, const char* what, std::string_view field) {
+    if (field.empty()) return;  // a missing number is 0, as meant
+    const int value = ParseNumber(field);
+    std::size_t i = field[0] == '-' ? 1 : 0;
+    const bool negative = i == 1;
+    std::int64_t written = 0;
+    bool digits = false;
+    bool huge = false;
+    for (; i < field.size(); ++i) {
+      const char c = field[i];
+      if (c == ' ') continue;
+      if (c < '0' || c > '9') break;
+      digits = true;
+      if (written > 1000000000) {
+        huge = true;  // far outside 16 bits already; stop before it overflows
+      } else {
+        written = written * 10 + (c - '0');
+      }
+    }
+    // A long field (the rest of a cut line) is shown by its start.
+    constexpr std::size_t kShownLength = 24;
+    const int shown = static_cast<int>(std::min(field.size(), kShownLength));
+    const char* more = field.size() > kShownLength ? "..." : "";
+    if (i < field.size() || !digits) {
+      Warn(at, "%s '%.*s%s' is not a number; it reads as %d", what, shown, field.data(), more,
+           value);
+    } else if (huge || (negative ? -written : written) != value) {
+      Warn(at, "%s %.*s%s reads as %d: numbers are kept in 16 bits (-32768 to 32767)", what, shown,
+           field.data(), more, value);
     }
   }
 
