@@ -35,14 +35,22 @@ class Win32File : public SetupFile {
   }
   bool Write(const unsigned char* buffer, std::size_t count) override {
     DWORD n = 0;
-    return WriteFile(handle_, buffer, static_cast<DWORD>(count), &n, nullptr) && n == count;
+    const BOOL written = WriteFile(handle_, buffer, static_cast<DWORD>(count), &n, nullptr);
+    if (written && n == count) return true;
+    // A write that stores fewer bytes than it was given has run out of room
+    // as surely as one that fails for a full disk.
+    const DWORD error = written ? ERROR_DISK_FULL : GetLastError();
+    disk_full_ = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+    return false;
   }
+  bool DiskFull() const override { return disk_full_; }
   bool Seek(long offset) override {
     return SetFilePointer(handle_, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
   }
 
  private:
   HANDLE handle_;
+  bool disk_full_ = false;
 };
 
 // Global memory, locked for as long as the object lives.
@@ -126,12 +134,22 @@ int DosCopy(const char* windows_dir, const char* source, const char* destination
   Win32File to(CreateFileA(destination, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
   // Only a compressed file is copied: setup expands, it never copies plain.
-  bool copied = from.is_open() && to.is_open() && IsFileCompressed(from) == 1 &&
-                Decompress(from, to) == 1;
+  // A file that cannot be opened, or is not compressed, fails as one that
+  // cannot be written.
+  ExpansionFailure failure = ExpansionFailure::kWriteFailed;
+  if (from.is_open() && to.is_open() && IsFileCompressed(from) == 1) failure = Decompress(from, to);
   from.Close();
   to.Close();
-  if (copied) return 1;
-  ErrorCopy(windows_dir);
+  if (failure == ExpansionFailure::kNone) return 1;
+  for (int id : MessagesFor(failure)) {
+    if (id == IDS_COPY_FAILED) {
+      ErrorCopy(windows_dir);
+    } else if (id == IDS_DISK_FULL) {
+      ErrorDiskFull(windows_dir);
+    } else if (id != 0) {
+      Error(static_cast<UINT>(id));
+    }
+  }
   DosDelete(destination);
   return 0;
 }
@@ -167,17 +185,10 @@ std::int32_t DOSDISKFREESPACE(int drive) {
   return ClampFreeSpace(available.QuadPart);
 }
 
-int Decompress(SetupFile& source, SetupFile& destination) {
+ExpansionFailure Decompress(SetupFile& source, SetupFile& destination) {
   LockedGlobal work_area(GMEM_MOVEABLE | GMEM_ZEROINIT, kExplodeWorkAreaSize);
-  if (work_area.pointer() == nullptr) {
-    Error(IDS_NO_WORK_AREA);
-    return 0;
-  }
-  if (!RunExpansion(source, destination, work_area.pointer()).ok()) {
-    Error(IDS_CORRUPTED);
-    return 0;
-  }
-  return 1;
+  if (work_area.pointer() == nullptr) return ExpansionFailure::kNoWorkArea;
+  return FailureOf(RunExpansion(source, destination, work_area.pointer()), destination);
 }
 
 }  // namespace varno::setup

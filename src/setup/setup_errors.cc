@@ -13,7 +13,8 @@ namespace varno::setup {
 namespace {
 
 // Texts built from string 2 or 3 hold a directory of up to 255 characters
-// beside the string itself, so they get more room than one path.
+// beside the string itself, so they get more room than one path (string 8
+// twice that: it names the drive twice too).
 constexpr std::size_t kMessageSize = 2 * kTextSize;
 
 void LoadText(UINT id, char* out, int size) {
@@ -65,6 +66,14 @@ void ErrorCopy(const char* windows_dir) {
   LoadText(IDS_COPY_FAILED, format, sizeof format);
   char text[kMessageSize];
   FormatCopyError(text, sizeof text, format, windows_dir);
+  DisplayError(text);
+}
+
+void ErrorDiskFull(const char* windows_dir) {
+  char format[kTextSize];
+  LoadText(IDS_DISK_FULL, format, sizeof format);
+  char text[2 * kMessageSize];
+  FormatDiskFullError(text, sizeof text, format, windows_dir);
   DisplayError(text);
 }
 

@@ -1,6 +1,7 @@
 #include "setup/setup_expand.h"
 
 #include "codec/compressed_format.h"
+#include "setup/setup_resource.h"
 
 namespace varno::setup {
 
@@ -17,6 +18,32 @@ int IsFileCompressed(SetupFile& file) {
 
 ExpansionOutcome RunExpansion(SetupFile& source, SetupFile& destination, void* work_area) {
   return ExpandStream(source, destination, work_area);
+}
+
+ExpansionFailure FailureOf(const ExpansionOutcome& outcome, const SetupFile& destination) {
+  if (outcome.writeFailed) {
+    return destination.DiskFull() ? ExpansionFailure::kDiskFull : ExpansionFailure::kWriteFailed;
+  }
+  if (outcome.readFailed) return ExpansionFailure::kUnreadable;
+  if (outcome.result != ExplodeResult::kComplete) return ExpansionFailure::kCorrupt;
+  return ExpansionFailure::kNone;
+}
+
+std::array<int, 3> MessagesFor(ExpansionFailure failure) {
+  switch (failure) {
+    case ExpansionFailure::kNone:
+      return {0, 0, 0};
+    case ExpansionFailure::kNoWorkArea:
+      return {IDS_NO_WORK_AREA, IDS_COPY_FAILED, 0};
+    case ExpansionFailure::kCorrupt:
+      return {IDS_CORRUPTED, IDS_COPY_FAILED, 0};
+    case ExpansionFailure::kDiskFull:
+      return {IDS_DISK_FULL, 0, 0};
+    case ExpansionFailure::kUnreadable:
+    case ExpansionFailure::kWriteFailed:
+      break;
+  }
+  return {IDS_COPY_FAILED, 0, 0};
 }
 
 }  // namespace varno::setup

@@ -95,6 +95,16 @@ void FormatCopyError(char* out, std::size_t size, const char* format, const char
   std::snprintf(out, size, format, windows_dir);
 }
 
+void FormatDiskFullError(char* out, std::size_t size, const char* format,
+                         const char* windows_dir) {
+  if (size == 0) return;
+  char drive[kTextSize];
+  const bool has_letter = windows_dir[0] != '\0' && windows_dir[1] == ':';
+  std::snprintf(drive, sizeof drive, "%.*s", has_letter ? 2 : static_cast<int>(kTextSize - 1),
+                windows_dir);
+  std::snprintf(out, size, format, drive, windows_dir, drive);
+}
+
 bool InstallerWait::Ended(bool window_exists, std::uint32_t ms_since_start) {
   Look(window_exists);
   if (window_exists) return false;

@@ -88,6 +88,11 @@ void FormatDiskError(char* out, std::size_t size, const char* format,
                      const char* windows_dir, std::int32_t free_bytes);
 void FormatCopyError(char* out, std::size_t size, const char* format,
                      const char* windows_dir);
+// String 8 filled in with the drive of the Windows directory ("C:"; the
+// whole directory when it names no drive letter), the directory, and the
+// drive again.
+void FormatDiskFullError(char* out, std::size_t size, const char* format,
+                         const char* windows_dir);
 
 // Tells from the polls whether the installer has ended.  The installer
 // counts as ended the first time its window is missing after it has been

@@ -1,6 +1,6 @@
 /* Resource identifiers and texts of setup.exe.  Read by the resource
    compiler (setup.rc) and by C++ (the program and its tests), so it holds
-   preprocessor definitions only.  The line feed inside strings 2, 3 and 4
+   preprocessor definitions only.  The line feed inside strings 2, 3, 4 and 8
    separates their two lines. */
 
 #ifndef VARNO_SETUP_SETUP_RESOURCE_H_
@@ -20,6 +20,7 @@
 #define IDS_NO_MEMORY 5
 #define IDS_NO_WORK_AREA 6
 #define IDS_CORRUPTED 7
+#define IDS_DISK_FULL 8
 
 #define STR_CAPTION "QV Product Installation"
 #define STR_DISK_SPACE                                                                   \
@@ -35,6 +36,11 @@
   "There is not enough memory to continue.  Please exit other applications and re-run install."
 #define STR_NO_WORK_AREA "Fail to allocate memory for decompression"
 #define STR_CORRUPTED "Corrupted file, fail to decompress"
+/* Ours: the drive filled up while the installer was expanded.  The drive is
+   named twice. */
+#define STR_DISK_FULL                                                                    \
+  "Drive %s is full: Install could not copy the installation program to your %s "       \
+  "subdirectory.\nPlease free some space on drive %s and re-run Install."
 
 #define STR_LOADING_TITLE "Install"
 #define STR_LOADING_TEXT "\n\nLoading ZI Zivirarad...\n\nInstaller Version 2.10"

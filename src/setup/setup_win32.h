@@ -41,8 +41,8 @@ int MainFunction(char* command_line);
 // the Windows directory.  `windows_dir` loses the backslash of a drive root.
 int CopyInstallationFiles(char* windows_dir, const char* setup_dir);
 
-// Expands `source` into `destination`; on failure shows string 3 and deletes
-// the destination.
+// Expands `source` into `destination`; on failure shows what went wrong
+// (MessagesFor) and deletes the destination.
 int DosCopy(const char* windows_dir, const char* source, const char* destination);
 
 // Deletes a file; failures are ignored.
@@ -57,8 +57,9 @@ void DeleteInstallerCopy();
 std::int32_t DOSDISKFREESPACE(int drive);
 
 // Expands fh1 (just after the signature) into fh2 with a work area of
-// zero-initialised global memory.  1 on success; 0 after string 6 or 7.
-int Decompress(SetupFile& source, SetupFile& destination);
+// zero-initialised global memory; kNone on success, else what failed.
+// Shows nothing: the caller tells the user.
+ExpansionFailure Decompress(SetupFile& source, SetupFile& destination);
 
 // --- Error boxes (setup_errors.cc)
 
@@ -72,6 +73,7 @@ void DisplayError(const char* text);
 void Error(UINT string_id);
 void ErrorDisk(const char* windows_dir, std::int32_t free_bytes, std::int32_t required_bytes);
 void ErrorCopy(const char* windows_dir);
+void ErrorDiskFull(const char* windows_dir);
 
 }  // namespace varno::setup
 

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "codec/compressed_format.h"
 #include "codec/explode.h"
+#include "setup/setup_resource.h"
 
 namespace varno::setup {
 namespace {
@@ -41,6 +43,7 @@ class MemoryFile : public SetupFile {
     position_ = static_cast<std::size_t>(offset);
     return true;
   }
+  bool DiskFull() const override { return full_ && writes_ >= fail_write_at_; }
 
   const Bytes& data() const { return data_; }
   std::size_t position() const { return position_; }
@@ -49,6 +52,7 @@ class MemoryFile : public SetupFile {
   int fail_read_at_ = 1 << 30;
   int fail_write_at_ = 1 << 30;
   bool fail_seek_ = false;
+  bool full_ = false;  // a failing write fails for want of room
 
  private:
   Bytes data_;
@@ -150,6 +154,42 @@ TEST(SetupExpansion, FailedReadsAndWritesAreToldApart) {
   EXPECT_FALSE(write.ok());
   EXPECT_TRUE(write.writeFailed);
   EXPECT_EQ(write.result, ExplodeResult::kComplete);
+}
+
+// What the user is told: a disk that fills during the expansion is named
+// full, and only a damaged stream is called a corrupt file.
+TEST(SetupExpansion, EachFailureIsReportedAsWhatItIs) {
+  const Bytes cut(kStream.begin(), kStream.end() - 2);
+  struct Case {
+    const char* name;
+    Bytes stream;
+    int fail_read_at;
+    int fail_write_at;
+    bool full;
+    ExpansionFailure failure;
+    std::array<int, 3> messages;
+  } cases[] = {
+      {"expanded", kStream, 1 << 30, 1 << 30, false, ExpansionFailure::kNone, {0, 0, 0}},
+      {"disk full", kStream, 1 << 30, 1, true, ExpansionFailure::kDiskFull, {IDS_DISK_FULL, 0, 0}},
+      {"write fails", kStream, 1 << 30, 1, false, ExpansionFailure::kWriteFailed,
+       {IDS_COPY_FAILED, 0, 0}},
+      {"read fails", kStream, 2, 1 << 30, false, ExpansionFailure::kUnreadable,
+       {IDS_COPY_FAILED, 0, 0}},
+      {"stream cut short", cut, 1 << 30, 1 << 30, false, ExpansionFailure::kCorrupt,
+       {IDS_CORRUPTED, IDS_COPY_FAILED, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expansion e(Signed(c.stream));
+    e.source.fail_read_at_ = c.fail_read_at;
+    e.destination.fail_write_at_ = c.fail_write_at;
+    e.destination.full_ = c.full;
+    const ExpansionFailure failure = FailureOf(e.Run(), e.destination);
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(MessagesFor(failure), c.messages);
+  }
+  EXPECT_EQ(MessagesFor(ExpansionFailure::kNoWorkArea),
+            (std::array<int, 3>{IDS_NO_WORK_AREA, IDS_COPY_FAILED, 0}));
 }
 
 }  // namespace

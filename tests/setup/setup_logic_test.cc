@@ -143,6 +143,27 @@ TEST(SetupMessages, DiskAndCopyErrorsAreFilledIn) {
                "Please contact Technical Support.");
 }
 
+TEST(SetupMessages, AFullDiskNamesTheDriveOfTheWindowsDirectory) {
+  struct Case {
+    const char* windows_dir;
+    const char* drive;
+  } cases[] = {
+      {"C:\\WINDOWS", "C:"},
+      {"D:", "D:"},  // a drive root, as DosCopy has it
+      {"\\\\server\\win", "\\\\server\\win"},  // no letter: the directory itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.windows_dir);
+    char text[2 * kTextSize];
+    FormatDiskFullError(text, sizeof text, STR_DISK_FULL, c.windows_dir);
+    EXPECT_EQ(std::string(text), std::string("Drive ") + c.drive +
+                                     " is full: Install could not copy the installation program "
+                                     "to your " + c.windows_dir +
+                                     " subdirectory.\nPlease free some space on drive " +
+                                     c.drive + " and re-run Install.");
+  }
+}
+
 TEST(SetupWait, InstallerEndsOnlyAfterItsWindowWasSeen) {
   InstallerWait wait(true);
   EXPECT_FALSE(wait.Ended(false, 5000));   // still starting

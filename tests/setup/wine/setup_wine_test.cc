@@ -2,7 +2,8 @@
 // (tests/setup/wine/test_installer.cc, stored with `varno-kit compress`),
 // starts it with the command line the Windows installer expects, waits for
 // its window to go and removes the copy; and it reports a stored program
-// that is not compressed or whose stream is corrupt.
+// that is not compressed or whose stream is corrupt, and a disk that fills
+// up while the program is expanded.
 //
 // Needs wine and an X display (VARNO_TEST_DISPLAY, else DISPLAY); skips
 // without them.  Uses the prefix named by WINEPREFIX (else
@@ -15,14 +16,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -308,6 +312,29 @@ TEST_F(WineSetupTest, CorruptStreamIsReportedAndLeavesNothing) {
   EXPECT_EQ(Messages(), Box("Corrupted file, fail to decompress") + Box(kCopyFailed));
   EXPECT_FALSE(fs::exists(InstalledCopy()));
   EXPECT_FALSE(fs::exists(dir_ / "installer.log"));
+}
+
+// The Windows directory's drive fills up during the expansion, after the
+// free-space check has passed: the user reads that the drive is full, not
+// that the file is corrupt. The copy's name is made a link to a device
+// node like /dev/full in the scenario's folder, on which every write fails
+// for want of room, the way the last writes fail on a disk that has
+// filled. (Wine does not delete a device, so the removal of the partial
+// copy shows in the corrupt-stream test, which takes the same way.)
+TEST_F(WineSetupTest, ADiskThatFillsDuringTheExpansionIsReportedFull) {
+  const fs::path full = dir_ / "full";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "cannot make a device node (root can): " << std::strerror(errno);
+  }
+  ASSERT_NO_FATAL_FAILURE(StoreCompressedInstaller());
+  fs::create_symlink(full, InstalledCopy());
+  ASSERT_NO_FATAL_FAILURE(RunSetupToItsEnd());
+  fs::remove(InstalledCopy());
+  EXPECT_EQ(Messages(),
+            Box("Drive C: is full: Install could not copy the installation program to your "
+                "C:\\windows subdirectory.\nPlease free some space on drive C: and re-run "
+                "Install."));
+  EXPECT_FALSE(fs::exists(dir_ / "installer.log"));  // nothing was started
 }
 
 // A stored program that expands but is no program: WinExec refuses it.  The
