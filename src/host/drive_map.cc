@@ -92,7 +92,7 @@ std::string ApplyDriveOption(std::string_view value, std::string_view workingDir
     // a failed read of each file later.
     const NameFolding folding;
     std::string error;
-    if (!ImageDrive::Open(directory, folding, &error)) {
+    if (!ImageDrive::Open(directory, folding, CodePage::Default(), &error)) {
       return "--drive " + std::string(value) + ": " + error;
     }
     map.SetImage(drive, std::move(directory));

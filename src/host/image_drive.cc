@@ -72,14 +72,16 @@ bool ImageDrive::LooksLikeImage(const std::string& hostPath) {
 }
 
 std::unique_ptr<ImageDrive> ImageDrive::Open(const std::string& hostPath,
-                                             const NameFolding& folding, std::string* error) {
+                                             const NameFolding& folding,
+                                             const CodePage& codePage, std::string* error) {
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     *error = "cannot open " + hostPath + ": " + std::strerror(errno);
     return nullptr;
   }
   std::unique_ptr<ImageVolume> volume;
-  switch (KindOf(fd)) {
+  const Kind kind = KindOf(fd);
+  switch (kind) {
     case Kind::kIso:
       ::close(fd);
       volume = OpenIsoVolume(hostPath, error);
@@ -96,7 +98,8 @@ std::unique_ptr<ImageDrive> ImageDrive::Open(const std::string& hostPath,
     *error = hostPath + ": " + *error;
     return nullptr;
   }
-  return std::unique_ptr<ImageDrive>(new ImageDrive(std::move(volume), folding));
+  return std::unique_ptr<ImageDrive>(
+      new ImageDrive(std::move(volume), folding, kind == Kind::kFat ? &codePage : nullptr));
 }
 
 HostError ImageDrive::ListingOf(const ImageEntry& directory, const Listing** listing) {
@@ -106,7 +109,10 @@ HostError ImageDrive::ListingOf(const ImageEntry& directory, const Listing** lis
     if (ImageError e = volume_->ListDirectory(directory, &entries); e != ImageError::kNone)
       return HostErrorFromImage(e);
     Listing byKey;
-    for (ImageEntry& entry : entries) byKey[folding_.Key(entry.name)].push_back(std::move(entry));
+    for (ImageEntry& entry : entries) {
+      if (fatNames_) entry.name = fatNames_->ToUtf8(entry.name);
+      byKey[folding_.Key(entry.name)].push_back(std::move(entry));
+    }
     for (auto& [key, alike] : byKey) {
       std::sort(alike.begin(), alike.end(),
                 [](const ImageEntry& a, const ImageEntry& b) { return a.name < b.name; });

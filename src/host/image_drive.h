@@ -2,7 +2,9 @@
 // image, or an ISO 9660 CD image, read without mounting it. It is read-only.
 // Names are found case-blind, as on every drive; each directory's entries
 // are read from the image once, so finding a file costs no scan of the
-// image.
+// image. Names are UTF-8, as the host's are: a FAT image's names, which
+// are in the code page of the machine that wrote them, are converted
+// through the script's code page.
 
 #ifndef VARNO_HOST_IMAGE_DRIVE_H_
 #define VARNO_HOST_IMAGE_DRIVE_H_
@@ -18,6 +20,7 @@
 #include "host/host.h"
 #include "host/image_volume.h"
 #include "host/name_folding.h"
+#include "text/code_page.h"
 
 namespace varno {
 
@@ -26,7 +29,7 @@ class ImageDrive {
   // The image at `hostPath`, or null with *error saying why ("not a disk
   // image: ...", or what its reader found wrong with it).
   static std::unique_ptr<ImageDrive> Open(const std::string& hostPath, const NameFolding& folding,
-                                          std::string* error);
+                                          const CodePage& codePage, std::string* error);
 
   // Whether the host file looks like an image of a kind this reads, by its
   // first bytes (its name does not count).
@@ -46,8 +49,9 @@ class ImageDrive {
   std::string Describe() const { return volume_->Describe(); }
 
  private:
-  ImageDrive(std::unique_ptr<ImageVolume> volume, const NameFolding& folding)
-      : volume_(std::move(volume)), folding_(folding) {}
+  ImageDrive(std::unique_ptr<ImageVolume> volume, const NameFolding& folding,
+             const CodePage* fatNames)
+      : volume_(std::move(volume)), folding_(folding), fatNames_(fatNames) {}
 
   // A directory's entries by folded name, read once.
   using Listing = std::unordered_map<std::string, std::vector<ImageEntry>>;
@@ -55,6 +59,7 @@ class ImageDrive {
 
   std::unique_ptr<ImageVolume> volume_;
   const NameFolding& folding_;
+  const CodePage* fatNames_;  // the code page of a FAT image's names; null for ISO
   std::map<std::uint64_t, Listing> listings_;  // by the directory's node
 };
 

@@ -252,7 +252,7 @@ HostError PosixHost::OpenRoot(Root& root) {
   if (root.isImage) {
     if (root.image) return HostError::kNone;
     std::string error;
-    root.image = ImageDrive::Open(root.hostPath, folding_, &error);
+    root.image = ImageDrive::Open(root.hostPath, folding_, *codePage_, &error);
     return root.image ? HostError::kNone : HostError::kGeneralFailure;
   }
   if (root.fd >= 0) return HostError::kNone;
@@ -315,22 +315,28 @@ HostError PosixHost::HostRoot(std::string_view userDirectory, Root** root) {
 
 HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return HostError::kPathNotFound;
-  // A name without a drive, while the start directory stands for the
-  // current drive, lies below that directory.
-  if (currentDrive_ == 0 && !IsHostPath(path) && !(path.size() >= 2 && path[1] == ':')) {
-    // The start directory is the user's part of the path; the name goes
-    // below it as script text does (a leading '\\' means its root).
-    std::string below = startDirectory_;
-    if (path[0] != '\\') below += '\\';
-    below += path;
-    return Locate(below, place, lenient);
-  }
   Root* root = nullptr;
   std::vector<std::string> names;
   int drive = 0;
-  if (IsHostPath(path)) {
+  // The names below a host directory: `tail` is a path from a drive's root
+  // (the names view this text), which can never climb out of it.
+  auto namesBelow = [&](std::string_view tail) {
+    const std::string fromRoot = "X:" + std::string(tail);  // the split's names view it
+    SplitPath split;
+    if (!SplitSystemPath(fromRoot, &split)) return false;
+    AppendNames(names, split.names);
+    return true;
+  };
+  if (currentDrive_ == 0 && !IsHostPath(path) && !(path.size() >= 2 && path[1] == ':')) {
+    // A name without a drive, while the start directory stands for the
+    // current drive, lies below that directory (a leading '\\' means its
+    // root).
+    if (!namesBelow(path[0] == '\\' ? std::string(path) : "\\" + std::string(path)))
+      return HostError::kPathNotFound;
+    if (HostError e = HostRoot(startDirectory_, &root); e != HostError::kNone) return e;
+  } else if (IsHostPath(path)) {
     // The user's part, written with '/', ends at the first '\\'; what
-    // follows is below it and can never climb out of it.
+    // follows is below it.
     const std::size_t backslash = path.find('\\');
     std::string_view user = path.substr(0, backslash);
     while (user.size() > 1 && user.back() == '/') user.remove_suffix(1);
@@ -343,14 +349,10 @@ HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
         names.emplace_back(last);
         user = slash == 0 ? std::string_view("/") : user.substr(0, slash);
       }
-    } else {
-      // Split as a path from a drive's root (the names view this text).
-      const std::string below = "X:" + std::string(path.substr(backslash));
-      SplitPath split;
-      if (!SplitSystemPath(below, &split)) return HostError::kPathNotFound;
-      AppendNames(names, split.names);
+    } else if (!namesBelow(path.substr(backslash))) {
+      return HostError::kPathNotFound;
     }
-    if (HostError e = HostRoot(user, &root); e != HostError::kNone) return e;
+    if (HostError e = HostRoot(codePage_->ToUtf8(user), &root); e != HostError::kNone) return e;
   } else {
     ResolvedPath resolved;
     auto current = [this](int d) {
@@ -362,6 +364,8 @@ HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
     if (HostError e = DriveRoot(drive, &root); e != HostError::kNone) return e;
     names = std::move(resolved.names);
   }
+  // The system's names in the host's encoding.
+  for (std::string& name : names) name = codePage_->ToUtf8(name);
   Place found;
   found.drive = drive;
   if (HostError e = Walk(*root, names, &found, lenient); e != HostError::kNone) return e;
@@ -1044,12 +1048,21 @@ HostError PosixHost::SetStartDirectory(std::string_view hostDirectory) {
     startDirectory_ = start;
     return HostError::kNone;
   }
+  // The names below the drive's directory, as the system writes them; a
+  // name the code page cannot write leaves the start directory standing
+  // for the current drive instead.
   std::vector<std::string> names;
   std::string_view below = bestLength < start.size() ? std::string_view(start).substr(bestLength)
                                                      : std::string_view();
   while (!below.empty()) {
     const std::size_t slash = below.find('/');
-    names.emplace_back(below.substr(0, slash));
+    bool complete = false;
+    names.push_back(codePage_->FromUtf8(below.substr(0, slash), &complete));
+    if (!complete) {
+      currentDrive_ = 0;
+      startDirectory_ = start;
+      return HostError::kNone;
+    }
     below.remove_prefix(slash == std::string_view::npos ? below.size() : slash + 1);
   }
   currentDrive_ = best;
@@ -1123,7 +1136,8 @@ HostError PosixHost::StartProgram(std::string_view path, std::string_view parame
       workingDirectory.clear();
     }
   }
-  StartDetached(ProgramArguments(program, parameters, windows, wine), workingDirectory);
+  StartDetached(ProgramArguments(program, codePage_->ToUtf8(parameters), windows, wine),
+                workingDirectory);
   return HostError::kNone;
 }
 

@@ -3,7 +3,8 @@
 // every name below a drive is opened beneath the drive's handle
 // (open_beneath.h), so nothing a script or a disk names can lead out of it.
 // Names are found case-blind through the directories' names read once
-// (directory_tree.h). Files are file descriptors; new files are created
+// (directory_tree.h). The system's paths are in the script's code page;
+// the host's names are UTF-8, converted here. Files are file descriptors; new files are created
 // exclusively, under names nobody can plant a link at.
 
 #ifndef VARNO_HOST_POSIX_HOST_H_
@@ -25,6 +26,7 @@
 #include "host/host.h"
 #include "host/image_drive.h"
 #include "host/name_folding.h"
+#include "text/code_page.h"
 
 namespace varno {
 
@@ -40,6 +42,11 @@ class PosixHost : public Host {
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
+
+  // The code page of the system's text (the default code page until set):
+  // the names in paths, and the parameters of a program started, become
+  // the host's UTF-8 through it. Set it before the first call.
+  void SetCodePage(const CodePage& codePage) { codePage_ = &codePage; }
 
   HostError Open(std::string_view path, OpenMode mode, int* handle) override;
   HostError Close(int handle) override;
@@ -141,6 +148,7 @@ class PosixHost : public Host {
 
   DriveMap drives_;
   NameFolding folding_;
+  const CodePage* codePage_ = &CodePage::Default();
   std::array<std::unique_ptr<Root>, 26> driveRoots_;
   std::map<std::string, std::unique_ptr<Root>> hostRoots_;
   int currentDrive_ = 3;     // 0: the start directory stands for it
