@@ -209,7 +209,7 @@ int CreateWorkplaceObjects(Session& session, InstallSelection& selection,
 }
 
 int CreateWorkplaceObjects(Session& session, InstallSelection& selection) {
-  XdgDesktopStore store(session.host, XdgDirectories::FromEnvironment());
+  XdgDesktopStore store(session.host, XdgDirectories::FromEnvironment(), *session.codePage);
   return CreateWorkplaceObjects(session, selection, store);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session/install_selection.h"
+#include "text/code_page.h"
 #include "window/window_system.h"
 
 namespace varno {
@@ -23,6 +24,9 @@ struct Session {
 
   WindowSystem& ui;
   Host& host;
+  // The code page the script's text is in; the window system and the host
+  // convert through the same one.
+  const CodePage* codePage = &CodePage::Default();
 
   // The source directory as typed (the current source location, which the
   // disk prompts read and change; at most 199 characters) and with a

@@ -70,6 +70,15 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       auto v = TakeValue(arg, "--source", argc, argv, &i, error);
       if (!v) return false;
       source = *v;
+    } else if (IsOption(arg, "--codepage")) {
+      auto v = TakeValue(arg, "--codepage", argc, argv, &i, error);
+      if (!v) return false;
+      if (v->empty() || v->size() > 5 ||
+          v->find_first_not_of("0123456789") != std::string::npos) {
+        *error = "--codepage takes the number of a code page (for example 850), not '" + *v + "'";
+        return false;
+      }
+      out->codePage = std::stoi(*v);
     } else if (IsOption(arg, "--drive")) {
       auto v = TakeValue(arg, "--drive", argc, argv, &i, error);
       if (!v) return false;
@@ -132,6 +141,9 @@ Options:
   --drive L=DIR       drive L: is the host directory DIR, or the FAT or
                       ISO 9660 image DIR, read-only (repeatable; C: defaults
                       to $XDG_DATA_HOME/varno/drive_c)
+  --codepage N        the code page the script and its disks are written in:
+                      437, 850, 852, 857, 860, 861, 863, 865, 866 or 1252
+                      (default 850)
   --verbose           silent: print every dialog answered
   --help              this text
   --version           the version

@@ -24,11 +24,13 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR, in order
+  int codePage = 0;  // --codepage N; 0: the default
   std::string sourceDirectory;  // empty: none named
 };
 
 // Parses argv[1..argc-1]. Returns false with `error` set for a usage error
-// (an unknown option, a missing value, a bad --drive).
+// (an unknown option, a missing value, a bad --drive, a --codepage that is
+// no number).
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error);
 
 // The source directory the run uses: the one named, a relative one taken

@@ -16,6 +16,7 @@
 #include "session/session.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "text/code_page.h"
 
 #ifndef VARNO_VERSION
 #define VARNO_VERSION "unknown"
@@ -68,8 +69,19 @@ int Main(int argc, char** argv) {
     std::string problem = ApplyDriveOption(std::string(1, letter) + "=" + directory, cwd, drives);
     if (!problem.empty()) return UsageError(problem);
   }
+  std::unique_ptr<CodePage> codePage =
+      CodePage::Load(line.codePage != 0 ? line.codePage : CodePage::kDefault, &error);
+  if (!codePage) return UsageError("--codepage: " + error);
   std::string source;
   if (!ResolveSourceDirectory(line, cwd, &source, &error)) return UsageError(error);
+  // The source joins the script's text, so it is written in its code page.
+  bool complete = false;
+  std::string written = codePage->FromUtf8(source, &complete);
+  if (!complete) {
+    return UsageError("the source '" + source + "' has characters that code page " +
+                      std::to_string(codePage->number()) + " cannot write");
+  }
+  source = std::move(written);
 
   FrontEndOptions options = FrontEndOptionsOf(line);
   std::unique_ptr<WindowSystemBase> ui = CreateFrontEnd(options, argc, argv, &error);
@@ -79,11 +91,13 @@ int Main(int argc, char** argv) {
   }
 
   PosixHost host(std::move(drives));
+  host.SetCodePage(*codePage);
   // Names without a drive (the script when no source is named, a disk
   // whose record names no drive) are looked for where varno was started,
   // on the drive that directory lies in when it lies in one.
   host.SetStartDirectory(cwd);
   Session session(*ui, host);
+  session.codePage = codePage.get();
   SetSourceDirectory(session, source);
   int installed = RunInstaller(session);
 

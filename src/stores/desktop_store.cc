@@ -26,36 +26,6 @@ std::string AbsoluteEnv(const char* name) {
   return value;
 }
 
-bool ValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
-// Desktop files are UTF-8. Script texts are 8-bit; a text that is not UTF-8
-// already is read as Latin-1, one character per byte, so nothing is lost.
-std::string ToUtf8(std::string_view text) {
-  if (ValidUtf8(text)) return std::string(text);
-  std::string out;
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string XmlEscape(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -102,9 +72,9 @@ std::string Slug(std::string_view identity, std::string_view shown) {
 std::string Slug(std::string_view identity) { return Slug(identity, identity); }
 
 // A folder title as the name of a directory on the desktop.
-std::string DirectoryName(std::string_view title) {
+std::string DirectoryName(const CodePage& page, std::string_view title) {
   std::string name;
-  for (char c : ToUtf8(title)) {
+  for (char c : page.ToUtf8(title)) {
     if (c == '/') c = '-';
     if (static_cast<unsigned char>(c) < 0x20) continue;
     name += c;
@@ -193,9 +163,10 @@ bool HasLine(std::string_view text, std::string_view key, std::string_view value
 
 // Removes the launchers in `directory` that belong to the folder
 // `identity` (as their marker line says); other files stay.
-void RemoveLaunchersOf(const std::string& directory, std::string_view identity) {
+void RemoveLaunchersOf(const CodePage& page, const std::string& directory,
+                       std::string_view identity) {
   std::error_code error;
-  std::string marker = EscapeDesktopString(ToUtf8(identity));
+  std::string marker = EscapeDesktopString(page.ToUtf8(identity));
   for (fs::directory_iterator it(directory, error), end; !error && it != end;
        it.increment(error)) {
     const fs::path& path = it->path();
@@ -205,19 +176,19 @@ void RemoveLaunchersOf(const std::string& directory, std::string_view identity) 
   }
 }
 
-std::string LauncherText(std::string_view title, const std::string& exec,
+std::string LauncherText(const CodePage& page, std::string_view title, const std::string& exec,
                          const std::string& workingDir, const std::string& icon,
                          const std::string& category, std::string_view folderIdentity,
                          std::string_view identity) {
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
-  text += "Name=" + EscapeDesktopString(ToUtf8(title)) + "\n";
+  text += "Name=" + EscapeDesktopString(page.ToUtf8(title)) + "\n";
   text += "Exec=" + EscapeDesktopString(exec) + "\n";
   if (!workingDir.empty()) text += "Path=" + EscapeDesktopString(workingDir) + "\n";
   if (!icon.empty()) text += "Icon=" + EscapeDesktopString(icon) + "\n";
   text += "Terminal=false\n";
   text += "Categories=" + category + ";\n";
-  text += std::string(kFolderKey) + "=" + EscapeDesktopString(ToUtf8(folderIdentity)) + "\n";
-  text += std::string(kIdentityKey) + "=" + EscapeDesktopString(ToUtf8(identity)) + "\n";
+  text += std::string(kFolderKey) + "=" + EscapeDesktopString(page.ToUtf8(folderIdentity)) + "\n";
+  text += std::string(kIdentityKey) + "=" + EscapeDesktopString(page.ToUtf8(identity)) + "\n";
   return text;
 }
 
@@ -390,7 +361,7 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
   if (folder.identity.empty()) folder.identity = "<" + std::string(title) + ">";
   folder.slug = Slug(folder.identity);
   folder.title = std::string(title);
-  folder.desktopDir = dirs_.desktop + "/" + DirectoryName(title);
+  folder.desktopDir = dirs_.desktop + "/" + DirectoryName(codePage_, title);
 
   std::string directoryFile = dirs_.dataHome + "/desktop-directories/" + folder.slug + ".directory";
   std::string menuFile =
@@ -406,16 +377,16 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
     return 0;
   }
   // Replacing a folder drops the launchers it held before.
-  RemoveLaunchersOf(folder.desktopDir, folder.identity);
-  RemoveLaunchersOf(dirs_.dataHome + "/applications", folder.identity);
+  RemoveLaunchersOf(codePage_, folder.desktopDir, folder.identity);
+  RemoveLaunchersOf(codePage_, dirs_.dataHome + "/applications", folder.identity);
 
   folder.icon = PrepareIcon(Lookup(pairs, "ICONFILE"), folder.slug);
 
-  std::string name = EscapeDesktopString(ToUtf8(title));
+  std::string name = EscapeDesktopString(codePage_.ToUtf8(title));
   std::string directoryText = "[Desktop Entry]\nType=Directory\nVersion=1.0\nName=" + name + "\n";
   if (!folder.icon.empty()) directoryText += "Icon=" + EscapeDesktopString(folder.icon) + "\n";
   directoryText += std::string(kIdentityKey) + "=" +
-                   EscapeDesktopString(ToUtf8(folder.identity)) + "\n";
+                   EscapeDesktopString(codePage_.ToUtf8(folder.identity)) + "\n";
   if (!WriteFileReplacing(directoryFile, directoryText, 0644)) return 0;
 
   std::string menuText =
@@ -425,7 +396,7 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
       "<Menu>\n"
       "  <Name>Applications</Name>\n"
       "  <Menu>\n"
-      "    <Name>" + XmlEscape(ToUtf8(title)) + "</Name>\n"
+      "    <Name>" + XmlEscape(codePage_.ToUtf8(title)) + "</Name>\n"
       "    <Directory>" + folder.slug + ".directory</Directory>\n"
       "    <Include>\n"
       "      <Category>X-" + folder.slug + "</Category>\n"
@@ -440,7 +411,7 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
   std::optional<std::string> existing = ReadHostFile(folderInfo, 1 << 16);
   if (!folder.icon.empty() &&
       (!fs::exists(folderInfo, error) ||
-       (existing && HasLine(*existing, kIdentityKey, EscapeDesktopString(ToUtf8(folder.identity)))))) {
+       (existing && HasLine(*existing, kIdentityKey, EscapeDesktopString(codePage_.ToUtf8(folder.identity)))))) {
     WriteFileReplacing(folderInfo, directoryText, 0644);
   }
 
@@ -487,7 +458,7 @@ std::uint32_t XdgDesktopStore::CreateProgram(std::string_view title, std::string
   std::error_code error;
   if ((flags & kCreateReplaceIfExists) == 0 && fs::exists(inMenu, error)) return 0;
 
-  std::string text = LauncherText(title, exec, workingDir, icon, "X-" + folder.slug,
+  std::string text = LauncherText(codePage_, title, exec, workingDir, icon, "X-" + folder.slug,
                                   folder.identity, identity);
   if (!WriteFileReplacing(inMenu, text, 0644)) return 0;
   if (!WriteFileReplacing(onDesktop, text, 0755)) return 0;

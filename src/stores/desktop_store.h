@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "text/code_page.h"
 
 namespace varno {
 
@@ -86,8 +87,9 @@ std::string QuoteExecArgument(std::string_view argument);
 
 class XdgDesktopStore : public DesktopObjectStore {
  public:
-  XdgDesktopStore(Host& host, XdgDirectories directories)
-      : host_(host), dirs_(std::move(directories)) {}
+  // Titles and identities are in `codePage`, as the script wrote them.
+  XdgDesktopStore(Host& host, XdgDirectories directories, const CodePage& codePage)
+      : host_(host), dirs_(std::move(directories)), codePage_(codePage) {}
 
   std::uint32_t CreateObject(std::string_view objectClass, std::string_view title,
                              std::string_view setup, std::string_view location,
@@ -113,6 +115,7 @@ class XdgDesktopStore : public DesktopObjectStore {
 
   Host& host_;
   XdgDirectories dirs_;
+  const CodePage& codePage_;
   std::map<std::string, Folder> folders_;  // by identity
   std::uint32_t nextHandle_ = 1;
 };

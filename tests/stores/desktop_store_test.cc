@@ -104,7 +104,7 @@ class DesktopStoreTest : public testing::StoresTest {
 
 TEST_F(DesktopStoreTest, AFolderAndItsProgramsBecomeDesktopEntries) {
   WriteHostFile(Desktop() + "/users-own.txt", "mine");
-  XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+  XdgDesktopStore store(host_, XdgDirectories::FromEnvironment(), CodePage::Default());
   Install(store);
 
   std::string folder = Desktop() + "/Sample Apps";
@@ -151,14 +151,14 @@ TEST_F(DesktopStoreTest, AFolderAndItsProgramsBecomeDesktopEntries) {
 
 TEST_F(DesktopStoreTest, ASecondInstallationReplacesItsEntriesAndMakesNoCopies) {
   {
-    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment(), CodePage::Default());
     Install(store);
   }
   auto desktopBefore = FilesIn(Desktop() + "/Sample Apps");
   auto menuBefore = FilesIn(Data() + "/applications");
   WriteHostFile(Data() + "/applications/someone-else.desktop", "[Desktop Entry]\n");
   {
-    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment(), CodePage::Default());
     Install(store);
   }
   EXPECT_EQ(FilesIn(Desktop() + "/Sample Apps"), desktopBefore);
@@ -171,7 +171,7 @@ TEST_F(DesktopStoreTest, ASecondInstallationReplacesItsEntriesAndMakesNoCopies) 
 
   // A replaced folder drops a program the new installation no longer has.
   {
-    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment(), CodePage::Default());
     Install(store, false);
   }
   EXPECT_EQ(FilesIn(Desktop() + "/Sample Apps").size(), 2u);
@@ -180,7 +180,7 @@ TEST_F(DesktopStoreTest, ASecondInstallationReplacesItsEntriesAndMakesNoCopies) 
 }
 
 TEST_F(DesktopStoreTest, AProgramNeedsItsFolder) {
-  XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+  XdgDesktopStore store(host_, XdgDirectories::FromEnvironment(), CodePage::Default());
   EXPECT_EQ(store.CreateObject("WPProgram", "Lost", kToolSetup, "<Nowhere>",
                                kCreateReplaceIfExists),
             0u);
@@ -223,7 +223,7 @@ TEST_F(DesktopStoreTest, IconsOfBothSystemsConvertAndOthersLeaveTheLineOut) {
     fs::remove(file);
     fs::remove_all(Data() + "/desktop-directories");
     c.make(file);
-    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment());
+    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment(), CodePage::Default());
     ASSERT_NE(store.CreateObject("WPFolder", "Sample Apps", kFolderSetup, "<WP_DESKTOP>",
                                  kCreateReplaceIfExists),
               0u)
