@@ -11,7 +11,8 @@ namespace {
 
 class JsonWriter {
  public:
-  explicit JsonWriter(const ScriptModel& model) : model_(model) {}
+  JsonWriter(const ScriptModel& model, const CodePage* codePage)
+      : model_(model), codePage_(codePage) {}
 
   std::string& out() { return out_; }
 
@@ -27,7 +28,9 @@ class JsonWriter {
       return;
     }
     out_ += '"';
-    for (const char ch : model_.PoolView(index)) {
+    const std::string_view bytes = model_.PoolView(index);
+    const std::string converted = codePage_ ? codePage_->ToUtf8(bytes) : std::string();
+    for (const char ch : codePage_ ? std::string_view(converted) : bytes) {
       const auto c = static_cast<unsigned char>(ch);
       if (c == '"' || c == '\\') {
         out_ += '\\';
@@ -36,6 +39,8 @@ class JsonWriter {
         char escaped[8];
         std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
         out_ += escaped;
+      } else if (c >= 0x80 && codePage_) {
+        out_ += static_cast<char>(c);  // UTF-8 already
       } else if (c >= 0x80) {
         // U+0080 to U+00FF in UTF-8.
         out_ += static_cast<char>(0xC0 | (c >> 6));
@@ -70,13 +75,14 @@ class JsonWriter {
 
  private:
   const ScriptModel& model_;
+  const CodePage* codePage_;
   std::string out_;
 };
 
 }  // namespace
 
-std::string DumpScriptJson(const ScriptModel& model, bool accepted) {
-  JsonWriter w(model);
+std::string DumpScriptJson(const ScriptModel& model, bool accepted, const CodePage* codePage) {
+  JsonWriter w(model, codePage);
   w.Raw("{");
   w.Key("accepted", true);
   w.Bool(accepted);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,9 @@ TEST(FatShortNameTest, UpperCasesAndRefusesWhatIsNot83) {
       {"with space", nullptr},
       {"plus+sign", nullptr},
       {"semi;colon", nullptr},
-      {"caf\xC3\xA9", nullptr},  // not ASCII
+      {"caf\xC3\xA9", "CAF\x90"},  // É in code page 850
+      {"\xC3\xB5.txt", "\xE5.TXT"},  // Õ, stored as 0x05 in its entry
+      {"\xD0\x96", nullptr},         // Ж is not in code page 850
       {"con", nullptr},         // DOS devices, with or without extension
       {"Con.txt", nullptr},
       {"nul.x", nullptr},
@@ -284,7 +287,7 @@ TEST(FatShortNameTest, UpperCasesAndRefusesWhatIsNot83) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
     std::string shortName;
-    EXPECT_EQ(MakeShortName(c.host, &shortName), c.shortName != nullptr);
+    EXPECT_EQ(MakeShortName(c.host, CodePage::Default(), &shortName), c.shortName != nullptr);
     if (c.shortName != nullptr) {
       EXPECT_EQ(shortName, c.shortName);
     }
@@ -304,7 +307,7 @@ TEST(FatHostTreeTest, ReadsNamesSortedUpperCaseWithTimesAndContent) {
 
   std::vector<FatImageFile> root;
   std::string error;
-  ASSERT_TRUE(ReadHostTree(dir.path(), &root, &error)) << error;
+  ASSERT_TRUE(ReadHostTree(dir.path(), CodePage::Default(), &root, &error)) << error;
   ASSERT_EQ(root.size(), 3u);
   EXPECT_EQ(root[0].name83, "A.TXT");
   EXPECT_EQ(root[1].name83, "B.TXT");
@@ -317,6 +320,30 @@ TEST(FatHostTreeTest, ReadsNamesSortedUpperCaseWithTimesAndContent) {
   EXPECT_TRUE(root[2].children[0].directory);
   EXPECT_EQ(root[2].children[1].name83, "INNER.DAT");
   EXPECT_EQ(root[2].children[1].content, "inner");
+}
+
+// Accented host names become the code page's bytes and read back so, a
+// first byte 0xE5 too (which the entry stores as 0x05).
+TEST(FatHostTreeTest, AccentedNamesRoundTripInTheCodePage) {
+  TempDirectory dir;
+  dir.Write("m\xC3\xBCsik.txt", "music");  // müsik.txt
+  dir.Write("\xC3\x95L.DAT", "oil");       // ÕL.DAT
+  FatImageSpec spec;
+  std::string image, error;
+  ASSERT_TRUE(BuildFatImageOfDirectory(dir.path(), spec, &image, &error)) << error;
+  auto volume = OpenFatVolume(ImageSourceFromMemory(image.data(), image.size()), &error);
+  ASSERT_NE(volume, nullptr) << error;
+  std::map<std::string, std::string> read;
+  CollectTree(*volume, volume->Root(), "", &read);
+  EXPECT_EQ(read, (std::map<std::string, std::string>{{"M\x9ASIK.TXT", "music"},
+                                                      {"\xE5L.DAT", "oil"}}));
+
+  std::string cp437Error;
+  std::unique_ptr<CodePage> cp437 = CodePage::Load(437, &cp437Error);
+  ASSERT_TRUE(cp437) << cp437Error;
+  spec.codePage = cp437.get();  // which has no Õ
+  EXPECT_FALSE(BuildFatImageOfDirectory(dir.path(), spec, &image, &error));
+  EXPECT_NE(error.find("code page 437"), std::string::npos) << error;
 }
 
 // What a host directory may hold that no floppy can: each is refused with
@@ -359,7 +386,7 @@ TEST(FatHostTreeTest, RefusesLinksSpecialFilesAndNamesThatAreNot83) {
     c.make(dir);
     std::vector<FatImageFile> root;
     std::string error;
-    EXPECT_FALSE(ReadHostTree(dir / "src", &root, &error));
+    EXPECT_FALSE(ReadHostTree(dir / "src", CodePage::Default(), &root, &error));
     EXPECT_EQ(error.rfind(dir / "src" + c.culprit + c.reason, 0), 0u) << error;
     EXPECT_TRUE(root.empty());
   }
@@ -372,18 +399,18 @@ TEST(FatHostTreeTest, RefusesTreesNoImageHolds) {
   dir.Write(deep + "/LEAF", "");
   std::vector<FatImageFile> root;
   std::string error;
-  EXPECT_FALSE(ReadHostTree(dir / "src", &root, &error));
+  EXPECT_FALSE(ReadHostTree(dir / "src", CodePage::Default(), &root, &error));
   EXPECT_EQ(error, dir / deep + ": directories nested deeper than 32");
 
   TempDirectory big;
   big.Write("src/HUGE.BIN", std::string(2881 * 1024, 'x'));
-  EXPECT_FALSE(ReadHostTree(big / "src", &root, &error));
+  EXPECT_FALSE(ReadHostTree(big / "src", CodePage::Default(), &root, &error));
   EXPECT_EQ(error, big / "src: more than 2880 KiB of files, more than the largest image holds");
   FatImageSpec spec;
   std::string image;
   EXPECT_FALSE(BuildFatImageOfDirectory(big / "src", spec, &image, &error));
   EXPECT_EQ(error, big / "src does not fit a 1440 KiB image: more than 2880 KiB needed");
-  EXPECT_FALSE(ReadHostTree(dir / "missing", &root, &error));
+  EXPECT_FALSE(ReadHostTree(dir / "missing", CodePage::Default(), &root, &error));
   EXPECT_EQ(error, dir / "missing: No such file or directory");
 }
 

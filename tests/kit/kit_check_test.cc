@@ -3,7 +3,8 @@
 // fills the string pool every text field the pool's bound drops (it reads
 // as empty in the installer), each warned about on its line. What the
 // warnings about the pool count is checked against varno-kit dump, which
-// shows a dropped field as null.
+// shows a dropped field as null. Then the disks: directories and images,
+// searched in the script's code page, whose bytes check also vets.
 
 #include <sys/wait.h>
 
@@ -146,6 +147,51 @@ TEST(KitCheck, WarnsAboutEveryFieldTheFullPoolDrops) {
     EXPECT_EQ(dropped.rbegin()->first, lastLine);
     EXPECT_EQ(dropped.rbegin()->second, c.lastWarning);
   }
+}
+
+// A disk's files are looked for in its directory or in its image, as the
+// installer looks for them: case-blind in the code page's letters too.
+TEST(KitCheck, FindsTheFilesOfADiskInItsDirectoryOrImage) {
+  TempDirectory dir;
+  dir.Write("disk/SUB/A.EXE", "MZ");
+  dir.Write("disk/M\xC3\x9CSIK.TXT", "music");  // MÜSIK.TXT
+  const std::string script =
+      dir.Write("DISK.INF", std::string(kHead) + "0,R,0,,m\x81sik.txt,,,,1\n0,R,0,SUB,B.EXE,,,,1\n");
+  std::string out;
+  ASSERT_EQ(Kit(dir, "image '" + (dir / "disk") + "' '" + (dir / "disk.img") + "'", &out), 0) << out;
+  for (const std::string& media : {dir / "disk", dir / "disk.img"}) {
+    SCOPED_TRACE(media);
+    ASSERT_EQ(Kit(dir, "check '" + script + "' --media '" + media + "'", &out), 0) << out;
+    EXPECT_EQ(Count(out, "is missing"), 1u) << out;
+    EXPECT_NE(out.find("source file 'SUB\\B.EXE' is missing from " + media), std::string::npos)
+        << out;
+  }
+  EXPECT_EQ(Kit(dir, "check '" + script + "' --media '" + (dir / "none") + "'", &out), 2);
+  EXPECT_EQ(Kit(dir, "check '" + script + "' --media '" + script + "'", &out), 2);
+  EXPECT_NE(out.find("not a disk image"), std::string::npos) << out;
+}
+
+TEST(KitCheck, WarnsAboutBytesTheCodePageLacksAndDumpReadsThem) {
+  TempDirectory dir;
+  std::string text = kHead;
+  text.replace(text.find("PACKAGENAME,P"), 13, "PACKAGENAME,Gr\x81n\x8D");
+  const std::string script = dir.Write("CP.INF", text);
+  std::string out;
+  // In 1252 the bytes 0x81 and 0x8D are no characters; in 850 they are ü and ì.
+  ASSERT_EQ(Kit(dir, "check '" + script + "' --codepage 1252", &out), 0) << out;
+  EXPECT_EQ(WarningsAbout(out, script, 2),
+            "byte 0x81 is no character of code page 1252\n"
+            "byte 0x8D is no character of code page 1252\n");
+  ASSERT_EQ(Kit(dir, "check '" + script + "'", &out), 0) << out;
+  EXPECT_EQ(WarningsAbout(out, script, 2), "");
+  EXPECT_EQ(Kit(dir, "check '" + script + "' --codepage 1251", &out), 2);
+
+  // dump keeps every byte as the code point of its value, unless told the
+  // code page.
+  ASSERT_EQ(Kit(dir, "dump '" + script + "'", &out), 0);
+  EXPECT_NE(out.find("\"Gr\xC2\x81n\xC2\x8D\""), std::string::npos) << out;
+  ASSERT_EQ(Kit(dir, "dump '" + script + "' --codepage 850", &out), 0);
+  EXPECT_NE(out.find("\"Gr\xC3\xBCn\xC3\xAC\""), std::string::npos) << out;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "host/fat_format.h"
+#include "text/case_folding.h"
 
 namespace varno {
 namespace {
@@ -65,9 +66,31 @@ std::string Printf(const char* format, Args... args) {
   return text;
 }
 
+// A character of a stored short name: upper-case ASCII letters, digits,
+// the symbols DOS allows, and every byte of the code page's upper half
+// (its accented letters).
 bool IsShortNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         kShortNameSymbols.find(c) != std::string_view::npos;
+         kShortNameSymbols.find(c) != std::string_view::npos || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether `name` is a short name as stored: a base of 1 to 8 and an
+// optional extension of 1 to 3 short-name characters, and no device.
+bool IsStoredShortName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+  if (dot != std::string_view::npos && extension.empty()) return false;  // "NAME." is not a name
+  if (!std::all_of(base.begin(), base.end(), IsShortNameCharacter) ||
+      !std::all_of(extension.begin(), extension.end(), IsShortNameCharacter)) {
+    return false;  // a second dot lands here too
+  }
+  for (std::string_view device : kDeviceNames) {
+    if (base == device) return false;
+  }
+  return true;
 }
 
 std::string UpperCase(std::string_view text) {
@@ -97,6 +120,10 @@ std::string PackedName(std::string_view name83) {
   std::size_t dot = name83.find('.');
   std::string_view base = name83.substr(0, dot);
   packed.replace(0, base.size(), base);
+  // A first byte 0xE5 would mark the entry free; 0x05 stands for it.
+  if (static_cast<unsigned char>(packed[0]) == fat::kEntryDeleted) {
+    packed[0] = static_cast<char>(fat::kEntryE5);
+  }
   if (dot != std::string_view::npos) {
     std::string_view extension = name83.substr(dot + 1);
     packed.replace(8, extension.size(), extension);
@@ -161,7 +188,7 @@ bool CheckTree(const std::vector<FatImageFile>& children, const std::string& pat
   for (const FatImageFile& child : children) {
     const std::string childPath = TreePath(path, child.name83);
     std::string shortName;
-    if (!MakeShortName(child.name83, &shortName) || shortName != child.name83) {
+    if (!IsStoredShortName(child.name83) || UpperCase(child.name83) != child.name83) {
       *error = childPath + ": not an upper-case 8.3 name";
       return false;
     }
@@ -405,6 +432,8 @@ std::string SystemError(const std::string& path) { return path + ": " + std::str
 
 class HostTreeReader {
  public:
+  explicit HostTreeReader(const CodePage& codePage) : codePage_(codePage) {}
+
   // Reads the directory open at `fd` (taken over) into `out`.
   bool ReadDirectory(FileDescriptor fd, const std::string& path, int depth,
                      std::vector<FatImageFile>* out, std::string* error) {
@@ -476,10 +505,11 @@ class HostTreeReader {
       *error = path + ": not a regular file or a directory";
       return false;
     }
-    if (!MakeShortName(name, &file->name83)) {
+    if (!MakeShortName(name, codePage_, &file->name83)) {
       *error = path +
                ": not an 8.3 name (up to 8 characters, a dot and up to 3 more, of letters, "
-               "digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~)";
+               "digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~; other letters must be in code page " +
+               std::to_string(codePage_.number()) + ")";
       return false;
     }
     if (!Charge(fat::kEntryBytes, error)) return false;
@@ -542,12 +572,13 @@ class HostTreeReader {
     return true;
   }
 
+  const CodePage& codePage_;
   std::uint64_t budget_ = kMaxTreeBytes;
   bool overBudget_ = false;
 };
 
-bool ReadTree(const std::string& dir, std::vector<FatImageFile>* root, std::string* error,
-              bool* overBudget) {
+bool ReadTree(const std::string& dir, const CodePage& codePage, std::vector<FatImageFile>* root,
+              std::string* error, bool* overBudget) {
   // The directory named is followed even when it is a link: the caller
   // chose it. Nothing inside it is.
   FileDescriptor fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -555,7 +586,7 @@ bool ReadTree(const std::string& dir, std::vector<FatImageFile>* root, std::stri
     *error = SystemError(dir);
     return false;
   }
-  HostTreeReader reader;
+  HostTreeReader reader(codePage);
   std::vector<FatImageFile> tree;
   const bool read = reader.ReadDirectory(std::move(fd), dir, 0, &tree, error);
   *overBudget = reader.overBudget();
@@ -569,27 +600,18 @@ bool ReadTree(const std::string& dir, std::vector<FatImageFile>* root, std::stri
 
 }  // namespace
 
-bool MakeShortName(std::string_view hostName, std::string* shortName) {
-  const std::string upper = UpperCase(hostName);
-  const std::size_t dot = upper.find('.');
-  const std::string base = upper.substr(0, dot);
-  const std::string extension = dot == std::string::npos ? "" : upper.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
-  if (dot != std::string::npos && extension.empty()) return false;  // "NAME." is not a name
-  if (!std::all_of(base.begin(), base.end(), IsShortNameCharacter) ||
-      !std::all_of(extension.begin(), extension.end(), IsShortNameCharacter)) {
-    return false;  // a second dot lands here too
-  }
-  for (std::string_view device : kDeviceNames) {
-    if (base == device) return false;
-  }
-  *shortName = extension.empty() ? base : base + "." + extension;
+bool MakeShortName(std::string_view hostName, const CodePage& codePage, std::string* shortName) {
+  bool complete = false;
+  std::string name = codePage.FromUtf8(UpperCaseUtf8(hostName), &complete);
+  if (!complete || !IsStoredShortName(name)) return false;
+  *shortName = std::move(name);
   return true;
 }
 
-bool ReadHostTree(const std::string& dir, std::vector<FatImageFile>* root, std::string* error) {
+bool ReadHostTree(const std::string& dir, const CodePage& codePage,
+                  std::vector<FatImageFile>* root, std::string* error) {
   bool overBudget = false;
-  return ReadTree(dir, root, error, &overBudget);
+  return ReadTree(dir, codePage, root, error, &overBudget);
 }
 
 bool BuildFatImage(const std::vector<FatImageFile>& root, const FatImageSpec& spec,
@@ -607,7 +629,8 @@ bool BuildFatImageOfDirectory(const std::string& dir, const FatImageSpec& spec,
                               std::string* image, std::string* error) {
   std::vector<FatImageFile> root;
   bool overBudget = false;
-  if (!ReadTree(dir, &root, error, &overBudget)) {
+  if (!ReadTree(dir, spec.codePage ? *spec.codePage : CodePage::Default(), &root, error,
+                &overBudget)) {
     if (overBudget) {
       *error = dir + Printf(" does not fit a %d KiB image: more than %llu KiB needed",
                             spec.sizeKiB, static_cast<unsigned long long>(kMaxTreeBytes / 1024));

@@ -20,11 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "text/code_page.h"
+
 namespace varno {
 
 // A file or directory to put in an image.
 struct FatImageFile {
-  std::string name83;        // "NAME.EXT" or "NAME", upper case (see MakeShortName)
+  std::string name83;        // "NAME.EXT" or "NAME", upper case, in the code page's bytes
+                             // (see MakeShortName)
   bool directory = false;
   std::string content;       // a file's bytes
   std::time_t modified = 0;  // the wall clock, held as UTC; clamped to 1980-01-01 .. 2107-12-31,
@@ -37,20 +40,25 @@ struct FatImageSpec {
   int sizeKiB = 1440;        // 160, 180, 320, 360, 720, 1200, 1440 or 2880
   std::string volumeLabel;   // up to 11 characters of an 8.3 name, blanks allowed inside;
                              // empty: no label
+  const CodePage* codePage = nullptr;  // what host names become short names in; null:
+                                       // the default code page
 };
 
-// The short name that a host name gives: upper-cased, then a base of 1 to
-// 8 and an optional extension of 1 to 3 characters from A-Z, 0-9 and
-// ! # $ % & ' ( ) - @ ^ _ ` { } ~. False for anything else, and for the
-// names of DOS devices (CON, NUL, COM1, ...), which no file can have.
-bool MakeShortName(std::string_view hostName, std::string* shortName);
+// The short name that a host name (UTF-8) gives in a code page: upper-cased
+// (in the code page's letters too), written in the code page, then a base
+// of 1 to 8 and an optional extension of 1 to 3 characters from A-Z, 0-9,
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~ and the code page's upper half. False for
+// anything else, for a character the code page lacks, and for the names of
+// DOS devices (CON, NUL, COM1, ...), which no file can have.
+bool MakeShortName(std::string_view hostName, const CodePage& codePage, std::string* shortName);
 
 // Reads a host directory into a tree: names made short and sorted, file
 // contents and modification times. Refuses symbolic links, anything but
 // regular files and directories, names that are not 8.3 (MakeShortName),
 // two names that become the same, directories nested deeper than 32, and
 // more content than the largest image holds; the error names the file.
-bool ReadHostTree(const std::string& dir, std::vector<FatImageFile>* root, std::string* error);
+bool ReadHostTree(const std::string& dir, const CodePage& codePage,
+                  std::vector<FatImageFile>* root, std::string* error);
 
 // The image of a tree. Refuses a size that is no standard format, invalid
 // or repeated names, more root entries than the format has, and a tree

@@ -1,14 +1,18 @@
-// varno-kit check SCRIPT [--media DIR]: what an author needs to know before
-// shipping a script. Prints "FILE:LINE: warning: ..." for everything the
-// installer would silently ignore or misread, "FILE: error: ..." for why it
-// would reject the script, and with --media every file entry whose source
-// file is missing from DIR. Exit 0 when the installer would accept the
-// script, 1 when not, 2 when it cannot be read.
+// varno-kit check SCRIPT [--media DIR|IMAGE] [--codepage N]: what an author
+// needs to know before shipping a script. Prints "FILE:LINE: warning: ..."
+// for everything the installer would silently ignore or misread (bytes that
+// are no character of the script's code page among them), "FILE: error:
+// ..." for why it would reject the script, and with --media every file
+// entry whose source file is missing from the disk's directory or image,
+// looked for as the installer looks. Exit 0 when the installer would accept
+// the script, 1 when not, 2 when it cannot be read.
 
-#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +23,11 @@
 #include <vector>
 
 #include "host/file_utils.h"
+#include "host/image_drive.h"
+#include "host/name_folding.h"
+#include "host/posix_host.h"
 #include "kit/commands.h"
+#include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
 #include "script/script_sections.h"
 
@@ -39,39 +47,26 @@ bool StartsWithIgnoringCase(std::string_view line, std::string_view prefix) {
   return line.size() >= prefix.size() && EqualIgnoringCase(line.substr(0, prefix.size()), prefix);
 }
 
-// Finds `relative` (backslash-separated, any case) under the host directory
-// `root`, as the installer finds names whatever their case.
-bool FindIgnoringCase(const std::string& root, std::string_view relative) {
-  std::string path = root;
-  std::size_t pos = 0;
-  while (pos <= relative.size()) {
-    std::size_t end = relative.find_first_of("\\/", pos);
-    if (end == std::string_view::npos) end = relative.size();
-    const std::string_view name = relative.substr(pos, end - pos);
-    pos = end + 1;
-    if (name.empty() || name == ".") continue;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return false;
-    bool found = false;
-    std::string exact;
-    while (dirent* d = readdir(dir)) {
-      if (name == d->d_name || (!found && EqualIgnoringCase(name, d->d_name))) {
-        exact = d->d_name;
-        found = true;
-        if (name == d->d_name) break;
-      }
-    }
-    closedir(dir);
-    if (!found) return false;
-    path += "/" + exact;
+// A disk's directory or image, searched through the host layer as the
+// installer searches it: names without regard to case, in the script's
+// code page, never through a link out of it.
+struct Media {
+  Media(std::string given, std::string hostPath, const CodePage& codePage)
+      : name(std::move(given)), root(std::move(hostPath)) {
+    host.SetCodePage(codePage);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
   }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+  bool Holds(const std::string& relative) { return host.IsFile(root + "\\" + relative); }
+
+  std::string name;  // as the user gave it
+  std::string root;  // absolute
+  PosixHost host{DriveMap()};
+};
 
 class Checker : public ScriptLineObserver {
  public:
-  Checker(const char* file, const ScriptModel& model) : file_(file), model_(model) {}
+  Checker(const char* file, const ScriptModel& model, const CodePage& codePage)
+      : file_(file), model_(model), codePage_(codePage) {}
 
   void Warn(int line, const char* format, ...) __attribute__((format(printf, 3, 4))) {
     std::va_list args;
@@ -90,6 +85,7 @@ class Checker : public ScriptLineObserver {
     // exactly 383 characters, or one followed by blanks or a comment, loses
     // nothing.
     if (reader.lineCut) cutLine_ = at;
+    CheckBytes(at, line);
     CheckHeaderLike(at, section, line);
     CheckDroppedFields(at);
     if (section == kSectionNone) {
@@ -140,7 +136,7 @@ class Checker : public ScriptLineObserver {
   }
 
   // Checks that need the whole script: cross references and media.
-  void CheckEntries(const char* media) {
+  void CheckEntries(Media* media) {
     for (std::size_t i = 0; i < model_.FileEntries().size(); ++i) {
       const FileEntry& e = model_.fileEntries[i];
       const int at = i < appLines_.size() ? appLines_[i] : 0;
@@ -156,7 +152,7 @@ class Checker : public ScriptLineObserver {
       if (name.empty()) {
         Warn(at, "the file entry has no file name; the copy would stop here");
       } else if (media) {
-        CheckMedia(at, media, e, flags, name);
+        CheckMedia(at, *media, e, flags, name);
       }
     }
   }
@@ -426,20 +422,33 @@ class Checker : public ScriptLineObserver {
     }
   }
 
-  void CheckMedia(int at, const char* media, const FileEntry& e, const std::string& flags,
+  // Bytes the code page leaves undefined: they would show as nothing the
+  // author meant.
+  void CheckBytes(int at, std::string_view line) {
+    for (const char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80 && !codePage_.Defines(byte)) {
+        Warn(at, "byte 0x%02X is no character of code page %d", byte, codePage_.number());
+      }
+    }
+  }
+
+  void CheckMedia(int at, Media& media, const FileEntry& e, const std::string& flags,
                   const std::string& name) {
     std::string relative = model_.GetPoolString(e.subdirectory);
     if (!relative.empty() && relative.back() != '\\' && relative.back() != '/') relative += '\\';
     std::string stored = name;
     if (flags.find_first_of("Cc") != std::string::npos) stored.back() = '$';
     relative += stored;
-    if (!FindIgnoringCase(media, relative)) {
-      Warn(at, "source file '%s' is missing from %s", relative.c_str(), media);
+    if (!media.Holds(relative)) {
+      Warn(at, "source file '%s' is missing from %s", codePage_.ToUtf8(relative).c_str(),
+           media.name.c_str());
     }
   }
 
   const char* file_;
   const ScriptModel& model_;
+  const CodePage& codePage_;
   std::vector<int> appLines_;
   int cutLine_ = 0;  // a line cut at 383 characters, until what follows is known
   std::size_t droppedSeen_ = 0;  // the pool's refusals reported so far
@@ -466,10 +475,14 @@ void ExplainRejection(const char* file, const ScriptModel& model) {
 int Check(int argc, char** argv) {
   const char* script = nullptr;
   const char* media = nullptr;
+  std::unique_ptr<CodePage> codePage;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--media" && i + 1 < argc) {
       media = argv[++i];
+    } else if (arg == "--codepage" && i + 1 < argc) {
+      codePage = CodePageOption(argv[++i]);
+      if (!codePage) return 2;
     } else if (!script && !arg.starts_with("--")) {
       script = argv[i];
     } else {
@@ -478,8 +491,32 @@ int Check(int argc, char** argv) {
     }
   }
   if (!script) {
-    std::fprintf(stderr, "usage: varno-kit check SCRIPT [--media DIR]\n");
+    std::fprintf(stderr, "usage: varno-kit check SCRIPT [--media DIR|IMAGE] [--codepage N]\n");
     return 2;
+  }
+  const CodePage& page = codePage ? *codePage : CodePage::Default();
+  std::unique_ptr<Media> disk;
+  if (media) {
+    // The disk must be there to be searched: a directory, or an image
+    // whose reader accepts it.
+    char real[PATH_MAX];
+    struct stat st;
+    std::string problem;
+    if (::realpath(media, real) == nullptr || ::stat(real, &st) != 0) {
+      problem = std::strerror(errno);
+    } else if (S_ISREG(st.st_mode)) {
+      const NameFolding folding;
+      if (!ImageDrive::Open(real, folding, page, &problem) && problem.empty()) {
+        problem = "not a disk image";
+      }
+    } else if (!S_ISDIR(st.st_mode)) {
+      problem = "neither a directory nor a disk image";
+    }
+    if (!problem.empty()) {
+      std::fprintf(stderr, "varno-kit: --media %s: %s\n", media, problem.c_str());
+      return 2;
+    }
+    disk = std::make_unique<Media>(media, real, page);
   }
   std::string bytes;
   if (!ReadWholeFile(script, bytes)) {
@@ -490,10 +527,10 @@ int Check(int argc, char** argv) {
     std::fprintf(stderr, "varno-kit: out of memory\n");
     return 2;
   }
-  Checker checker(script, *model);
+  Checker checker(script, *model, page);
   MemoryByteSource source(bytes);
   const bool accepted = ParseScript(source, *model, &checker) != 0;
-  checker.CheckEntries(media);
+  checker.CheckEntries(disk.get());
   if (!accepted) ExplainRejection(script, *model);
   return accepted ? 0 : 1;
 }

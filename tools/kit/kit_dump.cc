@@ -1,14 +1,18 @@
-// varno-kit dump SCRIPT: the script model that the installer would load,
-// as JSON. Exit 0 when the script is accepted, 1 when it is rejected (the
-// model parsed so far is still printed), 2 when the file cannot be read.
+// varno-kit dump SCRIPT [--codepage N]: the script model that the installer
+// would load, as JSON, its texts byte for byte (each byte the code point of
+// its value) or read in code page N. Exit 0 when the script is accepted, 1
+// when it is rejected (the model parsed so far is still printed), 2 when the
+// file cannot be read.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "kit/commands.h"
+#include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
 #include "script/script_json.h"
 #include "script/script_sections.h"
@@ -16,12 +20,26 @@
 namespace varno::kit {
 
 int Dump(int argc, char** argv) {
-  if (argc != 1) {
-    std::fprintf(stderr, "usage: varno-kit dump SCRIPT\n");
+  const char* script = nullptr;
+  std::unique_ptr<CodePage> codePage;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--codepage" && i + 1 < argc) {
+      codePage = CodePageOption(argv[++i]);
+      if (!codePage) return 2;
+    } else if (!script && !arg.starts_with("--")) {
+      script = argv[i];
+    } else {
+      script = nullptr;
+      break;
+    }
+  }
+  if (!script) {
+    std::fprintf(stderr, "usage: varno-kit dump SCRIPT [--codepage N]\n");
     return 2;
   }
   std::string bytes;
-  if (!ReadWholeFile(argv[0], bytes)) {
+  if (!ReadWholeFile(script, bytes)) {
     return 2;
   }
   std::unique_ptr<ScriptModel> model = CreateScriptModel();
@@ -32,7 +50,7 @@ int Dump(int argc, char** argv) {
   MemoryByteSource source(bytes);
   const bool accepted = ParseScript(source, *model) != 0;
   if (accepted) PrepareAcceptedScript(*model);  // as the loader does
-  const std::string json = DumpScriptJson(*model, accepted);
+  const std::string json = DumpScriptJson(*model, accepted, codePage.get());
   std::fwrite(json.data(), 1, json.size(), stdout);
   return accepted ? 0 : 1;
 }

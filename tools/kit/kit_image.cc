@@ -1,21 +1,26 @@
-// varno-kit image DIR OUT.img [--size KIB] [--label LABEL]: writes a FAT12
-// floppy image of a directory, so that distributions (and tests) can be
-// given as disk images without root and without a floppy drive. OUT appears
-// only when the whole image is written. Exit 0 on success, 1 on failure, 2
-// on bad usage.
+// varno-kit image DIR OUT.img [--size KIB] [--label LABEL] [--codepage N]:
+// writes a FAT12 floppy image of a directory, so that distributions (and
+// tests) can be given as disk images without root and without a floppy
+// drive. Names and the label are written in code page N (default 850), as
+// a machine of that code page writes them. OUT appears only when the whole
+// image is written. Exit 0 on success, 1 on failure, 2 on bad usage.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/commands.h"
 #include "kit/fat_image_writer.h"
+#include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
 
 namespace varno::kit {
 namespace {
 
-constexpr char kUsage[] = "usage: varno-kit image DIR OUT.img [--size 160|180|320|360|720|1200|1440|2880] [--label LABEL]\n";
+constexpr char kUsage[] =
+    "usage: varno-kit image DIR OUT.img [--size 160|180|320|360|720|1200|1440|2880] "
+    "[--label LABEL] [--codepage N]\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "varno-kit image: %s\n%s", message.c_str(), kUsage);
@@ -27,13 +32,20 @@ int Usage(const std::string& message) {
 int Image(int argc, char** argv) {
   FatImageSpec spec;
   std::vector<std::string> names;
+  std::unique_ptr<CodePage> codePage;
+  std::string label;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--size" || arg == "--label") {
+    if (arg == "--size" || arg == "--label" || arg == "--codepage") {
       if (i + 1 == argc) return Usage(arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--label") {
-        spec.volumeLabel = value;
+        label = value;
+        continue;
+      }
+      if (arg == "--codepage") {
+        codePage = CodePageOption(value.c_str());
+        if (!codePage) return 2;
         continue;
       }
       try {
@@ -50,6 +62,13 @@ int Image(int argc, char** argv) {
     }
   }
   if (names.size() != 2) return Usage("give DIR and OUT.img");
+  spec.codePage = codePage ? codePage.get() : &CodePage::Default();
+  bool complete = false;
+  spec.volumeLabel = spec.codePage->FromUtf8(label, &complete);
+  if (!complete) {
+    return Usage("--label '" + label + "' has characters that code page " +
+                 std::to_string(spec.codePage->number()) + " cannot write");
+  }
 
   std::string image, error;
   if (!BuildFatImageOfDirectory(names[0], spec, &image, &error)) {

@@ -19,9 +19,9 @@ constexpr Command kCommands[] = {
     {"expand", varno::kit::Expand, "expand IN OUT"},
     {"scramble", varno::kit::Scramble, "scramble IN OUT"},
     {"unscramble", varno::kit::Unscramble, "unscramble IN OUT"},
-    {"dump", varno::kit::Dump, "dump SCRIPT"},
-    {"check", varno::kit::Check, "check SCRIPT [--media DIR]"},
-    {"image", varno::kit::Image, "image DIR OUT.img [--size KIB] [--label LABEL]"},
+    {"dump", varno::kit::Dump, "dump SCRIPT [--codepage N]"},
+    {"check", varno::kit::Check, "check SCRIPT [--media DIR|IMAGE] [--codepage N]"},
+    {"image", varno::kit::Image, "image DIR OUT.img [--size KIB] [--label LABEL] [--codepage N]"},
 };
 
 void PrintUsage(std::FILE* out) {
