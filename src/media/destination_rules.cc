@@ -20,6 +20,11 @@ int NormalizeDestination(std::string& text, DriveFacts& drives) {
   char drive = static_cast<char>(std::toupper(letter));
   if (!drives.DriveExists(drive)) return 0;
   bool blanksAllowed = drives.AllowsBlanks(drive);
+  // No name holds a control character; a character the code page lacks
+  // arrives from the dialog as one (SUB).
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) return 0;
+  }
 
   std::size_t last = text.find_last_not_of(' ');
   text.erase(last + 1);

@@ -90,6 +90,7 @@ int Main(int argc, char** argv) {
     return kUsageError;
   }
 
+  ui->SetCodePage(*codePage);
   PosixHost host(std::move(drives));
   host.SetCodePage(*codePage);
   // Names without a drive (the script when no source is named, a disk

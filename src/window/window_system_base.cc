@@ -3,9 +3,39 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/utf8.h"
 #include "window/window_response.h"
 
 namespace varno {
+namespace {
+
+// A painter that takes the system's text and draws it as UTF-8.
+class CodePagePainter : public Painter {
+ public:
+  CodePagePainter(std::unique_ptr<Painter> target, const CodePage& codePage)
+      : target_(std::move(target)), codePage_(codePage) {}
+  void FillRect(const Rect& rect, Color color) override { target_->FillRect(rect, color); }
+  void DrawLine(Point from, Point to, Color color) override { target_->DrawLine(from, to, color); }
+  void DrawText(std::string_view text, const Rect& rect, Color foreground, Color background,
+                unsigned flags) override {
+    target_->DrawText(codePage_.ToUtf8(text), rect, foreground, background, flags);
+  }
+  void SetClip(const Rect& rect) override { target_->SetClip(rect); }
+  void ClearClip() override { target_->ClearClip(); }
+  void DrawBitmap(const Bitmap& bitmap, Point at) override { target_->DrawBitmap(bitmap, at); }
+  Size MeasureText(std::string_view text) override {
+    return target_->MeasureText(codePage_.ToUtf8(text));
+  }
+  bool QueryFontMetrics(int* averageCharWidth, int* maxBaselineExtent) override {
+    return target_->QueryFontMetrics(averageCharWidth, maxBaselineExtent);
+  }
+
+ private:
+  std::unique_ptr<Painter> target_;
+  const CodePage& codePage_;
+};
+
+}  // namespace
 
 // The answer being built for one running dialog while it is recorded: the
 // texts typed and the lines toggled since its last press.
@@ -229,13 +259,13 @@ void WindowSystemBase::SetFocus(Hwnd window) {
 void WindowSystemBase::SetWindowText(Hwnd window, std::string_view text) {
   WindowData* w = Data(window);
   if (!w) return;
-  w->text = std::string(text);
+  w->text = Shown(text);
   Notify(window, Change::kText);
 }
 
 std::string WindowSystemBase::WindowText(Hwnd window) {
   const WindowData* w = Find(window);
-  return w ? w->text : std::string();
+  return w ? codePage_->FromUtf8(w->text) : std::string();
 }
 
 void WindowSystemBase::SetTextLimit(Hwnd entryField, int maxChars) {
@@ -303,7 +333,9 @@ void WindowSystemBase::PaintInvalid() {
 
 std::unique_ptr<Painter> WindowSystemBase::GetPainter(Hwnd window) {
   if (!Find(window)) return nullptr;
-  return CreatePainter(window);
+  std::unique_ptr<Painter> painter = CreatePainter(window);
+  if (!painter) return nullptr;
+  return std::make_unique<CodePagePainter>(std::move(painter), *codePage_);
 }
 
 std::unique_ptr<Painter> WindowSystemBase::CreatePainter(Hwnd window) {
@@ -393,7 +425,7 @@ Hwnd WindowSystemBase::BuildDialog(Hwnd owner, const DialogTemplate& tmpl, Windo
   data.kind = WindowKind::kDialog;
   data.parent = Find(owner) ? owner : 0;
   data.id = tmpl.id;
-  data.text = tmpl.title ? tmpl.title : "";
+  data.text = Shown(tmpl.title ? tmpl.title : "");
   data.rect = toRect(tmpl.x, tmpl.y, tmpl.cx, tmpl.cy);
   data.titleBar = tmpl.titleBar;
   data.proc = &proc;
@@ -404,7 +436,7 @@ Hwnd WindowSystemBase::BuildDialog(Hwnd owner, const DialogTemplate& tmpl, Windo
     control.control = c.kind;
     control.id = c.id;
     control.style = c.style;
-    control.text = c.text ? c.text : "";
+    control.text = Shown(c.text ? c.text : "");
     control.rect = toRect(c.x, c.y, c.cx, c.cy);
     control.itemHeight = fm.maxBaselineExtent;
     NewWindow(std::move(control));
@@ -479,7 +511,7 @@ void WindowSystemBase::NoteDialogProgress(Hwnd dialog, std::int64_t amount) {
 }
 
 void WindowSystemBase::SetDialogNote(Hwnd dialog, std::string_view note) {
-  if (WindowData* d = Data(DialogOf(dialog))) d->note = std::string(note);
+  if (WindowData* d = Data(DialogOf(dialog))) d->note = Shown(note);
 }
 
 Hwnd WindowSystemBase::DefaultButton(Hwnd dialog) const {
@@ -497,7 +529,7 @@ Hwnd WindowSystemBase::DefaultButton(Hwnd dialog) const {
 int WindowSystemBase::ListInsertItem(Hwnd list, std::string_view text) {
   WindowData* l = Data(list);
   if (!l || l->control != ControlKind::kListBox) return -1;
-  l->items.push_back(ListItem{std::string(text), 0, false});
+  l->items.push_back(ListItem{Shown(text), 0, false});
   Notify(list, Change::kItems);
   return static_cast<int>(l->items.size()) - 1;
 }
@@ -510,7 +542,7 @@ int WindowSystemBase::ListItemCount(Hwnd list) {
 std::string WindowSystemBase::ListItemText(Hwnd list, int index) {
   const WindowData* l = Find(list);
   if (!l || index < 0 || index >= static_cast<int>(l->items.size())) return {};
-  return l->items[index].text;
+  return codePage_->FromUtf8(l->items[index].text);
 }
 
 void WindowSystemBase::ListSetItemHandle(Hwnd list, int index, std::int64_t handle) {
@@ -585,7 +617,10 @@ bool WindowSystemBase::BoxOffers(MessageButtons buttons, int answer) {
   return false;
 }
 
-int WindowSystemBase::MessageBox(Hwnd owner, const MessageBoxSpec& box) {
+int WindowSystemBase::MessageBox(Hwnd owner, const MessageBoxSpec& given) {
+  MessageBoxSpec box = given;
+  box.caption = Shown(given.caption);
+  box.text = Shown(given.text);
   if (stopping_) {
     ShowUnaskedBox(box);
     if (BoxOffers(box.buttons, MBID_CANCEL)) return MBID_CANCEL;
@@ -609,9 +644,8 @@ int WindowSystemBase::MessageBox(Hwnd owner, const MessageBoxSpec& box) {
 void WindowSystemBase::UserSetText(Hwnd entryField, std::string_view text) {
   WindowData* w = Data(entryField);
   if (!w || w->control != ControlKind::kEntryField) return;
-  if (w->textLimit >= 0 && static_cast<int>(text.size()) > w->textLimit) {
-    text = text.substr(0, w->textLimit);
-  }
+  // The limit counts characters, each a byte of the code page.
+  if (w->textLimit >= 0) text = Utf8Prefix(text, static_cast<std::size_t>(w->textLimit));
   w->text = std::string(text);
   std::uint16_t id = w->id;
   Hwnd dialog = w->parent;

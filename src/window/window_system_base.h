@@ -10,6 +10,12 @@
 // belongs to the base; a front end reads it through Find() and reacts to the
 // On... notifications.
 //
+// Text: the installer hands the window system its text in the script's
+// code page (SetCodePage); the model, the painters, the boxes and every
+// front end see UTF-8, and what the user types goes back as the code
+// page's bytes (a character it lacks as CodePage::kSubstitute). Response
+// files and recordings are UTF-8 too.
+//
 // Stopping: a front end that cannot go on (its input ended, an unattended
 // dialog keeps asking) calls Stop(reason). From then on every running modal
 // loop ends with result 0, new dialogs end at once with 0 and message boxes
@@ -28,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/code_page.h"
 #include "window/window_recording_painter.h"
 #include "window/window_system.h"
 
@@ -48,7 +55,7 @@ struct WindowData {
   ControlKind control = ControlKind::kStatic;  // for kControl
   std::uint16_t id = 0;  // a control's id; a dialog's template id
   unsigned style = 0;
-  std::string text;  // a control's text, a dialog's or frame's title
+  std::string text;  // a control's text, a dialog's or frame's title (UTF-8)
   Rect rect;         // relative to the parent
   bool visible = true;
   bool enabled = true;
@@ -72,6 +79,10 @@ class WindowSystemBase : public WindowSystem {
   ~WindowSystemBase() override;
   WindowSystemBase(const WindowSystemBase&) = delete;
   WindowSystemBase& operator=(const WindowSystemBase&) = delete;
+
+  // The code page of the installer's text (the default code page until
+  // set). Set it before the first window.
+  void SetCodePage(const CodePage& codePage) { codePage_ = &codePage; }
 
   // --- Desktop facts. Headless front ends keep these nominal values: a
   // 1024 x 768 screen and a font 8 pixels wide and 16 high (so a dialog unit
@@ -129,12 +140,12 @@ class WindowSystemBase : public WindowSystem {
 
   // --- Boxes and sounds. MessageBox records the answer; front ends answer
   // in AnswerMessageBox.
-  int MessageBox(Hwnd owner, const MessageBoxSpec& box) final;
+  int MessageBox(Hwnd owner, const MessageBoxSpec& given) final;
   void Alarm(AlarmKind kind) override { (void)kind; }
 
   // --- What the user does, for front ends (and tests). Each is recorded
   // when recording. Presses of a disabled or missing button are ignored and
-  // answer false.
+  // answer false. Texts are UTF-8.
   void UserSetText(Hwnd entryField, std::string_view text);  // cut at the field's limit
   void UserSelectItem(Hwnd list, int index, bool select);
   void UserToggleItem(Hwnd list, int index);
@@ -227,6 +238,8 @@ class WindowSystemBase : public WindowSystem {
   struct PendingAnswer;
 
   WindowData* Data(Hwnd window);
+  // The installer's text as the model keeps it.
+  std::string Shown(std::string_view text) const { return codePage_->ToUtf8(text); }
   Hwnd NewWindow(WindowData data);
   Hwnd DialogOf(Hwnd window) const;
   void Notify(Hwnd window, Change what) { OnWindowChanged(window, what); }
@@ -238,6 +251,7 @@ class WindowSystemBase : public WindowSystem {
   void RecordPress(Hwnd dialog, std::uint16_t id);
   void WriteRecord(const std::string& text);
 
+  const CodePage* codePage_ = &CodePage::Default();
   std::map<Hwnd, std::unique_ptr<WindowData>> windows_;
   Hwnd nextHandle_ = 1;
   std::deque<Queued> queue_;

@@ -38,6 +38,9 @@ TEST(DestinationRulesTest, AcceptsAndNormalizes) {
       {"c:\\prog", 0, nullptr},  // the dialog upper-cases before the check
       {"", 0, nullptr},
       {"   ", 0, nullptr},
+      {"C:\\GR\x81N", 1, "C:\\GR\x81N"},  // a letter of the code page
+      {"C:\\EURO\x1A", 0, nullptr},         // one it lacks, as the dialog hands it on
+      {"C:\\TAB\tX", 0, nullptr},
       // At most 255 characters, the room the destination has in the script
       // model; a trailing backslash does not count.
       {kLongest.c_str(), 1, kLongest.c_str()},

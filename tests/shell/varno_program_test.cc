@@ -3,20 +3,18 @@
 // recording in the text front end replayed by the silent one.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "pseudo_terminal.h"
 #include "support/host_files.h"
 #include "support/run_program.h"
 #include "support/sample_script.h"
@@ -31,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadHostFile;
 using testing::TempDirectory;
+using testing::Terminal;
 using testing::WriteHostFile;
 
 // Every file below `root`, as paths relative to it.
@@ -70,71 +69,6 @@ class VarnoProgramTest : public ::testing::Test {
   TempDirectory root_;
   testing::ScopedUserDirectories user_{root_.path()};
   std::string source_;
-};
-
-// varno on a pseudo-terminal, driven the way a person types.
-class Terminal {
- public:
-  explicit Terminal(const std::vector<std::string>& args) {
-    pid_ = forkpty(&fd_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      setenv("TERM", "dumb", 1);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~Terminal() {
-    if (fd_ >= 0) close(fd_);
-    if (pid_ > 0 && exit_ < 0) Wait();
-  }
-
-  // Reads until `text` shows up after what earlier waits consumed. A
-  // generous limit only guards against a hung program.
-  bool Expect(const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (true) {
-      std::size_t at = screen_.find(text, seen_);
-      if (at != std::string::npos) {
-        seen_ = at + text.size();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) {
-        char buffer[4096];
-        ssize_t n = read(fd_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        screen_.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-  }
-  void Type(const std::string& keys) { (void)!write(fd_, keys.data(), keys.size()); }
-  int Wait() {
-    // Drain what is left so the program never blocks on a full terminal.
-    char buffer[4096];
-    while (read(fd_, buffer, sizeof buffer) > 0) {
-    }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return exit_;
-  }
-  const std::string& screen() const { return screen_; }
-  // What the last dialog shown says, from its "== title ==" line on.
-  std::string LastDialog() const {
-    std::size_t at = screen_.rfind("== ");
-    return at == std::string::npos ? screen_ : screen_.substr(at);
-  }
-
- private:
-  int fd_ = -1;
-  pid_t pid_ = -1;
-  int exit_ = -1;
-  std::string screen_;
-  std::size_t seen_ = 0;
 };
 
 TEST_F(VarnoProgramTest, HelpAndUsageErrors) {

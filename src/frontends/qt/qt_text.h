@@ -1,7 +1,5 @@
-// Texts between the installer and Qt. The installer's texts are 8-bit
-// strings; on this host they are UTF-8 when they are valid UTF-8, and
-// otherwise taken byte for byte as Latin-1 (a script written in an old code
-// page still shows every character as something).
+// Texts between the window model and Qt: the model's texts are UTF-8 (the
+// window layer converts the script's code page).
 
 #ifndef VARNO_FRONTENDS_QT_QT_TEXT_H_
 #define VARNO_FRONTENDS_QT_QT_TEXT_H_

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "text/utf8.h"
+
 namespace varno {
 namespace {
 
@@ -80,9 +82,12 @@ std::string TextFrontEnd::Wrap(const std::string& text, int indent) const {
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    while (static_cast<int>(line.size()) + indent > width) {
-      size_t cut = line.rfind(' ', width - indent);
-      if (cut == std::string::npos || cut == 0) cut = width - indent;
+    // Widths count characters (the text is UTF-8), never bytes.
+    const std::size_t room = static_cast<std::size_t>(width - indent);
+    while (Utf8Length(line) > room) {
+      const std::size_t fits = Utf8Prefix(line, room + 1).size();  // a blank just after counts
+      size_t cut = line.rfind(' ', fits - 1);
+      if (cut == std::string::npos || cut == 0) cut = Utf8Prefix(line, room).size();
       out += pad + line.substr(0, cut) + "\n";
       line = line.substr(line[cut] == ' ' ? cut + 1 : cut);
     }
