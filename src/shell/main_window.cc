@@ -96,9 +96,7 @@ void MainWindow::PaintMainWindow(Hwnd window, Painter& painter) {
   int t = top - h / 10;
   painter.FillRect(Rect{w / 40, t - (h / 10) / 8, right - w / 40, t}, CLR_RED);
 
-  if (std::optional<std::string> title = FormatMainTitle(session_)) {
-    std::size_t comma = title->find(',');
-    if (comma != std::string::npos) title->erase(comma, 1);
+  if (std::optional<std::string> title = ShownMainTitle(session_)) {
     *title += ' ';
     DrawTitleText(painter, *title, Rect{w / 40, t, right - w / 40, top});
   }
@@ -110,6 +108,14 @@ std::optional<std::string> FormatMainTitle(const Session& session) {
   const char* format = FindString(kStringTitle);
   if (name.empty() || format == nullptr) return std::nullopt;
   return FormatName(format, name, kMessageTextBytes);
+}
+
+std::optional<std::string> ShownMainTitle(const Session& session) {
+  std::optional<std::string> title = FormatMainTitle(session);
+  if (!title) return std::nullopt;
+  std::size_t comma = title->find(',');
+  if (comma != std::string::npos) title->erase(comma, 1);
+  return title;
 }
 
 void DrawTitleText(Painter& painter, std::string_view title, const Rect& band) {

@@ -46,6 +46,11 @@ class MainWindow : public WindowProcedure {
 // gives no name.
 std::optional<std::string> FormatMainTitle(const Session& session);
 
+// The title as the window shows it: FormatMainTitle's without its first
+// comma. The painting adds a space after it; the frame carries it as it is,
+// so that window managers and task bars name the product.
+std::optional<std::string> ShownMainTitle(const Session& session);
+
 // The title in white over a black shadow, vertically centred in `band`.
 void DrawTitleText(Painter& painter, std::string_view title, const Rect& band);
 

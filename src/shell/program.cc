@@ -74,6 +74,11 @@ int RunInstaller(Session& session) {
       ShowStartupError(session, "Failed to create main window.");
       return 1;
     }
+    // The frame's title names the product where window lists show it (its
+    // class stays QV-INSTALLER, by which the Windows loader finds it).
+    if (std::optional<std::string> title = ShownMainTitle(session)) {
+      session.ui.SetWindowText(session.ui.ParentOf(session.mainClient), *title);
+    }
     Rect frame = MainFrameRect(session.ui.ScreenSize(), session.ui.DefaultFontMetrics(),
                                session.ui.TitleBarHeight());
     session.ui.SetMainFrame(session.mainClient, frame);

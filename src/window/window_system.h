@@ -128,7 +128,9 @@ class WindowSystem {
   // --- Windows.
   // The main window: a frame of class "QV-INSTALLER" with a title bar and a
   // system menu, not resizable, and its client, whose procedure gets
-  // WM_CREATE before this returns. Returns the client (0 on failure).
+  // WM_CREATE before this returns. Returns the client (0 on failure). The
+  // frame is the client's parent; its text is the title bar's, empty at
+  // first.
   virtual Hwnd CreateMainWindow(WindowProcedure* client) = 0;
   // Sets the frame of the main window in screen pixels (origin bottom left),
   // shows and activates it.
@@ -140,10 +142,10 @@ class WindowSystem {
   virtual Hwnd ControlOf(Hwnd dialog, std::uint16_t id) = 0;  // 0 when it has none
   virtual std::uint16_t IdOf(Hwnd window) = 0;
   // Window rectangle relative to the window's parent, in pixels: the main
-  // frame's parent is the screen, a dialog's parent is its owner (the window
-  // given to RunDialog), a control's parent is its dialog. Origin bottom
-  // left; right and top exclusive. MoveWindow and SetWindowRect take the
-  // same coordinates.
+  // frame's parent is the screen, the main client's is the frame, a dialog's
+  // parent is its owner (the window given to RunDialog), a control's parent
+  // is its dialog. Origin bottom left; right and top exclusive. MoveWindow
+  // and SetWindowRect take the same coordinates.
   virtual Rect WindowRect(Hwnd window) = 0;
   // The parent named above; 0 for the main frame and for a dialog run
   // without an owner (their parent is the screen).

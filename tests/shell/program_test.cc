@@ -96,6 +96,39 @@ TEST_F(ProgramTest, NoProgramStartsWithoutExecOrWhenTheUserLeft) {
   EXPECT_EQ(host_.DefaultDrive(), 3);
 }
 
+// Window managers and task bars show the frame's title: the product's title
+// as the window paints it (without the first comma), set before the window
+// is shown.
+TEST_F(ProgramTest, MainFrameIsTitledAsTheWindowPaintsIt) {
+  struct Case {
+    const char* appName;
+    const char* title;
+  } cases[] = {
+      {"Spreadsheet", "Spreadsheet Installation"},
+      {"Spreadsheet, Deluxe, Plus", "Spreadsheet Deluxe, Plus Installation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appName);
+    std::string script = testing::kSampleScript;
+    const std::string line = "APPNAME,Spreadsheet\n";
+    script.replace(script.find(line), line.size(),
+                   std::string("APPNAME,\"") + c.appName + "\"\n");
+    testing::WriteHostFile(SourceDir() + "/VEVEDA2.INF", script);
+    SetSourceDirectory(session_, SourceDir());
+    std::string titleWhenShown = "(never shown)";
+    std::string titleAtDialog = "(no dialog)";
+    ui_.onFrameShown = [&](Hwnd frame) { titleWhenShown = ui_.WindowText(frame); };
+    ui_.OnDialog(200, [&](testing::ScriptedUi& ui, Hwnd dialog) {
+      titleAtDialog = ui.WindowText(ui.ParentOf(ui.MainClient()));
+      ui.UserPress(dialog, 2);
+    });
+    ui_.AnswerBox(118, MBID_YES);
+    EXPECT_EQ(RunInstaller(session_), 0);
+    EXPECT_EQ(titleWhenShown, c.title);
+    EXPECT_EQ(titleAtDialog, c.title);
+  }
+}
+
 TEST_F(ProgramTest, LeftInstallationNeverStartsTheProgram) {
   WriteProduct("[exec]\nC:\\SHEET\\prog.exe\n");
   ui_.Press(200, 2);

@@ -76,6 +76,13 @@ class ScriptedUi : public WindowSystemBase {
   std::vector<std::uint16_t> dialogsStarted;
   // Runs each time the front end looks for input while work goes on.
   std::function<void()> onPoll;
+  // Runs when the main window is placed and shown, with its frame.
+  std::function<void(Hwnd frame)> onFrameShown;
+
+  void SetMainFrame(Hwnd client, const Rect& frame) override {
+    if (onFrameShown) onFrameShown(ParentOf(client));
+    WindowSystemBase::SetMainFrame(client, frame);
+  }
 
   using WindowSystemBase::DefaultAnswer;
   using WindowSystemBase::DialogId;
