@@ -228,6 +228,29 @@ void WindowSystemBase::SetWindowRect(Hwnd window, const Rect& rect) {
   Notify(window, Change::kRect);
 }
 
+void WindowSystemBase::WindowMovedBySystem(Hwnd window, int x, int y) {
+  WindowData* w = Data(window);
+  if (!w || (w->kind != WindowKind::kFrame && w->kind != WindowKind::kDialog)) return;
+  if (w->rect.left == x && w->rect.bottom == y) return;
+  w->rect = Rect{x, y, x + w->rect.Width(), y + w->rect.Height()};
+  NotifyOwnedDialogs(window);
+}
+
+// The dialogs below `owner` (through the main client and through dialogs
+// that own dialogs) lie relative to it, so their places on the screen moved
+// with it.
+void WindowSystemBase::NotifyOwnedDialogs(Hwnd owner) {
+  const WindowData* o = Find(owner);
+  if (!o) return;
+  std::vector<Hwnd> children = o->children;
+  for (Hwnd child : children) {
+    const WindowData* c = Find(child);
+    if (!c || c->kind == WindowKind::kControl) continue;
+    if (c->kind == WindowKind::kDialog) Notify(child, Change::kRect);
+    NotifyOwnedDialogs(child);
+  }
+}
+
 void WindowSystemBase::ShowWindow(Hwnd window, bool show) {
   WindowData* w = Data(window);
   if (!w || w->visible == show) return;

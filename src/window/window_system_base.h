@@ -152,6 +152,14 @@ class WindowSystemBase : public WindowSystem {
   bool UserPress(Hwnd dialog, std::uint16_t id);  // posts WM_COMMAND to the dialog
   void UserCancel(Hwnd dialog);                   // Escape: the command 2
 
+  // --- What the window system does, for front ends. A top-level window
+  // (the main frame or a dialog) was moved by the user or the window
+  // manager: `x` and `y` are where it is now, as MoveWindow takes them. The
+  // model takes the place, so that a dialog placed from now on lies against
+  // the window as it is, and the dialogs it owns follow it: each is told
+  // kRect, its place relative to its owner being unchanged.
+  void WindowMovedBySystem(Hwnd window, int x, int y);
+
   // --- The model, for front ends and tests.
   const WindowData* Find(Hwnd window) const;
   // The innermost running modal dialog, 0 when none runs.
@@ -244,6 +252,7 @@ class WindowSystemBase : public WindowSystem {
   Hwnd DialogOf(Hwnd window) const;
   void Notify(Hwnd window, Change what) { OnWindowChanged(window, what); }
   void DestroyTree(Hwnd window);
+  void NotifyOwnedDialogs(Hwnd owner);
   void Dispatch(const Queued& message);
   void PaintInvalid();
   Hwnd BuildDialog(Hwnd owner, const DialogTemplate& tmpl, WindowProcedure& proc);

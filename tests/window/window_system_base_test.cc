@@ -299,6 +299,72 @@ TEST_F(Fixture, StoppingEndsLoopsAndAnswersBoxesNegatively) {
   EXPECT_EQ(ws.StopReason(), "enough");
 }
 
+std::vector<int> Corners(const Rect& r) { return {r.left, r.bottom, r.right, r.top}; }
+
+// A front end that notes which windows it is told to put in a new place.
+class PlacingUi : public ScriptedUi {
+ public:
+  std::vector<Hwnd> placed;
+
+ protected:
+  void OnWindowChanged(Hwnd window, Change what) override {
+    if (what == Change::kRect) placed.push_back(window);
+  }
+};
+
+// The user drags the main window while a dialog and the dialog it opened
+// are on screen: the model takes the frame's new place, both dialogs keep
+// their places relative to their owners and are put where that now is, and
+// a dialog opened afterwards lies against the frame as it is now.
+TEST(WindowMoves, OwnedDialogsFollowTheMainFrameTheSystemMoved) {
+  PlacingUi ws;
+  LambdaProc main(ws, {});
+  const Hwnd client = ws.CreateMainWindow(&main);
+  const Hwnd frame = ws.ParentOf(client);
+  ws.SetMainFrame(client, Rect{100, 100, 810, 504});
+  Hwnd outer = 0, inner = 0;
+  LambdaProc innerProc(ws, {});
+  LambdaProc outerProc(ws, [&](Hwnd h, std::uint32_t msg, MParam mp1, MParam) -> MResult {
+    if (msg == WM_INITDLG) outer = h;
+    if (msg == WM_COMMAND && LowWord(mp1) == 3) {
+      ws.RunDialog(h, kInner, innerProc, nullptr);
+      return 0;
+    }
+    return LambdaProc::kPass;
+  });
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) { ws.UserPress(d, 3); });
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
+    inner = d;
+    const Rect outerBefore = ws.ScreenRect(outer);
+    const Rect innerBefore = ws.ScreenRect(inner);
+    ws.placed.clear();
+    ws.WindowMovedBySystem(frame, 40, 60);
+    EXPECT_EQ(Corners(ws.WindowRect(frame)), (std::vector<int>{40, 60, 750, 464}));
+    // Relative to the client, as before.
+    EXPECT_EQ(Corners(ws.WindowRect(outer)), (std::vector<int>{20, 40, 320, 280}));
+    EXPECT_EQ(ws.ScreenRect(outer).left, outerBefore.left - 60);
+    EXPECT_EQ(ws.ScreenRect(outer).bottom, outerBefore.bottom - 40);
+    EXPECT_EQ(ws.ScreenRect(inner).left, innerBefore.left - 60);
+    EXPECT_EQ(ws.ScreenRect(inner).bottom, innerBefore.bottom - 40);
+    EXPECT_EQ(ws.placed, (std::vector<Hwnd>{outer, inner}));
+    // Told the place it already has, nothing moves.
+    ws.placed.clear();
+    ws.WindowMovedBySystem(frame, 40, 60);
+    EXPECT_TRUE(ws.placed.empty());
+    ws.UserPress(d, 1);
+  });
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) { ws.UserPress(d, 2); });
+  EXPECT_EQ(ws.RunDialog(client, kDialog, outerProc, nullptr), 2);
+  EXPECT_NE(inner, 0u);
+
+  ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
+    EXPECT_EQ(ws.ScreenRect(d).left, 40 + 20);
+    EXPECT_EQ(ws.ScreenRect(d).bottom, 60 + 40);
+    ws.UserPress(d, 2);
+  });
+  EXPECT_EQ(ws.RunDialog(client, kDialog, outerProc, nullptr), 2);
+}
+
 TEST(Resources, TemplatesStringsAndPicture) {
   // Dialog 500 names two controls 100; the first, the drive field, is found.
   ScriptedUi ws;

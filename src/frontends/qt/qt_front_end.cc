@@ -76,18 +76,25 @@ std::vector<BoxButton> BoxButtons(MessageButtons buttons) {
 // A message box in the middle of the installer's main window (of the
 // screen while there is none), whichever window owns it: Qt would centre
 // it over its owner, which for the exit question is the small dialog that
-// asks. Placed once Qt has sized it and before it is mapped.
+// asks. Placed once Qt has sized it, before it is mapped; centred again
+// when the main window moves.
 class CentredMessageBox : public QMessageBox {
  public:
   CentredMessageBox(QWidget* owner, QWidget* centre) : QMessageBox(owner), centre_(centre) {}
 
- protected:
-  void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);
+  void Centre() {
     QRect area;
     if (centre_) area = centre_->geometry();
     else if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->geometry();
-    if (area.isValid()) move(area.center() - rect().center());
+    // The client area, as the main window's geometry is (move() would place
+    // the frame once the window manager has given it one).
+    if (area.isValid()) setGeometry(QRect(area.center() - rect().center(), size()));
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    Centre();
   }
 
  private:
@@ -173,6 +180,7 @@ void QtFrontEnd::OnWindowCreated(Hwnd window) {
                              Qt::WindowSystemMenuHint);
       client->setAttribute(Qt::WA_OpaquePaintEvent);
       client->refuseClose = true;
+      client->onMoved = [this, window] { MainWindowMoved(window); };
       if (const WindowData* frame = Find(w->parent)) client->setWindowTitle(FromBytes(frame->text));
       widget = client;
       break;
@@ -306,6 +314,20 @@ void QtFrontEnd::Place(Hwnd window) {
       }
       return;
     }
+  }
+}
+
+// The user or the window manager moved the main window: the model takes
+// its real place, so that the dialogs it owns follow it and the next ones
+// are placed against it as it is now; a box over it is centred again.
+void QtFrontEnd::MainWindowMoved(Hwnd client) {
+  const WindowData* c = Find(client);
+  QWidget* widget = WidgetOf(client);
+  if (!c || !widget) return;
+  const QRect g = widget->geometry();
+  WindowMovedBySystem(c->parent, g.x(), ScreenSize().cy - (g.y() + g.height()));
+  if (auto* box = dynamic_cast<CentredMessageBox*>(box_.data()); box && box->isVisible()) {
+    box->Centre();
   }
 }
 

@@ -76,6 +76,7 @@ class QtFrontEnd : public WindowSystemBase {
 
  private:
   void CreateControl(Hwnd control);
+  void MainWindowMoved(Hwnd client);
   void Place(Hwnd window);
   void Update(Hwnd window, Change what);
   // Ends the wait of the running dialog, if one waits.

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -40,6 +41,11 @@ void BackedWidget::closeEvent(QCloseEvent* event) {
     return;
   }
   QWidget::closeEvent(event);
+}
+
+void BackedWidget::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (isWindow() && isVisible() && onMoved) onMoved();
 }
 
 // --- DialogWidget

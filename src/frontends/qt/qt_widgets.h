@@ -32,10 +32,13 @@ class BackedWidget : public QWidget {
   // The main window cannot be closed from its system menu: the installer
   // is left only through the dialogs' Cancel buttons.
   bool refuseClose = false;
+  // A window of its own that the user or the window manager moved.
+  std::function<void()> onMoved;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   QImage image_;
