@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -73,11 +74,24 @@ std::vector<BoxButton> BoxButtons(MessageButtons buttons) {
   return {{QMessageBox::Ok, MBID_OK}};
 }
 
+// The width a box needs for its caption in the title bar a window manager
+// gives it: Qt sizes a box for its text alone, and a window manager cuts a
+// caption that does not fit beside the bar's buttons ("Er... !"). Title
+// bars draw their captions bold; the window icon and three buttons with
+// their spacing take about five title bars' heights (Openbox's take 104
+// pixels beside a 20-pixel bar).
+int CaptionWidth(const QString& caption, const QStyle& style) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(caption) +
+         5 * style.pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
 // A message box in the middle of the installer's main window (of the
 // screen while there is none), whichever window owns it: Qt would centre
 // it over its owner, which for the exit question is the small dialog that
-// asks. Placed once Qt has sized it, before it is mapped; centred again
-// when the main window moves.
+// asks. Widened for its caption and placed once Qt has sized it, before it
+// is mapped; centred again when the main window moves.
 class CentredMessageBox : public QMessageBox {
  public:
   CentredMessageBox(QWidget* owner, QWidget* centre) : QMessageBox(owner), centre_(centre) {}
@@ -93,12 +107,27 @@ class CentredMessageBox : public QMessageBox {
 
  protected:
   void showEvent(QShowEvent* event) override {
+    if (!widened_) WidenForCaption();
     QMessageBox::showEvent(event);
     Centre();
   }
 
  private:
+  // Qt sizes a box from its layout's minimum each time the layout changes,
+  // so the caption's need goes into the layout: an empty item as wide as
+  // the caption asks, across the row of the icon and the text.
+  void WidenForCaption() {
+    widened_ = true;
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (!grid) return;
+    const QMargins margins = contentsMargins() + grid->contentsMargins();
+    const int need = CaptionWidth(windowTitle(), *style()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(std::max(need, 0), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  0, 0, 1, grid->columnCount());
+  }
+
   QPointer<QWidget> centre_;
+  bool widened_ = false;
 };
 
 }  // namespace
