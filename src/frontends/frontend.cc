@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <utility>
 
+#include "frontends/display_probe.h"
 #include "frontends/qt_module.h"
 #include "frontends/silent/silent_front_end.h"
 #include "frontends/text/text_front_end.h"
@@ -12,49 +13,65 @@
 namespace varno {
 namespace {
 
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
-
 constexpr const char* kUseSilent =
     "use --frontend silent --response FILE for an unattended installation "
     "(without --response it takes every default)";
 
+std::optional<FrontEndKind> Fail(FrontEndFailure why, std::string text, std::string* error,
+                                 FrontEndFailure* failure) {
+  *error = std::move(text);
+  if (failure) *failure = why;
+  return std::nullopt;
+}
+
 }  // namespace
 
-FrontEndEnvironment DetectFrontEndEnvironment() {
+FrontEndEnvironment DetectFrontEndEnvironment(bool probeDisplays) {
   FrontEndEnvironment env;
-  env.display = Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
+  if (probeDisplays) {
+    DisplayProbe probe = ProbeDisplays(DisplayEnvironmentOfProcess());
+    env.display = !probe.platforms.empty();
+    env.platforms = std::move(probe.platforms);
+    if (!env.display) env.unreachableDisplay = std::move(probe.unreachable);
+  }
   env.terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   env.qtBuilt = !FindQtModule().empty();
   return env;
 }
 
 std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
-                                           const FrontEndEnvironment& env, std::string* error) {
+                                           const FrontEndEnvironment& env, std::string* error,
+                                           FrontEndFailure* failure) {
+  using F = FrontEndFailure;
   if (!options.responseFile.empty() && options.kind != FrontEndKind::kSilent) {
-    *error = "--response is for the silent front end: add --frontend silent";
-    return std::nullopt;
+    return Fail(F::kUsage, "--response is for the silent front end: add --frontend silent", error,
+                failure);
   }
+  const std::string unreachable =
+      env.unreachableDisplay.empty() ? "" : "no display answers (" + env.unreachableDisplay + ")";
   if (options.kind) {
     switch (*options.kind) {
       case FrontEndKind::kQt:
         if (!env.qtBuilt) {
-          *error = std::string("the Qt front end is not installed; ") + kUseSilent +
-                   ", or --frontend text on a terminal";
-          return std::nullopt;
+          return Fail(F::kUsage,
+                      std::string("the Qt front end is not installed; ") + kUseSilent +
+                          ", or --frontend text on a terminal",
+                      error, failure);
+        }
+        if (!env.display && !unreachable.empty()) {
+          return Fail(F::kWindowSystem, unreachable + "; " + kUseSilent, error, failure);
         }
         if (!env.display) {
-          *error = std::string("no display for the Qt front end (DISPLAY is not set); ") +
-                   kUseSilent;
-          return std::nullopt;
+          return Fail(F::kUsage,
+                      std::string("no display for the Qt front end (DISPLAY is not set); ") +
+                          kUseSilent,
+                      error, failure);
         }
         return FrontEndKind::kQt;
       case FrontEndKind::kText:
         if (!env.terminal) {
-          *error = std::string("the text front end needs a terminal; ") + kUseSilent;
-          return std::nullopt;
+          return Fail(F::kUsage, std::string("the text front end needs a terminal; ") + kUseSilent,
+                      error, failure);
         }
         return FrontEndKind::kText;
       case FrontEndKind::kSilent:
@@ -63,39 +80,59 @@ std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
   }
   if (env.display && env.qtBuilt) return FrontEndKind::kQt;
   if (env.terminal) return FrontEndKind::kText;
-  *error = std::string("no display and no terminal to ask on; ") + kUseSilent;
-  return std::nullopt;
+  if (!unreachable.empty()) {
+    return Fail(F::kWindowSystem,
+                unreachable + " and there is no terminal to ask on; " + kUseSilent, error,
+                failure);
+  }
+  return Fail(F::kUsage, std::string("no display and no terminal to ask on; ") + kUseSilent, error,
+              failure);
 }
 
-std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options, int& argc,
-                                                 char** argv, std::string* error) {
-  std::optional<FrontEndKind> kind = ChooseFrontEnd(options, DetectFrontEndEnvironment(), error);
-  if (!kind) return nullptr;
-  std::unique_ptr<WindowSystemBase> ui;
+FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** argv) {
+  FrontEndResult result;
+  const bool needsDisplay = !options.kind || *options.kind == FrontEndKind::kQt;
+  const FrontEndEnvironment env = DetectFrontEndEnvironment(needsDisplay);
+  std::optional<FrontEndKind> kind = ChooseFrontEnd(options, env, &result.error, &result.failure);
+  if (!kind) return result;
+  if (*kind == FrontEndKind::kQt) {
+    result.ui = LoadQtFrontEnd(argc, argv, &result.error, env.platforms, &result.failure);
+    if (!result.ui) {
+      // Chosen, not asked for: the terminal serves when the windows cannot.
+      if (options.kind || !env.terminal) return result;
+      result.notice = result.error + "; the terminal is used instead";
+      result.error.clear();
+      kind = FrontEndKind::kText;
+    }
+  } else if (*kind == FrontEndKind::kText && !options.kind && !env.unreachableDisplay.empty()) {
+    result.notice = "no display answers (" + env.unreachableDisplay +
+                    "); the terminal is used instead";
+  }
   switch (*kind) {
     case FrontEndKind::kSilent: {
       SilentFrontEnd::Options silent;
+      result.failure = FrontEndFailure::kUsage;
       if (!options.responseFile.empty()) {
-        if (!LoadResponses(options.responseFile, &silent.responses, error)) return nullptr;
-        if (!CheckResponses(silent.responses, FindDialogTemplate, error)) return nullptr;
+        if (!LoadResponses(options.responseFile, &silent.responses, &result.error)) return result;
+        if (!CheckResponses(silent.responses, FindDialogTemplate, &result.error)) return result;
       }
       silent.verbose = options.verbose;
       silent.keepPaint = false;
-      ui = std::make_unique<SilentFrontEnd>(std::move(silent));
+      result.ui = std::make_unique<SilentFrontEnd>(std::move(silent));
       break;
     }
     case FrontEndKind::kText:
-      ui = std::make_unique<TextFrontEnd>(TextFrontEnd::Options{});
+      result.ui = std::make_unique<TextFrontEnd>(TextFrontEnd::Options{});
       break;
     case FrontEndKind::kQt:
-      ui = LoadQtFrontEnd(argc, argv, error);
-      if (!ui) return nullptr;
-      break;
+      break;  // loaded above
   }
-  if (!options.recordFile.empty() && !ui->StartRecording(options.recordFile, error)) {
-    return nullptr;
+  if (!options.recordFile.empty() &&
+      !result.ui->StartRecording(options.recordFile, &result.error)) {
+    result.ui.reset();
+    result.failure = FrontEndFailure::kUsage;
   }
-  return ui;
+  return result;
 }
 
 }  // namespace varno

@@ -1,8 +1,11 @@
 // Choosing and creating the front end: qt (windows on a display), text (a
 // terminal) or silent (unattended, from a response file). The choice is made
 // before any toolkit object exists, because a Qt program without a display
-// aborts as soon as its application object is created. The program's
-// command line (shell/command_line.h) fills the options.
+// aborts as soon as its application object is created: a display that is
+// named is first tried without the toolkit (frontends/display_probe.h), and
+// one that does not answer, or that the toolkit cannot set up, leaves the
+// terminal to ask on. The program's command line (shell/command_line.h)
+// fills the options.
 
 #ifndef VARNO_FRONTENDS_FRONTEND_H_
 #define VARNO_FRONTENDS_FRONTEND_H_
@@ -26,25 +29,47 @@ struct FrontEndOptions {
 
 // What the choice depends on.
 struct FrontEndEnvironment {
-  bool display = false;   // DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set
+  bool display = false;   // a display answers, or QT_QPA_PLATFORM names a platform
   bool terminal = false;  // standard input and output are a terminal
   bool qtBuilt = false;   // the Qt front end's module is installed
+  // The displays named that do not answer ("DISPLAY=:55"), when none does.
+  std::string unreachableDisplay;
+  // The Qt platforms to try (DisplayProbe::platforms).
+  std::string platforms;
 };
-FrontEndEnvironment DetectFrontEndEnvironment();
+// `probeDisplays` false leaves the displays untried (a front end that needs
+// none was asked for).
+FrontEndEnvironment DetectFrontEndEnvironment(bool probeDisplays = true);
+
+// Why no front end could be made. Each has its exit status.
+enum class FrontEndFailure {
+  kUsage,         // the options ask for what cannot run here (status 2)
+  kWindowSystem,  // a display is named, but it does not answer or cannot be
+                  // set up, and there is no terminal to ask on instead (1)
+};
 
 // The front end to run: the one asked for, or qt with a display when built,
 // text on a terminal. None (with *error saying to use --frontend silent
-// --response FILE) when nothing fits, or when the one asked for cannot run.
+// --response FILE, and *failure saying why) when nothing fits, or when the
+// one asked for cannot run.
 std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
                                            const FrontEndEnvironment& environment,
-                                           std::string* error);
+                                           std::string* error,
+                                           FrontEndFailure* failure = nullptr);
+
+struct FrontEndResult {
+  std::unique_ptr<WindowSystemBase> ui;  // null on failure
+  FrontEndFailure failure = FrontEndFailure::kUsage;
+  std::string error;   // why there is none
+  std::string notice;  // what the user is told of the choice: the display
+                       // that was given up for the terminal
+};
 
 // Creates the chosen front end with its options applied (response file
-// loaded and checked against the dialogs, recording started). Null with
-// *error on failure. `argc` and `argv` go to the toolkit (Qt may take its
-// own options out of them).
-std::unique_ptr<WindowSystemBase> CreateFrontEnd(const FrontEndOptions& options, int& argc,
-                                                 char** argv, std::string* error);
+// loaded and checked against the dialogs, recording started). `argc` and
+// `argv` go to the toolkit. When the Qt front end was chosen by itself and
+// its display cannot be set up, the terminal is used if there is one.
+FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** argv);
 
 }  // namespace varno
 

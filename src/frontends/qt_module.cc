@@ -42,7 +42,10 @@ std::string FindQtModule() {
   return {};
 }
 
-std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(int& argc, char** argv, std::string* error) {
+std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(int& argc, char** argv, std::string* error,
+                                                 const std::string& platforms,
+                                                 FrontEndFailure* failure) {
+  if (failure) *failure = FrontEndFailure::kUsage;
   std::string path = FindQtModule();
   if (path.empty()) {
     *error = std::string("the Qt front end (") + kQtModuleFileName + ") is not installed";
@@ -59,7 +62,9 @@ std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(int& argc, char** argv, std::st
     *error = path + " is not a varno Qt front end";
     return nullptr;
   }
-  return std::unique_ptr<WindowSystemBase>(create(&argc, argv, error));
+  std::unique_ptr<WindowSystemBase> ui(create(&argc, argv, platforms.c_str(), error));
+  if (!ui && failure) *failure = FrontEndFailure::kWindowSystem;
+  return ui;
 }
 
 }  // namespace varno

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/frontend.h"
 #include "window/window_system_base.h"
 
 namespace varno {
@@ -19,8 +20,14 @@ namespace varno {
 std::string FindQtModule();
 
 // Loads the module (once; it stays loaded for the life of the process, since
-// the front end's code lives in it) and creates the front end.
-std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(int& argc, char** argv, std::string* error);
+// the front end's code lives in it) and creates the front end on the first
+// of `platforms` that comes up (Qt's platform names separated by ';'; empty:
+// QT_QPA_PLATFORM's, else Qt's own choice). Null with *error and *failure
+// set when the module cannot be loaded (kUsage) or no platform comes up
+// (kWindowSystem); the process goes on either way.
+std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(int& argc, char** argv, std::string* error,
+                                                 const std::string& platforms = {},
+                                                 FrontEndFailure* failure = nullptr);
 
 }  // namespace varno
 

@@ -132,8 +132,8 @@ for in the current directory, and each file at its disk record's path.
 
 Options:
   --source SOURCE     the source directory (instead of the two arguments)
-  --frontend KIND     qt, text or silent (default: qt with a display, text on
-                      a terminal)
+  --frontend KIND     qt, text or silent (default: qt on a display that
+                      answers, else text on a terminal)
   --response FILE     with --frontend silent: the answers to give; without it
                       every dialog takes its default (a default installation)
   --record FILE       write what the user did as a response file, to replay

@@ -26,6 +26,8 @@ namespace varno {
 namespace {
 
 constexpr int kUsageError = 2;
+// The window system could not be set up (and nothing else could be asked).
+constexpr int kWindowSystemError = 1;
 
 int UsageError(const std::string& what) {
   std::cerr << "varno: " << what << "\nTry 'varno --help'.\n";
@@ -84,11 +86,13 @@ int Main(int argc, char** argv) {
   source = std::move(written);
 
   FrontEndOptions options = FrontEndOptionsOf(line);
-  std::unique_ptr<WindowSystemBase> ui = CreateFrontEnd(options, argc, argv, &error);
-  if (!ui) {
-    std::cerr << "varno: " << error << "\n";
-    return kUsageError;
+  FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
+  if (!frontEnd.ui) {
+    std::cerr << "varno: " << frontEnd.error << "\n";
+    return frontEnd.failure == FrontEndFailure::kWindowSystem ? kWindowSystemError : kUsageError;
   }
+  if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";
+  std::unique_ptr<WindowSystemBase> ui = std::move(frontEnd.ui);
 
   ui->SetCodePage(*codePage);
   PosixHost host(std::move(drives));

@@ -4,14 +4,24 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pseudo_terminal.h"
@@ -20,6 +30,7 @@
 #include "support/sample_script.h"
 #include "support/temp_directory.h"
 #include "support/user_directories.h"
+#include "support/x_display.h"
 
 extern char** environ;
 
@@ -71,6 +82,65 @@ class VarnoProgramTest : public ::testing::Test {
   std::string source_;
 };
 
+// A local X socket (abstract, as the X server's is) on which something
+// other than an X server listens: it takes each connection and closes it.
+class NotAnXServer {
+ public:
+  NotAnXServer() {
+    for (int display = 4700; display < 4800 && fd_ < 0; ++display) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      const std::string name = "/tmp/.X11-unix/X" + std::to_string(display);
+      std::memcpy(a.sun_path + 1, name.data(), name.size());
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (bind(fd, reinterpret_cast<sockaddr*>(&a), length) == 0 && listen(fd, 8) == 0) {
+        fd_ = fd;
+        display_ = ":" + std::to_string(display);
+      } else {
+        close(fd);
+      }
+    }
+    if (fd_ >= 0) thread_ = std::thread([this] { Serve(); });
+  }
+  ~NotAnXServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int client = accept(fd_, nullptr, nullptr);
+      if (client >= 0) close(client);
+    }
+  }
+  int fd_ = -1;
+  std::string display_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A local X display number on which nothing listens.
+std::string DeadX11Display() {
+  for (int display = 5500; display < 5600; ++display) {
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(display);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const bool answers = connect(fd, reinterpret_cast<sockaddr*>(&a), length) == 0;
+    close(fd);
+    if (!answers && !fs::exists(name)) return ":" + std::to_string(display);
+  }
+  return ":5599";
+}
+
 TEST_F(VarnoProgramTest, HelpAndUsageErrors) {
   Result help = Run({VARNO_BINARY, "--help"});
   EXPECT_EQ(help.exit, 0);
@@ -90,6 +160,81 @@ TEST_F(VarnoProgramTest, NoFrontEndFitsWithoutDisplayOrTerminal) {
   Result r = Run(Args(root_.path() + "/c", {"--source", source_}));
   EXPECT_EQ(r.exit, 2);
   EXPECT_NE(r.err.find("--frontend silent --response FILE"), std::string::npos) << r.err;
+}
+
+// A display that is gone (a DISPLAY left behind by an ssh session, a
+// WAYLAND_DISPLAY whose compositor has ended, a socket where no X server
+// answers) never ends varno with an abort: on a terminal it asks there,
+// and without one it says why and ends with status 1, as when the window
+// system cannot be set up. A display that answers shows the windows.
+TEST_F(VarnoProgramTest, AStaleDisplayFallsBackToTheTerminalOrEndsWithStatusOne) {
+  const std::string runtime = root_.Subdirectory("runtime");
+  fs::permissions(runtime, fs::perms::owner_all);
+  const testing::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
+  const testing::ScopedEnv noQtPlatform("QT_QPA_PLATFORM", nullptr);
+  const std::string dead = DeadX11Display();
+  NotAnXServer notX;
+  struct Case {
+    const char* name;
+    std::optional<std::string> x11, wayland;
+    std::string why;  // what varno says without a terminal
+  } cases[] = {
+      {"dead X display", dead, {}, "no display answers (DISPLAY=" + dead + ")"},
+      {"missing Wayland socket", {}, "wayland-gone",
+       "no display answers (WAYLAND_DISPLAY=wayland-gone)"},
+      {"both", dead, "wayland-gone",
+       "no display answers (WAYLAND_DISPLAY=wayland-gone and DISPLAY=" + dead + ")"},
+      {"no X server on the socket", notX.display(), {},
+       "the window system cannot be set up (xcb): qt.qpa.xcb: could not connect to display " +
+           notX.display()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.x11 && c.x11->empty()) {
+      ADD_FAILURE() << "no free display number for the fake X server";
+      continue;
+    }
+    if (c.x11 == notX.display() && !VARNO_QT_BUILT) continue;  // it needs the Qt module
+    const testing::ScopedEnv x11("DISPLAY", c.x11 ? c.x11->c_str() : nullptr);
+    const testing::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland ? c.wayland->c_str() : nullptr);
+
+    Result r = Run(Args(root_.path() + "/c", {"--source", source_}));
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_NE(r.err.find("varno: " + c.why), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Abort"), std::string::npos) << r.err;
+
+    Terminal t(Args(root_.path() + "/c", {"--source", source_}));
+    ASSERT_TRUE(t.Expect("the terminal is used instead")) << t.screen();
+    ASSERT_TRUE(t.Expect("[C:\\SHEET]")) << t.screen();
+    ASSERT_TRUE(t.Expect("> "));
+    t.Type("\x1b");
+    ASSERT_TRUE(t.Expect("Are you sure you want to exit the Spreadsheet Installation?"))
+        << t.screen();
+    ASSERT_TRUE(t.Expect("> "));
+    t.Type("y\r");
+    EXPECT_EQ(t.Wait(), 0) << t.screen();
+  }
+
+  // A display that answers: the windows come up (and the run is ended
+  // here, without input that other tests on this display could receive).
+  const char* live = std::getenv("VARNO_TEST_DISPLAY");
+  if (!live || !*live || !VARNO_QT_BUILT || !testing::ToolInstalled("xdotool")) {
+    std::cout << "[ SKIPPED  ] the live display row needs VARNO_TEST_DISPLAY, the Qt front end "
+                 "and xdotool\n";
+    return;
+  }
+  const testing::XDisplay display(live);
+  const std::string output = root_.path() + "/live.txt";
+  testing::ChildProcess varno(Args(root_.path() + "/c", {"--source", source_}),
+                              {{"DISPLAY", live}, {"WAYLAND_DISPLAY", std::nullopt}}, output);
+  ASSERT_TRUE(varno.Started());
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] { return display.WindowTitled("QV-INSTALLER", "Spreadsheet Setup") != 0; }))
+      << ReadHostFile(output);
+  EXPECT_TRUE(varno.Running()) << ReadHostFile(output);
+  varno.Stop();
+  EXPECT_EQ(varno.Wait(std::chrono::seconds(5)), -SIGTERM) << ReadHostFile(output);
+  EXPECT_EQ(ReadHostFile(output).find("Abort"), std::string::npos);
 }
 
 TEST_F(VarnoProgramTest, MissingScriptIsReportedWithThePathLookedFor) {

@@ -4,8 +4,8 @@
 #include "frontends/qt/qt_module_entry.h"
 
 extern "C" __attribute__((visibility("default"))) varno::WindowSystemBase*
-varno_create_qt_front_end(int* argc, char** argv, std::string* error) {
-  return varno::CreateQtFrontEnd(*argc, argv, error).release();
+varno_create_qt_front_end(int* argc, char** argv, const char* platforms, std::string* error) {
+  return varno::CreateQtFrontEnd(*argc, argv, platforms ? platforms : "", error).release();
 }
 
 // The type above must stay the one the program calls through.

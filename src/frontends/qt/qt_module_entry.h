@@ -14,13 +14,19 @@
 namespace varno {
 
 // Creates the application object (unless one exists) and the Qt front end.
-// `argc` and `argv` go to the toolkit, which may take its own options out of
-// them. Null with *error set on failure.
-std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(int& argc, char** argv, std::string* error);
+// The toolkit sees the arguments `argc` and `argv` (a copy of them, which
+// the application keeps) and tries the platforms `platforms` in order
+// (Qt's names, separated by ';'; empty: QT_QPA_PLATFORM's, else Qt's own
+// choice). Null with *error set when none of them comes up: the display is
+// gone or refuses us. The process is never ended for it, as Qt would.
+std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(int& argc, char** argv,
+                                                   const std::string& platforms,
+                                                   std::string* error);
 
 // The module's entry: a new front end owned by the caller, or null with
 // *error set.
-using CreateQtFrontEndEntry = WindowSystemBase* (*)(int* argc, char** argv, std::string* error);
+using CreateQtFrontEndEntry = WindowSystemBase* (*)(int* argc, char** argv, const char* platforms,
+                                                    std::string* error);
 inline constexpr const char* kQtModuleEntryName = "varno_create_qt_front_end";
 inline constexpr const char* kQtModuleFileName = "varno-qt.so";
 
