@@ -8,8 +8,10 @@
 // display cannot be used, which is then an answer instead of the end. Qt's
 // messages while the application is made are kept to say why; a fatal one
 // (when even the last platform is missing) ends the process as a window
-// system that cannot be set up ends it, with status 1, and no abort.
+// system that cannot be set up ends it, with status 1, and no abort; and a
+// server that closes the connection cannot end it with SIGPIPE.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QByteArray>
 
 #include "frontends/qt/qt_front_end.h"
 #include "frontends/qt/qt_module_entry.h"
@@ -118,6 +119,26 @@ class StartupMessages {
   std::vector<Message> messages_;
 };
 
+// A server that takes the connection and closes it (no X server at all, or
+// one that refuses us) makes the X library's next write raise SIGPIPE,
+// which would end the process: the signal is ignored while the
+// application object is made, and the write then fails as it should.
+class PipeSignalIgnored {
+ public:
+  PipeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous_);
+  }
+  ~PipeSignalIgnored() { sigaction(SIGPIPE, &previous_, nullptr); }
+  PipeSignalIgnored(const PipeSignalIgnored&) = delete;
+  PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
 // The arguments that the application object keeps for its whole life: the
 // program's, then "-platform" with the platforms to try when there are any.
 class ApplicationArguments {
@@ -159,8 +180,12 @@ std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(int& argc, char** argv,
   // this name.
   QCoreApplication::setApplicationName("QV-INSTALLER");
   StartupMessages messages;
-  auto app = std::make_unique<InstallerApplication>(
-      argc, argv, asked.empty() ? std::string() : asked + ";" + kLastPlatform);
+  std::unique_ptr<InstallerApplication> app;
+  {
+    PipeSignalIgnored noPipeSignal;
+    app = std::make_unique<InstallerApplication>(
+        argc, argv, asked.empty() ? std::string() : asked + ";" + kLastPlatform);
+  }
   messages.Stop();
   if (!asked.empty()) {
     const std::vector<std::string> names = PlatformNames(asked);
