@@ -25,62 +25,62 @@ HostError FaultInjectionHost::Count(const char* operation, int handle) {
 
 HostError FaultInjectionHost::Open(std::string_view path, OpenMode mode, int* handle) {
   if (HostError e = Count("Open", path); e != HostError::kNone) return e;
-  return target_.Open(path, mode, handle);
+  return target().Open(path, mode, handle);
 }
 
 HostError FaultInjectionHost::Close(int handle) {
   HostError injected = Count("Close", handle);
-  HostError real = target_.Close(handle);
+  HostError real = target().Close(handle);
   return injected != HostError::kNone ? injected : real;
 }
 
 HostError FaultInjectionHost::Read(int handle, void* buffer, std::size_t count,
                                    std::size_t* done) {
   if (HostError e = Count("Read", handle); e != HostError::kNone) return e;
-  return target_.Read(handle, buffer, count, done);
+  return target().Read(handle, buffer, count, done);
 }
 
 HostError FaultInjectionHost::ReadAt(int handle, std::uint64_t offset, void* buffer,
                                      std::size_t count, std::size_t* done) {
   if (HostError e = Count("ReadAt", handle); e != HostError::kNone) return e;
-  return target_.ReadAt(handle, offset, buffer, count, done);
+  return target().ReadAt(handle, offset, buffer, count, done);
 }
 
 HostError FaultInjectionHost::Write(int handle, const void* buffer, std::size_t count,
                                     std::size_t* done) {
   if (HostError e = Count("Write", handle); e != HostError::kNone) return e;
-  return target_.Write(handle, buffer, count, done);
+  return target().Write(handle, buffer, count, done);
 }
 
 HostError FaultInjectionHost::CopyRange(int from, int to, std::size_t count, std::size_t* done) {
   if (HostError e = Count("CopyRange", from); e != HostError::kNone) return e;
-  return target_.CopyRange(from, to, count, done);
+  return target().CopyRange(from, to, count, done);
 }
 
 HostError FaultInjectionHost::Seek(int handle, std::int64_t offset, SeekOrigin origin,
                                    std::int64_t* position) {
   if (HostError e = Count("Seek", handle); e != HostError::kNone) return e;
-  return target_.Seek(handle, offset, origin, position);
+  return target().Seek(handle, offset, origin, position);
 }
 
 HostError FaultInjectionHost::QueryInfo(int handle, FileStatus3* info) {
   if (HostError e = Count("QueryInfo", handle); e != HostError::kNone) return e;
-  return target_.QueryInfo(handle, info);
+  return target().QueryInfo(handle, info);
 }
 
 HostError FaultInjectionHost::SetInfo(int handle, const FileStatus3& info) {
   if (HostError e = Count("SetInfo", handle); e != HostError::kNone) return e;
-  return target_.SetInfo(handle, info);
+  return target().SetInfo(handle, info);
 }
 
 HostError FaultInjectionHost::QueryPathInfo(std::string_view path, FileStatus3* info) {
   if (HostError e = Count("QueryPathInfo", path); e != HostError::kNone) return e;
-  return target_.QueryPathInfo(path, info);
+  return target().QueryPathInfo(path, info);
 }
 
 HostError FaultInjectionHost::Delete(std::string_view path) {
   if (HostError e = Count("Delete", path); e != HostError::kNone) return e;
-  return target_.Delete(path);
+  return target().Delete(path);
 }
 
 HostError FaultInjectionHost::Rename(std::string_view from, std::string_view to) {
@@ -88,28 +88,33 @@ HostError FaultInjectionHost::Rename(std::string_view from, std::string_view to)
   what += " -> ";
   what += to;
   if (HostError e = Count("Rename", what); e != HostError::kNone) return e;
-  return target_.Rename(from, to);
+  return target().Rename(from, to);
+}
+
+HostError FaultInjectionHost::RemoveDirectory(std::string_view path) {
+  if (HostError e = Count("RemoveDirectory", path); e != HostError::kNone) return e;
+  return target().RemoveDirectory(path);
 }
 
 HostError FaultInjectionHost::CreateDirectory(std::string_view path) {
   if (HostError e = Count("CreateDirectory", path); e != HostError::kNone) return e;
-  return target_.CreateDirectory(path);
+  return target().CreateDirectory(path);
 }
 
 HostError FaultInjectionHost::CreateTemporary(std::string_view path, int* handle,
                                               std::string* temporary) {
   if (HostError e = Count("CreateTemporary", path); e != HostError::kNone) return e;
-  return target_.CreateTemporary(path, handle, temporary);
+  return target().CreateTemporary(path, handle, temporary);
 }
 
 HostError FaultInjectionHost::ReplaceFile(std::string_view path, std::string_view bytes) {
   if (HostError e = Count("ReplaceFile", path); e != HostError::kNone) return e;
-  return target_.ReplaceFile(path, bytes);
+  return target().ReplaceFile(path, bytes);
 }
 
 HostError FaultInjectionHost::Flush() {
   if (HostError e = Count("Flush", ""); e != HostError::kNone) return e;
-  return target_.Flush();
+  return target().Flush();
 }
 
 HostError FaultInjectionHost::FreeSpace(int drive, std::uint64_t* bytes) {
@@ -117,12 +122,12 @@ HostError FaultInjectionHost::FreeSpace(int drive, std::uint64_t* bytes) {
       e != HostError::kNone) {
     return e;
   }
-  return target_.FreeSpace(drive, bytes);
+  return target().FreeSpace(drive, bytes);
 }
 
 HostError FaultInjectionHost::SetCurrentDirectory(std::string_view path) {
   if (HostError e = Count("SetCurrentDirectory", path); e != HostError::kNone) return e;
-  return target_.SetCurrentDirectory(path);
+  return target().SetCurrentDirectory(path);
 }
 
 }  // namespace varno

@@ -5,9 +5,9 @@
 // again failing operation 1, 2, ... in turn.
 //
 // Counted: Open, Close, Read, ReadAt, Write, CopyRange, Seek, QueryInfo,
-// SetInfo, QueryPathInfo, Delete, Rename, CreateDirectory, CreateTemporary,
-// ReplaceFile, Flush, SetCurrentDirectory and FreeSpace. The drive and path
-// queries that touch no file, and the locks, are not.
+// SetInfo, QueryPathInfo, Delete, Rename, CreateDirectory, RemoveDirectory,
+// CreateTemporary, ReplaceFile, Flush, SetCurrentDirectory and FreeSpace.
+// The drive and path queries that touch no file, and the locks, are not.
 // A failed Close still closes the file (no handle is leaked); every other
 // failed operation does nothing.
 
@@ -16,13 +16,13 @@
 
 #include <string>
 
-#include "host/host.h"
+#include "host/forwarding_host.h"
 
 namespace varno {
 
-class FaultInjectionHost : public Host {
+class FaultInjectionHost : public ForwardingHost {
  public:
-  explicit FaultInjectionHost(Host& target) : target_(target) {}
+  explicit FaultInjectionHost(Host& target) : ForwardingHost(target) {}
 
   // Makes the counted operation number `n` (from 1) fail with `error`;
   // with `sticky`, every operation from it on fails too (a disk that stays
@@ -52,42 +52,20 @@ class FaultInjectionHost : public Host {
   HostError Delete(std::string_view path) override;
   HostError Rename(std::string_view from, std::string_view to) override;
   HostError CreateDirectory(std::string_view path) override;
+  HostError RemoveDirectory(std::string_view path) override;
   HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
   HostError ReplaceFile(std::string_view path, std::string_view bytes) override;
-  HostError LockDirectoryOf(std::string_view path, int* lock) override {
-    return target_.LockDirectoryOf(path, lock);
-  }
-  void Unlock(int lock) override { target_.Unlock(lock); }
   HostError Flush() override;
-  void ForgetMedia() override { target_.ForgetMedia(); }
+  // Through QueryPathInfo, so that it is counted.
   bool IsDirectory(std::string_view path) override { return Host::IsDirectory(path); }
-  bool DriveExists(int drive) override { return target_.DriveExists(drive); }
-  HostError DriveFileSystem(int drive, FileSystemKind* kind) override {
-    return target_.DriveFileSystem(drive, kind);
-  }
   HostError FreeSpace(int drive, std::uint64_t* bytes) override;
-  HostError SetDefaultDrive(int drive) override { return target_.SetDefaultDrive(drive); }
-  int DefaultDrive() override { return target_.DefaultDrive(); }
   HostError SetCurrentDirectory(std::string_view path) override;
-  HostError CurrentDirectory(int drive, std::string* directory) override {
-    return target_.CurrentDirectory(drive, directory);
-  }
-  HostError SetStartDirectory(std::string_view hostDirectory) override {
-    return target_.SetStartDirectory(hostDirectory);
-  }
-  HostError HostPath(std::string_view path, std::string* host_path) override {
-    return target_.HostPath(path, host_path);
-  }
-  HostError StartProgram(std::string_view path, std::string_view parameters) override {
-    return target_.StartProgram(path, parameters);
-  }
 
  private:
   // Counts one operation; returns the error it is to fail with, or kNone.
   HostError Count(const char* operation, std::string_view what);
   HostError Count(const char* operation, int handle);
 
-  Host& target_;
   int count_ = 0;
   int failAt_ = 0;
   bool sticky_ = false;

@@ -41,6 +41,8 @@ HostError Host::ReplaceFile(std::string_view, std::string_view) {
   return HostError::kWriteProtect;
 }
 
+HostError Host::RemoveDirectory(std::string_view) { return HostError::kWriteProtect; }
+
 HostError Host::LockDirectoryOf(std::string_view, int* lock) {
   *lock = -1;
   return HostError::kNone;

@@ -129,6 +129,10 @@ class Host {
   // Creates one directory; its parent must exist. kFileExists when the name
   // exists already.
   virtual HostError CreateDirectory(std::string_view path) = 0;
+  // Removes an empty directory (kAccessDenied when it holds anything, or
+  // is no directory). A host that cannot write (the default) says
+  // kWriteProtect.
+  virtual HostError RemoveDirectory(std::string_view path);
 
   // --- Writing files whole. A host that cannot write (the defaults) says
   // kWriteProtect, and has nothing to lock or flush.

@@ -785,6 +785,27 @@ HostError PosixHost::Delete(std::string_view path) {
   return HostError::kNone;
 }
 
+HostError PosixHost::RemoveDirectory(std::string_view path) {
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.root->isImage) return HostError::kWriteProtect;
+  if (place.name.empty()) return HostError::kAccessDenied;  // a drive's root stays
+  if (!place.exists) return HostError::kFileNotFound;
+  const int dir = DirectoryFd(place);
+  if (dir < 0) return LookupError(errno);
+  struct stat st;
+  if (::fstatat(dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  if (!S_ISDIR(st.st_mode)) return HostError::kAccessDenied;  // a link is never followed
+  if (::unlinkat(dir, place.name.c_str(), AT_REMOVEDIR) != 0) {
+    return errno == ENOTEMPTY || errno == EEXIST ? HostError::kAccessDenied : LastError();
+  }
+  // What is known below the directory is gone with it.
+  place.root->tree->Forget();
+  place.root->walked.clear();
+  place.root->written = true;
+  return HostError::kNone;
+}
+
 HostError PosixHost::Rename(std::string_view from, std::string_view to) {
   // Two drives may share one host file system, where rename would succeed;
   // a move between drives is refused all the same, before either is looked

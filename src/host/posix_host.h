@@ -64,6 +64,7 @@ class PosixHost : public Host {
   HostError Delete(std::string_view path) override;
   HostError Rename(std::string_view from, std::string_view to) override;
   HostError CreateDirectory(std::string_view path) override;
+  HostError RemoveDirectory(std::string_view path) override;
   HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
   HostError ReplaceFile(std::string_view path, std::string_view bytes) override;
   HostError LockDirectoryOf(std::string_view path, int* lock) override;

@@ -217,5 +217,29 @@ TEST_F(ConfinementTest, NamesMadeBehindTheHostsBackAreFoundToo) {
   EXPECT_FALSE(host.IsFile("A:\\DIR\\FIRST.TXT"));
 }
 
+// Removing a directory (as an uninstallation does) takes only an empty
+// directory of the drive itself: never one a link leads to, never the root.
+TEST_F(ConfinementTest, OnlyAnEmptyDirectoryOfTheDriveIsRemoved) {
+  fs::create_directories(Outside("EMPTY"));
+  fs::create_directories(Drive("FULL"));
+  dir_.Write("drive/FULL/KEEP.TXT", "keep");
+  fs::create_directories(Drive("GONE/DEEPER"));
+  fs::create_directory_symlink(Outside("EMPTY"), Drive("LINKDIR"));
+  PosixHost host(Drives());
+  EXPECT_EQ(host.RemoveDirectory("A:\\LINKDIR"), HostError::kAccessDenied);
+  EXPECT_TRUE(fs::is_directory(Outside("EMPTY")));
+  EXPECT_EQ(host.RemoveDirectory("A:\\LINKDIR\\..\\..\\outside\\EMPTY"), HostError::kFileNotFound);
+  EXPECT_TRUE(fs::is_directory(Outside("EMPTY")));
+  EXPECT_EQ(host.RemoveDirectory("A:\\FULL"), HostError::kAccessDenied);
+  EXPECT_EQ(host.RemoveDirectory("A:\\FULL\\KEEP.TXT"), HostError::kAccessDenied);
+  EXPECT_EQ(host.RemoveDirectory("A:\\"), HostError::kAccessDenied);
+  EXPECT_EQ(host.RemoveDirectory("A:\\GONE"), HostError::kAccessDenied);
+  EXPECT_EQ(host.RemoveDirectory("A:\\gone\\deeper"), HostError::kNone);
+  EXPECT_EQ(host.RemoveDirectory("A:\\GONE"), HostError::kNone);
+  EXPECT_FALSE(fs::exists(Drive("GONE")));
+  EXPECT_FALSE(host.IsDirectory("A:\\GONE"));
+  EXPECT_TRUE(host.IsFile("A:\\FULL\\KEEP.TXT"));
+}
+
 }  // namespace
 }  // namespace varno
