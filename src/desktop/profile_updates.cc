@@ -21,6 +21,13 @@ bool IsBlankOnly(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// A name or value as the profile keeps it: without blanks at either end.
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
 }  // namespace
 
 void ResolveProfileFileName(const Session& session, std::string& name) {
@@ -55,9 +62,24 @@ int MakeProfileDirectory(Session& session, const std::string& path) {
   return session.host.QueryPathInfo(directory, &info) == HostError::kNone ? 1 : 0;
 }
 
+// Notes the profile as made by the installation when it was not there
+// before.
+void NoteProfileCreated(Session& session, const std::string& path, bool existed) {
+  if (existed) return;
+  InstallEvent created;
+  created.kind = InstallEvent::Kind::kProfileCreated;
+  created.path = path;
+  NoteInstall(session, created);
+}
+
 int PrepareProfileFile(Session& session, const std::string& path) {
   ProfileOpenError error;
-  if (Profile::Open(session.host, path, &error)) return 1;
+  FileStatus3 before;
+  const bool existed = session.host.QueryPathInfo(path, &before) == HostError::kNone;
+  if (Profile::Open(session.host, path, &error)) {
+    NoteProfileCreated(session, path, existed);
+    return 1;
+  }
   if (error != ProfileOpenError::kDirectoryMissing) return 0;
   if (!MakeProfileDirectory(session, path)) {
     ShowMessage(session, kMessageCannotCreateDirectory, path.c_str(), true);
@@ -67,11 +89,13 @@ int PrepareProfileFile(Session& session, const std::string& path) {
     ShowMessage(session, kMessageCannotOpenFile, path.c_str(), true);
     return 0;
   }
+  NoteProfileCreated(session, path, false);
   return 1;
 }
 
 int WriteApplicationGroup(Session& session, const ProfileGroup& group,
-                          const std::string& application, Profile& profile) {
+                          const std::string& application, Profile& profile,
+                          const std::string& path) {
   const ScriptModel& model = *session.script;
   int count = std::clamp<int>(group.entryCount, 0, kMaxProfileEntries);
   for (int i = 0; i < count; ++i) {
@@ -89,7 +113,17 @@ int WriteApplicationGroup(Session& session, const ProfileGroup& group,
     ExpandMacros(session, value);
     if (IsBlankOnly(key)) continue;
     if (profile.HasData(application, key)) continue;
+    InstallEvent added;
+    added.kind = InstallEvent::Kind::kProfileEntry;
+    added.lineExisted = profile.Find(application, key).has_value();
+    added.groupAdded = !profile.HasApplication(application);
+    added.separatorAdded = profile.SetWouldSeparate(application);
     if (!profile.WriteString(application, key, value)) return 0;
+    added.path = path;
+    added.group = Trimmed(application);
+    added.key = Trimmed(key);
+    added.value = Trimmed(value);
+    NoteInstall(session, added);
   }
   return 1;
 }
@@ -106,7 +140,7 @@ void WriteProfileFile(Session& session, const std::string& path, int index) {
     const ProfileGroup& group = record.groups[static_cast<std::size_t>(g)];
     std::string application = model.GetPoolString(group.application);
     if (application.empty()) continue;
-    if (!WriteApplicationGroup(session, group, application, *profile)) {
+    if (!WriteApplicationGroup(session, group, application, *profile, path)) {
       ShowMessage(session, kMessageCannotWriteProfile, path.c_str(), true);
       break;
     }

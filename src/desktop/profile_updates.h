@@ -39,9 +39,10 @@ int MakeProfileDirectory(Session& session, const std::string& path);
 void WriteProfileFile(Session& session, const std::string& path, int index);
 
 // 1 when every entry of the group was written or left alone, 0 when a write
-// failed.
+// failed. Each entry written is noted in the session's log under `path`.
 int WriteApplicationGroup(Session& session, const ProfileGroup& group,
-                          const std::string& application, Profile& profile);
+                          const std::string& application, Profile& profile,
+                          const std::string& path);
 
 }  // namespace varno
 

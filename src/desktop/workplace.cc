@@ -135,6 +135,17 @@ void SelectObjectEntries(const ScriptModel* model, InstallSelection* selection) 
   selection->entryCount = static_cast<std::int16_t>(count);
 }
 
+// Notes in the session's log what the store wrote for the last object.
+void NoteWritten(Session& session, DesktopObjectStore& store) {
+  for (const DesktopWrite& written : store.TakeWritten()) {
+    InstallEvent event;
+    event.kind = written.folder ? InstallEvent::Kind::kDesktopFolder
+                                : InstallEvent::Kind::kDesktopFile;
+    event.path = written.hostPath;
+    NoteInstall(session, event);
+  }
+}
+
 int CreateFolderObject(Session& session, DesktopObjectStore& store,
                        const std::string& folderTitle) {
   // A longer title would not fit the folder's identity; a cut one could
@@ -144,10 +155,10 @@ int CreateFolderObject(Session& session, DesktopObjectStore& store,
   EnsureTrailingBackslash(destination);
   std::string setup = FolderSetupString(destination, folderTitle);
   if (setup.size() > kMaxFolderSetupLength) return 0;
-  return store.CreateObject("WPFolder", folderTitle, setup, "<WP_DESKTOP>",
-                            kCreateReplaceIfExists) != 0
-             ? 1
-             : 0;
+  const bool created =
+      store.CreateObject("WPFolder", folderTitle, setup, "<WP_DESKTOP>", kCreateReplaceIfExists) != 0;
+  NoteWritten(session, store);
+  return created ? 1 : 0;
 }
 
 int CreateGroupObjects(Session& session, DesktopObjectStore& store,
@@ -186,6 +197,7 @@ int CreateGroupObjects(Session& session, DesktopObjectStore& store,
     std::string title = model.GetPoolString(entry->title);
     if (title.size() > kMaxObjectTitleLength) title.resize(kMaxObjectTitleLength);
     store.CreateObject("WPProgram", title, setup, location, kCreateReplaceIfExists);
+    NoteWritten(session, store);
   }
   return 0;
 }

@@ -166,7 +166,13 @@ int ChooseDestination(Session& session) {
     result = session.ui.RunDialog(session.mainClient, *tmpl, proc, nullptr);
   }
   if (session.mainClient) session.ui.UpdateWindow(session.mainClient);
-  if (result == 1 && session.script) session.script->SetDestinationDirectory(text);
+  if (result == 1 && session.script) {
+    session.script->SetDestinationDirectory(text);
+    InstallEvent chosen;
+    chosen.kind = InstallEvent::Kind::kDestination;
+    chosen.path = text;
+    NoteInstall(session, chosen);
+  }
   text.clear();
   return result == 1 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "session/install_log.h"
 #include "session/install_selection.h"
 #include "text/code_page.h"
 #include "window/window_system.h"
@@ -27,6 +28,9 @@ struct Session {
   // The code page the script's text is in; the window system and the host
   // convert through the same one.
   const CodePage* codePage = &CodePage::Default();
+  // Where the changes the installation makes are noted; none without a
+  // record.
+  InstallLog* log = nullptr;
 
   // The source directory as typed (the current source location, which the
   // disk prompts read and change; at most 199 characters) and with a
@@ -47,6 +51,11 @@ struct Session {
   bool copyCancelled = false;
   int overwriteAnswer = 0;  // 0 ask, 1 yes to all, 2 no to all
 };
+
+// Notes an event in the session's log, when it has one.
+inline void NoteInstall(Session& session, const InstallEvent& event) {
+  if (session.log) session.log->Note(event);
+}
 
 }  // namespace varno
 

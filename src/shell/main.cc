@@ -15,6 +15,9 @@
 #include "host/posix_host.h"
 #include "session/session.h"
 #include "shell/command_line.h"
+#include "record/record_store.h"
+#include "record/record_writer.h"
+#include "record/recording_host.h"
 #include "shell/program.h"
 #include "text/code_page.h"
 
@@ -95,16 +98,26 @@ int Main(int argc, char** argv) {
   std::unique_ptr<WindowSystemBase> ui = std::move(frontEnd.ui);
 
   ui->SetCodePage(*codePage);
+  // What the installation changes goes into its record as it happens: the
+  // host notes the files and directories, the phases the rest.
+  RecordWriter record(RecordStore(DefaultRecordDirectory()), drives, source);
   PosixHost host(std::move(drives));
   host.SetCodePage(*codePage);
   // Names without a drive (the script when no source is named, a disk
   // whose record names no drive) are looked for where varno was started,
   // on the drive that directory lies in when it lies in one.
   host.SetStartDirectory(cwd);
-  Session session(*ui, host);
+  RecordingHost recordingHost(host, record);
+  Session session(*ui, recordingHost);
   session.codePage = codePage.get();
+  session.log = &record;
+  record.Attach(session);
   SetSourceDirectory(session, source);
   int installed = RunInstaller(session);
+  if (!record.Finish(installed ? RecordState::kCompleted : RecordState::kCancelled, &error)) {
+    std::cerr << "varno: warning: the installation record could not be written: " << error
+              << "\n";
+  }
 
   if (auto* silent = dynamic_cast<SilentFrontEnd*>(ui.get())) {
     for (const std::string& unused : silent->UnusedAnswers()) {

@@ -61,6 +61,11 @@ void Shutdown(Session& session, int installed) {
   ConfineToDrives(exe);
   // Whether the program starts is not checked, and nothing waits for it.
   session.host.StartProgram(exe, parameters);
+  InstallEvent started;
+  started.kind = InstallEvent::Kind::kProgram;
+  started.path = exe;
+  started.parameters = parameters;
+  NoteInstall(session, started);
 }
 
 int RunInstaller(Session& session) {

@@ -322,6 +322,20 @@ std::string XdgDesktopStore::HostPathOf(std::string_view path) {
   return hostPath;
 }
 
+bool XdgDesktopStore::Write(const std::string& path, std::string_view bytes, mode_t mode) {
+  if (!WriteFileReplacing(path, bytes, mode)) return false;
+  written_.push_back(DesktopWrite{path, false});
+  return true;
+}
+
+bool XdgDesktopStore::MakeFolder(const std::string& path) {
+  std::error_code error;
+  const bool existed = fs::is_directory(path, error);
+  if (!MakeDirectories(path)) return false;
+  if (!existed) written_.push_back(DesktopWrite{path, true});
+  return true;
+}
+
 std::string XdgDesktopStore::PrepareIcon(std::string_view systemPath, std::string_view slug) {
   std::string hostPath = HostPathOf(systemPath);
   if (hostPath.empty() || host_.IsDirectory(systemPath)) return {};
@@ -339,7 +353,7 @@ std::string XdgDesktopStore::PrepareIcon(std::string_view systemPath, std::strin
   if (!png) return {};
   std::string directory = dirs_.dataHome + "/varno/icons";
   std::string target = directory + "/" + std::string(slug) + ".png";
-  if (!MakeDirectories(directory) || !WriteFileReplacing(target, *png, 0644)) return {};
+  if (!MakeDirectories(directory) || !Write(target, *png, 0644)) return {};
   return target;
 }
 
@@ -370,7 +384,7 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
   bool exists = fs::exists(menuFile, error) || folders_.count(folder.identity) != 0;
   if (exists && (flags & kCreateReplaceIfExists) == 0) return 0;
 
-  if (!MakeDirectories(folder.desktopDir)) return 0;
+  if (!MakeFolder(folder.desktopDir)) return 0;
   if (!MakeDirectories(dirs_.dataHome + "/desktop-directories") ||
       !MakeDirectories(dirs_.configHome + "/menus/applications-merged") ||
       !MakeDirectories(dirs_.dataHome + "/applications")) {
@@ -387,7 +401,7 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
   if (!folder.icon.empty()) directoryText += "Icon=" + EscapeDesktopString(folder.icon) + "\n";
   directoryText += std::string(kIdentityKey) + "=" +
                    EscapeDesktopString(codePage_.ToUtf8(folder.identity)) + "\n";
-  if (!WriteFileReplacing(directoryFile, directoryText, 0644)) return 0;
+  if (!Write(directoryFile, directoryText, 0644)) return 0;
 
   std::string menuText =
       "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
@@ -403,7 +417,7 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
       "    </Include>\n"
       "  </Menu>\n"
       "</Menu>\n";
-  if (!WriteFileReplacing(menuFile, menuText, 0644)) return 0;
+  if (!Write(menuFile, menuText, 0644)) return 0;
 
   // The folder's own icon for file managers that read .directory files; a
   // .directory file that is not ours stays as it is.
@@ -412,7 +426,7 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
   if (!folder.icon.empty() &&
       (!fs::exists(folderInfo, error) ||
        (existing && HasLine(*existing, kIdentityKey, EscapeDesktopString(codePage_.ToUtf8(folder.identity)))))) {
-    WriteFileReplacing(folderInfo, directoryText, 0644);
+    Write(folderInfo, directoryText, 0644);
   }
 
   folders_[folder.identity] = folder;
@@ -460,8 +474,8 @@ std::uint32_t XdgDesktopStore::CreateProgram(std::string_view title, std::string
 
   std::string text = LauncherText(codePage_, title, exec, workingDir, icon, "X-" + folder.slug,
                                   folder.identity, identity);
-  if (!WriteFileReplacing(inMenu, text, 0644)) return 0;
-  if (!WriteFileReplacing(onDesktop, text, 0755)) return 0;
+  if (!Write(inMenu, text, 0644)) return 0;
+  if (!Write(onDesktop, text, 0755)) return 0;
   return nextHandle_++;
 }
 

@@ -29,6 +29,8 @@
 #ifndef VARNO_STORES_DESKTOP_STORE_H_
 #define VARNO_STORES_DESKTOP_STORE_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -46,9 +48,18 @@ namespace varno {
 inline constexpr std::uint32_t kCreateFailIfExists = 0;
 inline constexpr std::uint32_t kCreateReplaceIfExists = 1;
 
+// A file or folder a store has written on the host, for the installation
+// record.
+struct DesktopWrite {
+  std::string hostPath;
+  bool folder = false;  // a folder the store created (a file otherwise)
+};
+
 class DesktopObjectStore {
  public:
   virtual ~DesktopObjectStore() = default;
+  // What the store has written since it was last asked, in order.
+  virtual std::vector<DesktopWrite> TakeWritten() { return {}; }
   // Creates an object of `objectClass` ("WPFolder", "WPProgram") titled
   // `title` in `location` (a folder's identity in angle brackets). Returns
   // a nonzero handle, or 0 when nothing could be created.
@@ -94,6 +105,7 @@ class XdgDesktopStore : public DesktopObjectStore {
   std::uint32_t CreateObject(std::string_view objectClass, std::string_view title,
                              std::string_view setup, std::string_view location,
                              std::uint32_t flags) override;
+  std::vector<DesktopWrite> TakeWritten() override { return std::exchange(written_, {}); }
 
  private:
   struct Folder {
@@ -112,10 +124,15 @@ class XdgDesktopStore : public DesktopObjectStore {
   // An icon for Icon=: PNG, SVG and XPM files as they are, ICO and OS/2
   // icons converted.
   std::string PrepareIcon(std::string_view systemPath, std::string_view slug);
+  // Writes a file whole (noted in written_), and makes a folder (noted when
+  // it was not there).
+  bool Write(const std::string& path, std::string_view bytes, mode_t mode);
+  bool MakeFolder(const std::string& path);
 
   Host& host_;
   XdgDirectories dirs_;
   const CodePage& codePage_;
+  std::vector<DesktopWrite> written_;
   std::map<std::string, Folder> folders_;  // by identity
   std::uint32_t nextHandle_ = 1;
 };

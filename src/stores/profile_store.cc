@@ -100,6 +100,42 @@ bool IniText::HasData(std::string_view application, std::string_view key) const 
   return value && !value->empty();
 }
 
+bool IniText::HasApplication(std::string_view application) const {
+  application = Trim(application);
+  for (const Line& line : lines_) {
+    Reading reading = Read(line.text);
+    if (reading.kind == Kind::kHeader && SameName(reading.name, application)) return true;
+  }
+  return false;
+}
+
+bool IniText::SetWouldSeparate(std::string_view application) const {
+  return !HasApplication(application) && !lines_.empty() && !Trim(lines_.back().text).empty();
+}
+
+bool IniText::Remove(std::string_view application, std::string_view key, bool dropEmptyHeader,
+                     bool dropSeparator) {
+  const long found = FindLine(application, key);
+  if (found < 0) return false;
+  const auto at = static_cast<std::size_t>(found);
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+  if (!dropEmptyHeader) return true;
+  // The entry's header is the last one before it.
+  std::size_t header = at;
+  while (header > 0 && Read(lines_[header - 1].text).kind != Kind::kHeader) --header;
+  if (header == 0) return true;
+  --header;
+  // Nothing may follow it before the next header, not even a blank line
+  // (which someone may have put there).
+  const std::size_t next = header + 1;
+  if (next < lines_.size() && Read(lines_[next].text).kind != Kind::kHeader) return true;
+  std::size_t first = header;
+  if (dropSeparator && header > 0 && Trim(lines_[header - 1].text).empty()) first = header - 1;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
+               lines_.begin() + static_cast<std::ptrdiff_t>(next));
+  return true;
+}
+
 bool IniText::CanStore(std::string_view application, std::string_view key,
                        std::string_view value) {
   application = Trim(application);
@@ -241,6 +277,15 @@ bool Profile::WriteString(std::string_view application, std::string_view key,
   IniText edited = text_;
   if (!edited.Set(application, key, value)) return false;
   if (edited.Bytes() == text_.Bytes()) return true;
+  if (!Store(edited)) return false;
+  text_ = std::move(edited);
+  return true;
+}
+
+bool Profile::RemoveString(std::string_view application, std::string_view key,
+                           bool dropEmptyHeader, bool dropSeparator) {
+  IniText edited = text_;
+  if (!edited.Remove(application, key, dropEmptyHeader, dropSeparator)) return false;
   if (!Store(edited)) return false;
   text_ = std::move(edited);
   return true;

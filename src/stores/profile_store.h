@@ -48,6 +48,8 @@ class IniText {
   // nothing when there is none.
   std::optional<std::string> Find(std::string_view application, std::string_view key) const;
   bool HasData(std::string_view application, std::string_view key) const;
+  // Whether any header `application` is there.
+  bool HasApplication(std::string_view application) const;
 
   // Whether a name or value can be written so that it reads back the same:
   // no line break, no zero byte; an application name without ']'; a key
@@ -62,6 +64,18 @@ class IniText {
   // the entry are added at the end of the text. False (nothing changed)
   // when CanStore says no.
   bool Set(std::string_view application, std::string_view key, std::string_view value);
+  // Whether Set of a first entry of `application` would put a blank line
+  // before its new header (the text ends with a line that is not blank).
+  bool SetWouldSeparate(std::string_view application) const;
+  // Takes out the line of the first entry `key` under a header
+  // `application` (the one Find reads), and then, with `dropEmptyHeader`,
+  // that header too when no line at all follows it before the next header,
+  // with the blank line before it when `dropSeparator` says Set put one
+  // there. So Remove undoes a Set that added the entry, byte for byte,
+  // unless the text's last line had no line end. False (nothing changed)
+  // when there is no such entry.
+  bool Remove(std::string_view application, std::string_view key, bool dropEmptyHeader,
+              bool dropSeparator = false);
 
   // The whole text. New lines end like the text's first line (LF when it
   // has none).
@@ -119,6 +133,16 @@ class Profile {
   // stored faithfully (IniText::CanStore), the file is read-only, or the
   // host fails; the file on disk then stays as it was.
   bool WriteString(std::string_view application, std::string_view key, std::string_view value);
+  bool HasApplication(std::string_view application) const {
+    return text_.HasApplication(application);
+  }
+  // Takes the entry out (IniText::Remove) and stores the file; false when
+  // there is no such entry, or as WriteString.
+  bool RemoveString(std::string_view application, std::string_view key, bool dropEmptyHeader,
+                    bool dropSeparator);
+  bool SetWouldSeparate(std::string_view application) const {
+    return text_.SetWouldSeparate(application);
+  }
 
  private:
   Profile(Host& host, std::string path, IniText text, int lock)

@@ -29,6 +29,9 @@ using testing::WriteHostFile;
 
 // The profile the sample's installation writes: its time is the run's own.
 constexpr const char* kWrittenByTheRun = "TALLYBRD/TALLY.INI";
+// The file the sample's program, started at the end, counts in: when the
+// tree is read it may or may not have run yet.
+constexpr const char* kCountedIn = "TALLYBRD/DATA/TALLY.DAT";
 
 // Everything below `root`: permission bits, and a file's time and contents
 // (a directory's time is when this run made it).
@@ -39,7 +42,7 @@ std::map<std::string, std::string> Installed(const std::string& root) {
     lstat(e.path().c_str(), &st);
     std::string what = std::to_string(st.st_mode & 07777);
     const std::string path = fs::relative(e.path(), root).string();
-    if (S_ISREG(st.st_mode)) {
+    if (S_ISREG(st.st_mode) && path != kCountedIn) {
       if (path != kWrittenByTheRun) what += " " + std::to_string(st.st_mtime);
       what += " " + std::to_string(std::hash<std::string>()(ReadHostFile(e.path())));
     }

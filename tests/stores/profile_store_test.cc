@@ -101,6 +101,44 @@ TEST(IniTextTest, AFileWithoutALastLineEndGetsOne) {
   EXPECT_EQ(empty.Bytes(), "[A]\nk=\n");
 }
 
+// An uninstallation takes out what an installation added: the bytes come
+// back as they were, however the file was laid out.
+TEST(IniTextTest, RemovingWhatSetAddedGivesBackTheSameBytes) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::vector<std::pair<const char*, const char*>> added;  // application, key
+  } cases[] = {
+      {"a new group after others", "[Other]\nx=1\n", {{"Tally", "Home"}, {"Tally", "Data"}}},
+      {"keys in a group that was there", "[Tally]\nA=1\n\n[Next]\nB=2\n", {{"tally", "Home"}}},
+      {"a new group after a blank line", "[Other]\nx=1\n\n", {{"Tally", "Home"}}},
+      {"CR LF line ends", "; mine\r\n[Other]\r\nx=1\r\n", {{"Tally", "Home"}}},
+      {"an empty file", "", {{"Tally", "Home"}, {"Other", "K"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IniText text(c.before);
+    std::vector<bool> groupAdded, separated;
+    for (const auto& [application, key] : c.added) {
+      groupAdded.push_back(!text.HasApplication(application));
+      separated.push_back(text.SetWouldSeparate(application));
+      ASSERT_TRUE(text.Set(application, key, "C:\\TALLY"));
+    }
+    ASSERT_NE(text.Bytes(), c.before);
+    for (std::size_t i = c.added.size(); i-- > 0;) {
+      EXPECT_TRUE(text.Remove(c.added[i].first, c.added[i].second, groupAdded[i], separated[i]));
+    }
+    EXPECT_EQ(text.Bytes(), c.before);
+  }
+  // What another wrote under the group keeps the header.
+  IniText shared("");
+  shared.Set("Tally", "Home", "x");
+  shared.Set("Tally", "Theirs", "y");
+  EXPECT_TRUE(shared.Remove("Tally", "Home", true));
+  EXPECT_EQ(shared.Bytes(), "[Tally]\nTheirs=y\n");
+  EXPECT_FALSE(shared.Remove("Tally", "Home", true));
+}
+
 TEST(IniTextTest, RefusesWhatWouldNotReadBackTheSame) {
   struct Case {
     const char* application;

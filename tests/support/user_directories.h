@@ -50,6 +50,7 @@ class ScopedUserDirectories {
         homeEnv_("HOME", home_),
         dataEnv_("XDG_DATA_HOME", data()),
         configEnv_("XDG_CONFIG_HOME", config()),
+        stateEnv_("XDG_STATE_HOME", state()),
         desktopEnv_("XDG_DESKTOP_DIR", desktop()) {
     std::filesystem::create_directories(home_);
   }
@@ -57,11 +58,12 @@ class ScopedUserDirectories {
   const std::string& home() const { return home_; }
   std::string data() const { return home_ + "/.local/share"; }
   std::string config() const { return home_ + "/.config"; }
+  std::string state() const { return home_ + "/.local/state"; }
   std::string desktop() const { return home_ + "/Desktop"; }
 
  private:
   std::string home_;
-  ScopedEnv homeEnv_, dataEnv_, configEnv_, desktopEnv_;
+  ScopedEnv homeEnv_, dataEnv_, configEnv_, stateEnv_, desktopEnv_;
 };
 
 }  // namespace varno::testing

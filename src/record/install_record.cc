@@ -1,0 +1,243 @@
+#include "record/install_record.h"
+
+#include <ctime>
+#include <memory>
+
+#include "record/record_line.h"
+
+namespace varno {
+namespace {
+
+using Kind = InstallEvent::Kind;
+
+// The kinds of events and their names in the text.
+struct KindName {
+  Kind kind;
+  const char* name;
+};
+constexpr KindName kKindNames[] = {
+    {Kind::kDestination, "destination"},
+    {Kind::kDirectory, "directory"},
+    {Kind::kFile, "file"},
+    {Kind::kProfileCreated, "profile-created"},
+    {Kind::kProfileEntry, "profile-entry"},
+    {Kind::kDesktopFile, "desktop-file"},
+    {Kind::kDesktopFolder, "desktop-folder"},
+    {Kind::kProgram, "program"},
+};
+
+const char* NameOf(Kind kind) {
+  for (const KindName& k : kKindNames) {
+    if (k.kind == kind) return k.name;
+  }
+  return "unknown";
+}
+
+bool KindOf(std::string_view name, Kind* kind) {
+  for (const KindName& k : kKindNames) {
+    if (name == k.name) {
+      *kind = k.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Desktop paths are the host's; every other path is the system's.
+bool HasSystemPath(Kind kind) { return kind != Kind::kDesktopFile && kind != Kind::kDesktopFolder; }
+
+// The same thing changed: what a later event replaces.
+bool SameSubject(const RecordedEvent& a, const RecordedEvent& b) {
+  if (a.event.kind != b.event.kind || a.event.path != b.event.path) return false;
+  if (a.event.kind != Kind::kProfileEntry) return true;
+  return a.event.group == b.event.group && a.event.key == b.event.key;
+}
+
+}  // namespace
+
+const char* RecordStateName(RecordState state) {
+  switch (state) {
+    case RecordState::kRunning: return "running";
+    case RecordState::kCompleted: return "completed";
+    case RecordState::kCancelled: return "cancelled";
+  }
+  return "running";
+}
+
+std::string RecordHeaderText(const RecordHeader& h, const CodePage& page) {
+  RecordLine line;
+  line.Set("kind", "installation")
+      .Set("product", page.ToUtf8(h.product))
+      .Set("name", page.ToUtf8(h.name))
+      .Set("release", page.ToUtf8(h.release))
+      .Set("destination", page.ToUtf8(h.destination))
+      .Set("source", page.ToUtf8(h.source))
+      .SetNumber("codepage", h.codePage)
+      .Set("started", h.started);
+  std::string text = line.Text() + "\n";
+  for (const RecordDrive& d : h.drives) {
+    RecordLine drive;
+    drive.Set("kind", "drive").Set("letter", std::string(1, d.letter)).Set("host", d.hostDirectory);
+    text += drive.Text() + "\n";
+  }
+  return text;
+}
+
+std::string RecordEventText(const RecordedEvent& recorded, const CodePage& page) {
+  const InstallEvent& e = recorded.event;
+  RecordLine line;
+  line.Set("kind", NameOf(e.kind));
+  if (HasSystemPath(e.kind)) {
+    line.Set("path", page.ToUtf8(e.path));
+    if (!recorded.hostPath.empty()) line.Set("host", recorded.hostPath);
+  } else {
+    line.Set("host", e.path);
+  }
+  switch (e.kind) {
+    case Kind::kFile:
+      line.SetNumber("size", static_cast<std::int64_t>(e.size))
+          .SetNumber("modified", e.modified)
+          .Set("sha256", e.sha256);
+      break;
+    case Kind::kProfileEntry:
+      line.Set("group", page.ToUtf8(e.group))
+          .Set("key", page.ToUtf8(e.key))
+          .Set("value", page.ToUtf8(e.value))
+          .SetBool("line-existed", e.lineExisted)
+          .SetBool("group-added", e.groupAdded)
+          .SetBool("separator-added", e.separatorAdded);
+      break;
+    case Kind::kProgram:
+      line.Set("parameters", page.ToUtf8(e.parameters));
+      break;
+    default:
+      break;
+  }
+  return line.Text() + "\n";
+}
+
+std::string RecordEndText(RecordState state, std::string_view finished) {
+  RecordLine line;
+  line.Set("kind", "end").Set("state", RecordStateName(state)).Set("finished", finished);
+  return line.Text() + "\n";
+}
+
+bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* error) {
+  *record = InstallRecord();
+  std::unique_ptr<CodePage> loaded;
+  const CodePage* page = &CodePage::Default();
+  bool header = false;
+  std::size_t at = 0;
+  int number = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    const bool last = end == std::string_view::npos;
+    if (last) end = text.size();
+    const std::string_view raw = text.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    if (raw.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    std::optional<RecordLine> line = RecordLine::Parse(raw);
+    if (!line) {
+      if (last) break;  // cut short by a writer that was killed
+      *error = "line " + std::to_string(number) + " is not a record line";
+      return false;
+    }
+    const std::string kind = line->String("kind");
+    if (!header) {
+      if (kind != "installation") {
+        *error = "the record does not open with its installation line";
+        return false;
+      }
+      header = true;
+      RecordHeader& h = record->header;
+      h.codePage = static_cast<int>(line->Number("codepage").value_or(CodePage::kDefault));
+      std::string ignored;
+      loaded = CodePage::Load(h.codePage, &ignored);
+      if (loaded) page = loaded.get();
+      h.product = page->FromUtf8(line->String("product"));
+      h.name = page->FromUtf8(line->String("name"));
+      h.release = page->FromUtf8(line->String("release"));
+      h.destination = page->FromUtf8(line->String("destination"));
+      h.source = page->FromUtf8(line->String("source"));
+      h.started = line->String("started");
+      continue;
+    }
+    if (kind == "drive") {
+      const std::string letter = line->String("letter");
+      if (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') {
+        record->header.drives.push_back(RecordDrive{letter[0], line->String("host")});
+      }
+      continue;
+    }
+    if (kind == "end") {
+      const std::string state = line->String("state");
+      record->header.state = state == "completed"   ? RecordState::kCompleted
+                             : state == "cancelled" ? RecordState::kCancelled
+                                                    : RecordState::kRunning;
+      record->header.finished = line->String("finished");
+      continue;
+    }
+    RecordedEvent recorded;
+    InstallEvent& e = recorded.event;
+    if (!KindOf(kind, &e.kind)) continue;  // a kind of a later version
+    if (HasSystemPath(e.kind)) {
+      e.path = page->FromUtf8(line->String("path"));
+      recorded.hostPath = line->String("host");
+    } else {
+      e.path = line->String("host");
+    }
+    e.size = static_cast<std::uint64_t>(line->Number("size").value_or(0));
+    e.modified = line->Number("modified").value_or(0);
+    e.sha256 = line->String("sha256");
+    e.group = page->FromUtf8(line->String("group"));
+    e.key = page->FromUtf8(line->String("key"));
+    e.value = page->FromUtf8(line->String("value"));
+    e.lineExisted = line->Bool("line-existed");
+    e.groupAdded = line->Bool("group-added");
+    e.separatorAdded = line->Bool("separator-added");
+    e.parameters = page->FromUtf8(line->String("parameters"));
+    if (e.path.empty()) continue;
+    record->events.push_back(std::move(recorded));
+  }
+  if (!header) {
+    *error = "the record is empty";
+    return false;
+  }
+  return true;
+}
+
+void MergeRecord(const InstallRecord& later, InstallRecord* earlier) {
+  for (const RecordedEvent& e : later.events) {
+    bool replaced = false;
+    for (RecordedEvent& kept : earlier->events) {
+      if (SameSubject(kept, e)) {
+        // A directory or a profile made by the earlier run stays the
+        // earlier run's: the later one found it there.
+        if (e.event.kind != Kind::kDirectory && e.event.kind != Kind::kProfileCreated) kept = e;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) earlier->events.push_back(e);
+  }
+  std::vector<RecordDrive> drives = later.header.drives;
+  for (const RecordDrive& d : earlier->header.drives) {
+    bool known = false;
+    for (const RecordDrive& k : drives) known = known || k.letter == d.letter;
+    if (!known) drives.push_back(d);
+  }
+  earlier->header = later.header;
+  earlier->header.drives = std::move(drives);
+}
+
+std::string RecordTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace varno

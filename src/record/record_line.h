@@ -1,0 +1,55 @@
+// One line of an installation record: a flat JSON object whose values are
+// strings, integers or booleans, its keys in the order they were set. The
+// record is a file of such lines (JSON Lines), readable by people and by
+// any JSON tool. Strings are UTF-8; a string that is not is written with
+// its stray bytes as U+FFFD.
+
+#ifndef VARNO_RECORD_RECORD_LINE_H_
+#define VARNO_RECORD_RECORD_LINE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varno {
+
+class RecordLine {
+ public:
+  RecordLine& Set(std::string_view key, std::string_view value);
+  RecordLine& SetNumber(std::string_view key, std::int64_t value);
+  RecordLine& SetBool(std::string_view key, bool value);
+
+  // The JSON text, without a line end.
+  std::string Text() const;
+
+  // The object that `line` holds, or nothing when it is no flat object of
+  // strings, integers and booleans (nested values and floating-point
+  // numbers included).
+  static std::optional<RecordLine> Parse(std::string_view line);
+
+  // A field's value; empty, nothing or false when the field is missing or
+  // of another type.
+  std::string String(std::string_view key) const;
+  std::optional<std::int64_t> Number(std::string_view key) const;
+  bool Bool(std::string_view key) const;
+  bool Has(std::string_view key) const;
+
+ private:
+  enum class Type { kString, kNumber, kBool };
+  struct Field {
+    std::string key;
+    Type type = Type::kString;
+    std::string text;
+    std::int64_t number = 0;
+  };
+  const Field* Find(std::string_view key, Type type) const;
+  RecordLine& Put(Field field);
+
+  std::vector<Field> fields_;
+};
+
+}  // namespace varno
+
+#endif  // VARNO_RECORD_RECORD_LINE_H_

@@ -1,0 +1,64 @@
+// Writes the record of the run under way (install_record.h) as it goes:
+// each change the installation notes is appended to the product's journal
+// at once, so that a run that is killed still leaves what it did to be
+// found; Finish folds the journal into the product's record in one atomic
+// replacement. The record is keyed by the product and the destination the
+// user accepts; what happens before that (the destination's directories)
+// waits in memory until then.
+
+#ifndef VARNO_RECORD_RECORD_WRITER_H_
+#define VARNO_RECORD_RECORD_WRITER_H_
+
+#include <string>
+#include <vector>
+
+#include "host/drive_map.h"
+#include "record/install_record.h"
+#include "record/record_store.h"
+#include "session/install_log.h"
+#include "session/session.h"
+
+namespace varno {
+
+class RecordWriter : public InstallLog {
+ public:
+  // `drives` is the run's drive map; `source` the source as the run was
+  // given it. Nothing is noted before Attach.
+  RecordWriter(RecordStore store, DriveMap drives, std::string source);
+  // The session whose script names the product, and whose host gives the
+  // host paths.
+  void Attach(Session& session);
+  ~RecordWriter() override;
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+
+  void Note(const InstallEvent& event) override;
+
+  // Ends the run as `state`. Does nothing (and is true) for a run that
+  // changed nothing. False with *error when the record cannot be written;
+  // the journal then stays, to be read in its place.
+  bool Finish(RecordState state, std::string* error);
+
+  // The first failure to append to the journal, or empty.
+  const std::string& problem() const { return problem_; }
+  // The record's stem, once known.
+  const std::string& stem() const { return stem_; }
+
+ private:
+  bool Open(const std::string& destination);
+  void Append(const std::string& text);
+  void AddDrive(const std::string& systemPath);
+
+  RecordStore store_;
+  Session* session_ = nullptr;
+  DriveMap drives_;
+  InstallRecord run_;
+  std::vector<RecordedEvent> waiting_;  // until the destination is known
+  std::string stem_;
+  int journal_ = -1;
+  std::string problem_;
+};
+
+}  // namespace varno
+
+#endif  // VARNO_RECORD_RECORD_WRITER_H_

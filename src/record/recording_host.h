@@ -1,0 +1,60 @@
+// The host of an installation that is recorded: every call goes on to the
+// real host, and what changes the machine is noted in the log as it
+// succeeds: each directory created, and each file written whole, with its
+// size, time and the SHA-256 of the bytes that went into it. A file counts
+// as written when a temporary is renamed over its target, which is how
+// every file is copied (profiles are noted by what they are given, and a
+// file made in place is only ever a probe that is deleted again).
+//
+// The digest is taken from the bytes on their way through Write; bytes the
+// host copies itself (CopyRange) are read back from the new file, which
+// the page cache still holds. A file written out of order (after a Seek)
+// is read back whole when it is closed.
+
+#ifndef VARNO_RECORD_RECORDING_HOST_H_
+#define VARNO_RECORD_RECORDING_HOST_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "host/forwarding_host.h"
+#include "record/sha256.h"
+#include "session/install_log.h"
+
+namespace varno {
+
+class RecordingHost : public ForwardingHost {
+ public:
+  RecordingHost(Host& target, InstallLog& log) : ForwardingHost(target), log_(log) {}
+
+  HostError Close(int handle) override;
+  HostError Write(int handle, const void* buffer, std::size_t count, std::size_t* done) override;
+  HostError CopyRange(int from, int to, std::size_t count, std::size_t* done) override;
+  HostError Seek(int handle, std::int64_t offset, SeekOrigin origin,
+                 std::int64_t* position) override;
+  HostError Delete(std::string_view path) override;
+  HostError Rename(std::string_view from, std::string_view to) override;
+  HostError CreateDirectory(std::string_view path) override;
+  HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
+
+ private:
+  // A file open for writing.
+  struct Writing {
+    std::string path;  // the temporary's name
+    Sha256 digest;
+    std::uint64_t written = 0;  // bytes taken in order from the start
+    bool inOrder = true;        // false after a Seek: read back at Close
+  };
+
+  // Hashes `count` bytes of the open file from `offset` by reading them.
+  bool ReadBack(int handle, std::uint64_t offset, std::uint64_t count, Sha256& digest);
+
+  InstallLog& log_;
+  std::map<int, Writing> writing_;
+  std::map<std::string, InstallEvent> closed_;  // complete temporaries, by their path
+};
+
+}  // namespace varno
+
+#endif  // VARNO_RECORD_RECORDING_HOST_H_

@@ -1,0 +1,45 @@
+// What an installation does, as it does it, for the installation record:
+// the phases and the host note each change they make to the machine, and a
+// log (the record's writer, or none) keeps it. Paths of the drives are the
+// system's paths, in the script's code page; desktop paths are the host's.
+
+#ifndef VARNO_SESSION_INSTALL_LOG_H_
+#define VARNO_SESSION_INSTALL_LOG_H_
+
+#include <cstdint>
+#include <string>
+
+namespace varno {
+
+struct InstallEvent {
+  enum class Kind {
+    kDestination,     // the destination the user accepted (`path`)
+    kDirectory,       // a directory that the installation created
+    kFile,            // a file written whole: `size`, `modified`, `sha256`
+    kProfileCreated,  // a profile file that did not exist
+    kProfileEntry,    // `group`, `key`, `value` added to the profile `path`
+    kDesktopFile,     // a desktop entry, menu or icon file written (host path)
+    kDesktopFolder,   // a folder on the desktop that the installation created (host path)
+    kProgram,         // the program started at the end, with `parameters`
+  };
+  Kind kind = Kind::kFile;
+  std::string path;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // seconds since the epoch
+  std::string sha256;         // lower-case hex
+  std::string group, key, value;
+  bool lineExisted = false;  // a profile entry: its key stood there with no value
+  bool groupAdded = false;   // a profile entry: its group header was added with it,
+  bool separatorAdded = false;  // after a blank line added before it
+  std::string parameters;
+};
+
+class InstallLog {
+ public:
+  virtual ~InstallLog() = default;
+  virtual void Note(const InstallEvent& event) = 0;
+};
+
+}  // namespace varno
+
+#endif  // VARNO_SESSION_INSTALL_LOG_H_
