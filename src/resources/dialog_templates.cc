@@ -89,6 +89,14 @@ constexpr ControlTemplate kProgress[] = {
     {2, ControlKind::kPushButton, "Cancel", 203, 25, 41, 14, kDefault},
 };
 
+// Progress of an uninstallation.
+constexpr ControlTemplate kRemoval[] = {
+    {kNoControlId, ControlKind::kStatic, "Removing:", 5, 42, 55, 8, kAlignRight},
+    {116, ControlKind::kStatic, "", 61, 42, 211, 8, kAlignLeft},
+    {1000, ControlKind::kUserButton, "", 12, 6, 257, 14, 0},
+    {2, ControlKind::kPushButton, "Cancel", 120, 25, 41, 14, kDefault},
+};
+
 // Overwrite question.
 constexpr ControlTemplate kOverwrite[] = {
     {100, ControlKind::kStatic, "File %s already exists.  Do you want to overwrite it ?", 10, 20,
@@ -106,6 +114,7 @@ constexpr DialogTemplate kDialogs[] = {
     {500, "Drive Problem", 75, 61, 250, 98, true, kDriveProblem},
     {700, "Install", 21, 13, 339, 154, false, kComponents},
     {800, "Install", 81, 82, 281, 62, true, kProgress},
+    {810, "Uninstall", 81, 82, 281, 62, true, kRemoval},
     {5000, "Install", 12, 29, 262, 64, true, kOverwrite},
 };
 

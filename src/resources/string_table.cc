@@ -35,6 +35,12 @@ constexpr StringEntry kStrings[] = {
     {60, "Please verify that the %s is in drive %c.  Click OK to continue, or Cancel to change "
          "disk location."},
     {118, "Are you sure you want to exit the %s Installation?"},
+    // Taking an installation back (varno --uninstall).
+    {900, "Uninstall"},
+    {901, "Remove %s from %?  This takes away what its installation made: %s.  What was "
+          "changed since stays."},
+    {902, "%s was removed."},
+    {903, "%s was removed, but for what was changed since or could not be taken away:"},
     {1000, "Error !"},
     {1001, "Warning !"},
     {3004, "Can't open file: %."},

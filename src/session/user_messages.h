@@ -21,6 +21,10 @@ constexpr std::uint32_t UM_REMOVECOMMENT = WM_USER + 2;
 constexpr std::uint32_t UM_PROGRESS = WM_USER + 1;
 constexpr std::uint32_t UM_COPYNEXT = WM_USER + 2;
 
+// The uninstallation's progress dialog (shell/uninstall_command.cc): take
+// the next recorded changes back.
+constexpr std::uint32_t UM_REMOVENEXT = WM_USER + 2;
+
 // The desktop-object question (desktop/workplace.cc): the user accepted.
 constexpr std::uint32_t UM_ACCEPTOBJECTS = WM_USER + 2;
 

@@ -70,6 +70,24 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       auto v = TakeValue(arg, "--source", argc, argv, &i, error);
       if (!v) return false;
       source = *v;
+    } else if (IsOption(arg, "--list")) {
+      out->list = true;
+      // The name is optional: the next argument when it is no option.
+      if (arg.size() > 6) {
+        out->listName = std::string(arg.substr(7));
+      } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+        out->listName = argv[++i];
+      }
+    } else if (IsOption(arg, "--uninstall")) {
+      auto v = TakeValue(arg, "--uninstall", argc, argv, &i, error);
+      if (!v) return false;
+      if (v->empty()) {
+        *error = "--uninstall needs the name of an installed product";
+        return false;
+      }
+      out->uninstallName = *v;
+    } else if (arg == "--yes") {
+      out->yes = true;
     } else if (IsOption(arg, "--codepage")) {
       auto v = TakeValue(arg, "--codepage", argc, argv, &i, error);
       if (!v) return false;
@@ -145,6 +163,14 @@ Options:
                       437, 850, 852, 857, 860, 861, 863, 865, 866 or 1252
                       (default 850)
   --verbose           silent: print every dialog answered
+  --list [NAME]       list the recorded installations, or show what the
+                      installation NAME made (a product name, or its
+                      destination such as C:\TALLYBRD)
+  --uninstall NAME    take back the installation NAME: the files, folders,
+                      desktop entries and profile entries it made, but for
+                      what was changed since
+  --yes               --uninstall without asking (needed with --frontend
+                      silent unless a response file answers box 901)
   --help              this text
   --version           the version
 
@@ -153,6 +179,13 @@ Exit status:
   0  the installation did not complete (no script, left by the user, failed)
   1  the window system or the main window could not be set up
   2  a usage error on the command line
+With --uninstall: 0 everything was removed, 1 something was kept or could
+not be removed (or nothing was, or NAME is not installed), 2 a usage error
+or a NAME that means several installations. With --list: 0, or 1 when NAME
+is not recorded.
+
+Installations are recorded in $XDG_STATE_HOME/varno/installed/ (by default
+~/.local/state/varno/installed/).
 )";
 }
 

@@ -25,6 +25,10 @@ struct CommandLine {
   bool version = false;
   std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR, in order
   int codePage = 0;  // --codepage N; 0: the default
+  bool list = false;          // --list [NAME]
+  std::string listName;       // its NAME, empty for all
+  std::string uninstallName;  // --uninstall NAME; empty: install
+  bool yes = false;           // --yes: uninstall without asking
   std::string sourceDirectory;  // empty: none named
 };
 

@@ -19,6 +19,7 @@
 #include "record/record_writer.h"
 #include "record/recording_host.h"
 #include "shell/program.h"
+#include "shell/record_commands.h"
 #include "text/code_page.h"
 
 #ifndef VARNO_VERSION
@@ -55,6 +56,25 @@ FrontEndOptions FrontEndOptionsOf(const CommandLine& line) {
   return options;
 }
 
+// varno --uninstall NAME, through the front end the options choose.
+int Uninstall(const CommandLine& line, const RecordStore& records, int argc, char** argv) {
+  FrontEndOptions options = FrontEndOptionsOf(line);
+  if (options.kind == FrontEndKind::kSilent && !line.yes && line.responseFile.empty()) {
+    return UsageError("--uninstall with --frontend silent needs --yes, or a response file "
+                      "that answers box 901");
+  }
+  FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
+  if (!frontEnd.ui) {
+    std::cerr << "varno: " << frontEnd.error << "\n";
+    return frontEnd.failure == FrontEndFailure::kWindowSystem ? kWindowSystemError : kUsageError;
+  }
+  if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";
+  // What the uninstallation shows is UTF-8 already.
+  frontEnd.ui->SetCodePage(CodePage::Utf8());
+  return UninstallInstallation(*frontEnd.ui, records, line.uninstallName, line.yes, std::cout,
+                               std::cerr);
+}
+
 int Main(int argc, char** argv) {
   CommandLine line;
   std::string error;
@@ -67,6 +87,10 @@ int Main(int argc, char** argv) {
     std::cout << "varno " << VARNO_VERSION << "\n";
     return 0;
   }
+
+  const RecordStore records(DefaultRecordDirectory());
+  if (line.list) return ListInstallations(records, line.listName, std::cout, std::cerr);
+  if (!line.uninstallName.empty()) return Uninstall(line, records, argc, argv);
 
   std::string cwd = WorkingDirectory();
   DriveMap drives = DriveMap::WithDefaultDriveC();
@@ -100,7 +124,7 @@ int Main(int argc, char** argv) {
   ui->SetCodePage(*codePage);
   // What the installation changes goes into its record as it happens: the
   // host notes the files and directories, the phases the rest.
-  RecordWriter record(RecordStore(DefaultRecordDirectory()), drives, source);
+  RecordWriter record(records, drives, source);
   PosixHost host(std::move(drives));
   host.SetCodePage(*codePage);
   // Names without a drive (the script when no source is named, a disk

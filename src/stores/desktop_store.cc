@@ -107,12 +107,6 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
          EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-bool MakeDirectories(const std::string& path) {
-  std::error_code error;
-  fs::create_directories(path, error);
-  return fs::is_directory(path, error);
-}
-
 // Writes the file through a temporary beside it, so that a reader never
 // sees half of it and a failure leaves the earlier file.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode) {
@@ -329,11 +323,26 @@ bool XdgDesktopStore::Write(const std::string& path, std::string_view bytes, mod
 }
 
 bool XdgDesktopStore::MakeFolder(const std::string& path) {
+  // Each level made inside one of the user's directories is noted, top
+  // down; the directories themselves are the user's.
+  auto inside = [this](const std::string& level) {
+    for (const std::string* base : {&dirs_.desktop, &dirs_.dataHome, &dirs_.configHome}) {
+      if (!base->empty() && level.size() > base->size() + 1 &&
+          level.compare(0, base->size(), *base) == 0 && level[base->size()] == '/') {
+        return true;
+      }
+    }
+    return false;
+  };
   std::error_code error;
-  const bool existed = fs::is_directory(path, error);
-  if (!MakeDirectories(path)) return false;
-  if (!existed) written_.push_back(DesktopWrite{path, true});
-  return true;
+  for (std::size_t slash = 1; slash <= path.size(); ++slash) {
+    if (slash != path.size() && path[slash] != '/') continue;
+    const std::string level = path.substr(0, slash);
+    if (fs::is_directory(level, error)) continue;
+    if (!fs::create_directory(level, error) && !fs::is_directory(level, error)) return false;
+    if (inside(level)) written_.push_back(DesktopWrite{level, true});
+  }
+  return fs::is_directory(path, error);
 }
 
 std::string XdgDesktopStore::PrepareIcon(std::string_view systemPath, std::string_view slug) {
@@ -353,7 +362,7 @@ std::string XdgDesktopStore::PrepareIcon(std::string_view systemPath, std::strin
   if (!png) return {};
   std::string directory = dirs_.dataHome + "/varno/icons";
   std::string target = directory + "/" + std::string(slug) + ".png";
-  if (!MakeDirectories(directory) || !Write(target, *png, 0644)) return {};
+  if (!MakeFolder(directory) || !Write(target, *png, 0644)) return {};
   return target;
 }
 
@@ -385,9 +394,9 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
   if (exists && (flags & kCreateReplaceIfExists) == 0) return 0;
 
   if (!MakeFolder(folder.desktopDir)) return 0;
-  if (!MakeDirectories(dirs_.dataHome + "/desktop-directories") ||
-      !MakeDirectories(dirs_.configHome + "/menus/applications-merged") ||
-      !MakeDirectories(dirs_.dataHome + "/applications")) {
+  if (!MakeFolder(dirs_.dataHome + "/desktop-directories") ||
+      !MakeFolder(dirs_.configHome + "/menus/applications-merged") ||
+      !MakeFolder(dirs_.dataHome + "/applications")) {
     return 0;
   }
   // Replacing a folder drops the launchers it held before.

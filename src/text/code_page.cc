@@ -101,7 +101,17 @@ const CodePage& CodePage::Default() {
   return *page;
 }
 
+const CodePage& CodePage::Utf8() {
+  static const CodePage page = [] {
+    CodePage utf8(65001);
+    utf8.identity_ = true;
+    return utf8;
+  }();
+  return page;
+}
+
 std::string CodePage::ToUtf8(std::string_view bytes) const {
+  if (identity_) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (char b : bytes) {
@@ -116,6 +126,10 @@ std::string CodePage::ToUtf8(std::string_view bytes) const {
 }
 
 std::string CodePage::FromUtf8(std::string_view utf8, bool* complete) const {
+  if (identity_) {
+    if (complete) *complete = true;
+    return std::string(utf8);
+  }
   std::string out;
   out.reserve(utf8.size());
   bool all = true;

@@ -41,6 +41,10 @@ class CodePage {
   // The default code page, loaded on first use.
   static const CodePage& Default();
 
+  // Text that is UTF-8 already (what varno itself composes from records):
+  // it passes both ways unchanged. No script is read in it.
+  static const CodePage& Utf8();
+
   int number() const { return number_; }
 
   // Whether the byte stands for a character of the code page (false for the
@@ -59,6 +63,7 @@ class CodePage {
   explicit CodePage(int number) : number_(number) {}
 
   int number_;
+  bool identity_ = false;
   std::array<char32_t, 256> toUnicode_{};
   std::array<bool, 256> defined_{};
   std::unordered_map<char32_t, char> fromUnicode_;

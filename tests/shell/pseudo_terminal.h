@@ -62,6 +62,10 @@ class Terminal {
     }
   }
   void Type(const std::string& keys) { (void)!write(fd_, keys.data(), keys.size()); }
+  // Ends the program with `signal`, as a crash or `kill -9` would.
+  void Kill(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
   int Wait() {
     // Drain what is left so the program never blocks on a full terminal.
     char buffer[4096];

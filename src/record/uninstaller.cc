@@ -1,0 +1,251 @@
+#include "record/uninstaller.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/dos_path.h"
+#include "host/drive_map.h"
+#include "record/sha256.h"
+#include "stores/profile_store.h"
+
+namespace varno {
+namespace {
+
+using Kind = InstallEvent::Kind;
+
+// The marks the desktop store puts in every file it writes.
+constexpr std::string_view kDesktopMark = "X-Varno-";
+
+bool ReadHostFile(const std::string& path, std::size_t limit, std::string* bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    return false;
+  }
+  bytes->clear();
+  char buffer[65536];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes->append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return got == 0;
+}
+
+bool IsBlankText(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+RemovalSize SizeOfRemoval(const InstallRecord& record) {
+  RemovalSize size;
+  for (const RecordedEvent& e : record.events) {
+    switch (e.event.kind) {
+      case Kind::kFile:
+        ++size.files;
+        size.bytes += e.event.size;
+        break;
+      case Kind::kDirectory: ++size.directories; break;
+      case Kind::kDesktopFile:
+      case Kind::kDesktopFolder: ++size.desktopItems; break;
+      case Kind::kProfileEntry: ++size.profileEntries; break;
+      default: break;
+    }
+  }
+  return size;
+}
+
+Uninstaller::Uninstaller(InstallRecord record, XdgDirectories user)
+    : record_(std::move(record)), user_(std::move(user)), next_(record_.events.size()) {
+  std::string error;
+  codePage_ = CodePage::Load(record_.header.codePage, &error);
+  DriveMap drives;
+  for (const RecordDrive& d : record_.header.drives) {
+    drives.Set(DriveNumber(d.letter), d.hostDirectory);
+  }
+  host_ = std::make_unique<PosixHost>(std::move(drives));
+  host_->SetCodePage(codePage_ ? *codePage_ : CodePage::Default());
+}
+
+std::string Uninstaller::Shown(const RecordedEvent& e) const {
+  const bool onDrive = e.event.kind != Kind::kDesktopFile && e.event.kind != Kind::kDesktopFolder;
+  std::string shown = onDrive ? (codePage_ ? *codePage_ : CodePage::Default()).ToUtf8(e.event.path)
+                              : e.event.path;
+  if (e.event.kind == Kind::kProfileEntry) {
+    const CodePage& page = codePage_ ? *codePage_ : CodePage::Default();
+    shown += " [" + page.ToUtf8(e.event.group) + "] " + page.ToUtf8(e.event.key);
+  }
+  return shown;
+}
+
+std::string Uninstaller::Next() const {
+  if (next_ == 0) return {};
+  return Shown(record_.events[next_ - 1]);
+}
+
+void Uninstaller::Fail(const RecordedEvent& e, const std::string& why) {
+  failed_.push_back(Shown(e) + ": " + why);
+  failedEvents_.push_back(e);
+}
+
+void Uninstaller::Step() {
+  if (next_ == 0) return;
+  const RecordedEvent& e = record_.events[--next_];
+  switch (e.event.kind) {
+    case Kind::kFile: RemoveFile(e); break;
+    case Kind::kDirectory: RemoveDirectory(e); break;
+    case Kind::kProfileEntry: RemoveProfileEntry(e); break;
+    case Kind::kProfileCreated: RemoveProfileIfEmpty(e); break;
+    case Kind::kDesktopFile: RemoveDesktopFile(e); break;
+    case Kind::kDesktopFolder: RemoveDesktopFolder(e); break;
+    case Kind::kDestination:
+    case Kind::kProgram: break;  // nothing stays of them
+  }
+}
+
+void Uninstaller::RemoveFile(const RecordedEvent& e) {
+  Host& host = *host_;
+  int handle = -1;
+  HostError error = host.Open(e.event.path, OpenMode::kReadOnly, &handle);
+  if (error == HostError::kFileNotFound || error == HostError::kPathNotFound) return;  // gone
+  if (error != HostError::kNone) return Fail(e, HostErrorName(error));
+  Sha256 digest;
+  std::uint64_t size = 0;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    std::size_t got = 0;
+    error = host.Read(handle, buffer.data(), buffer.size(), &got);
+    if (error != HostError::kNone || got == 0) break;
+    digest.Update(buffer.data(), got);
+    size += got;
+  }
+  host.Close(handle);
+  if (error != HostError::kNone) return Fail(e, HostErrorName(error));
+  if (size != e.event.size || digest.HexDigest() != e.event.sha256) {
+    kept_.push_back(Shown(e) + ": changed since it was installed");
+    return;
+  }
+  // A read-only file (as copies of read-only source files are) goes too:
+  // it was installed so.
+  error = host.Delete(e.event.path);
+  if (error != HostError::kNone && error != HostError::kFileNotFound) {
+    return Fail(e, HostErrorName(error));
+  }
+  ++removed_;
+}
+
+void Uninstaller::RemoveDirectory(const RecordedEvent& e) {
+  Host& host = *host_;
+  if (!host.IsDirectory(e.event.path)) return;  // gone
+  const HostError error = host.RemoveDirectory(e.event.path);
+  if (error == HostError::kNone) {
+    ++removed_;
+  } else if (error == HostError::kAccessDenied) {
+    kept_.push_back(Shown(e) + ": not empty, so it stays");
+  } else {
+    Fail(e, HostErrorName(error));
+  }
+}
+
+void Uninstaller::RemoveProfileEntry(const RecordedEvent& e) {
+  // Opening would make a missing profile.
+  if (!host_->IsFile(e.event.path)) return;
+  ProfileOpenError openError;
+  std::unique_ptr<Profile> profile = Profile::Open(*host_, e.event.path, &openError);
+  if (!profile) {
+    if (openError == ProfileOpenError::kDirectoryMissing) return;  // gone with its directory
+    return Fail(e, "the profile cannot be opened");
+  }
+  std::optional<std::string> value = profile->Find(e.event.group, e.event.key);
+  if (!value) return;  // taken out already
+  if (*value != e.event.value) {
+    kept_.push_back(Shown(e) + ": changed since it was installed");
+    return;
+  }
+  const bool ok = e.event.lineExisted
+                      ? profile->WriteString(e.event.group, e.event.key, "")
+                      : profile->RemoveString(e.event.group, e.event.key, e.event.groupAdded,
+                                              e.event.separatorAdded);
+  if (!ok) return Fail(e, "the profile cannot be written");
+  ++removed_;
+}
+
+void Uninstaller::RemoveProfileIfEmpty(const RecordedEvent& e) {
+  std::string bytes;
+  if (!ReadWholeFile(*host_, e.event.path, &bytes)) return;  // gone
+  // A profile the installation made goes when nothing is left in it; what
+  // someone else wrote there keeps it.
+  if (!IsBlankText(bytes)) return;
+  const HostError error = host_->Delete(e.event.path);
+  if (error != HostError::kNone && error != HostError::kFileNotFound) {
+    return Fail(e, HostErrorName(error));
+  }
+  ++removed_;
+}
+
+bool Uninstaller::InUserDirectories(const std::string& path) const {
+  if (path.find("/../") != std::string::npos || path.find("/./") != std::string::npos) return false;
+  for (const std::string* base : {&user_.desktop, &user_.dataHome, &user_.configHome}) {
+    if (!base->empty() && path.size() > base->size() + 1 && path.compare(0, base->size(), *base) == 0 &&
+        path[base->size()] == '/') {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Uninstaller::RemoveDesktopFile(const RecordedEvent& e) {
+  const std::string& path = e.event.path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return;  // gone
+  if (!InUserDirectories(path) || !S_ISREG(st.st_mode)) {
+    return Fail(e, "not a file of the user's desktop directories");
+  }
+  // An icon the store converted is ours by its place; every other file by
+  // the marks the store writes in it.
+  const std::string icons = user_.dataHome + "/varno/icons/";
+  if (path.compare(0, icons.size(), icons) != 0) {
+    std::string text;
+    if (!ReadHostFile(path, 1 << 20, &text) || text.find(kDesktopMark) == std::string::npos) {
+      kept_.push_back(Shown(e) + ": no longer carries the installer's marks");
+      return;
+    }
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(e, std::strerror(errno));
+  ++removed_;
+}
+
+void Uninstaller::RemoveDesktopFolder(const RecordedEvent& e) {
+  const std::string& path = e.event.path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return;  // gone
+  if (!InUserDirectories(path) || !S_ISDIR(st.st_mode)) {
+    return Fail(e, "not a folder of the user's desktop directories");
+  }
+  if (::rmdir(path.c_str()) == 0) {
+    ++removed_;
+  } else if (errno == ENOTEMPTY || errno == EEXIST) {
+    kept_.push_back(Shown(e) + ": not empty, so it stays");
+  } else {
+    Fail(e, std::strerror(errno));
+  }
+}
+
+InstallRecord Uninstaller::Remaining() const {
+  InstallRecord remaining;
+  remaining.header = record_.header;
+  remaining.events.assign(record_.events.begin(),
+                          record_.events.begin() + static_cast<std::ptrdiff_t>(next_));
+  // Failed ones in the order they were made.
+  for (auto it = failedEvents_.rbegin(); it != failedEvents_.rend(); ++it) {
+    remaining.events.push_back(*it);
+  }
+  return remaining;
+}
+
+}  // namespace varno

@@ -1,0 +1,86 @@
+// Takes back what a recorded installation made, newest first: each file
+// whose content is still what was written (one changed since is kept and
+// said), each directory it created once it is empty, the desktop files and
+// folders that carry the installer's marks, and each profile entry whose
+// value is still the one written (the rest of the profile stays byte for
+// byte). Nothing else is touched: drive paths go through a host of the
+// record's drives, so nothing outside them is reached, and desktop paths
+// are taken only inside the user's XDG directories, never through a link.
+//
+// The work goes one recorded change at a time (Step), so that a front end
+// shows progress and can stop between two.
+
+#ifndef VARNO_RECORD_UNINSTALLER_H_
+#define VARNO_RECORD_UNINSTALLER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/posix_host.h"
+#include "record/install_record.h"
+#include "stores/desktop_store.h"
+#include "text/code_page.h"
+
+namespace varno {
+
+// What a record says will go, for the question before.
+struct RemovalSize {
+  int files = 0;
+  std::uint64_t bytes = 0;
+  int directories = 0;
+  int desktopItems = 0;
+  int profileEntries = 0;
+};
+RemovalSize SizeOfRemoval(const InstallRecord& record);
+
+class Uninstaller {
+ public:
+  Uninstaller(InstallRecord record, XdgDirectories user);
+
+  // Whether there is more to do, and a short name of what comes next (for
+  // the progress shown).
+  bool Done() const { return next_ == 0; }
+  std::string Next() const;
+  std::size_t total() const { return record_.events.size(); }
+  std::size_t done() const { return record_.events.size() - next_; }
+
+  // Takes back the next change.
+  void Step();
+
+  // What stayed because someone changed it, or that could not be removed,
+  // one line each ("C:\TALLYBRD\README.TXT: changed since it was installed").
+  const std::vector<std::string>& kept() const { return kept_; }
+  const std::vector<std::string>& failed() const { return failed_; }
+  int removed() const { return removed_; }
+
+  // The record of what is still there: the changes not yet taken back and
+  // those that failed (kept ones are the user's now).
+  InstallRecord Remaining() const;
+
+ private:
+  void RemoveFile(const RecordedEvent& e);
+  void RemoveDirectory(const RecordedEvent& e);
+  void RemoveProfileEntry(const RecordedEvent& e);
+  void RemoveProfileIfEmpty(const RecordedEvent& e);
+  void RemoveDesktopFile(const RecordedEvent& e);
+  void RemoveDesktopFolder(const RecordedEvent& e);
+  // A desktop path inside one of the user's directories.
+  bool InUserDirectories(const std::string& path) const;
+  void Fail(const RecordedEvent& e, const std::string& why);
+  std::string Shown(const RecordedEvent& e) const;
+
+  InstallRecord record_;
+  XdgDirectories user_;
+  std::unique_ptr<CodePage> codePage_;
+  std::unique_ptr<PosixHost> host_;
+  std::size_t next_;  // events not yet taken back: [0, next_)
+  std::vector<RecordedEvent> failedEvents_;
+  std::vector<std::string> kept_, failed_;
+  int removed_ = 0;
+};
+
+}  // namespace varno
+
+#endif  // VARNO_RECORD_UNINSTALLER_H_

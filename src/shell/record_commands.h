@@ -1,0 +1,33 @@
+// The commands on the installation records (record/): varno --list shows
+// what was installed, varno --uninstall takes one installation back.
+
+#ifndef VARNO_SHELL_RECORD_COMMANDS_H_
+#define VARNO_SHELL_RECORD_COMMANDS_H_
+
+#include <iosfwd>
+#include <string>
+
+#include "window/window_system.h"
+
+namespace varno {
+
+class RecordStore;
+
+// Without a name: one line for each recorded installation (the product and
+// its version, the destination, when, and how it ended, separated by
+// tabs). With one: what the records NAME matches hold. 0, or 1 when no
+// record matches NAME.
+int ListInstallations(const RecordStore& store, const std::string& name, std::ostream& out,
+                      std::ostream& err);
+
+// Takes back the installation NAME means, asking through `ui` first unless
+// `confirmed`, with its progress in a dialog and a summary at the end; what
+// was kept is also printed to `out`, one line each. 0 when everything went,
+// 1 when something was kept or failed, the user said no, or nothing is
+// installed under NAME; 2 when NAME means several installations.
+int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const std::string& name,
+                          bool confirmed, std::ostream& out, std::ostream& err);
+
+}  // namespace varno
+
+#endif  // VARNO_SHELL_RECORD_COMMANDS_H_

@@ -1,0 +1,207 @@
+// varno --uninstall NAME: the question, the removal in dialog 810 (one
+// recorded change after another, posted to itself so that the dialog
+// stays alive and can be cancelled between two), and the summary.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/posix_host.h"
+#include "record/record_store.h"
+#include "record/uninstaller.h"
+#include "resources/resources.h"
+#include "session/message_text.h"
+#include "session/messages.h"
+#include "session/session.h"
+#include "session/user_messages.h"
+#include "shell/record_commands.h"
+#include "transfer/progress_bar.h"
+
+namespace varno {
+namespace {
+
+constexpr std::uint16_t kRemovalDialog = 810;
+constexpr std::uint16_t kRemovingField = 116;
+constexpr std::uint16_t kRemovalBar = 1000;
+constexpr std::uint16_t kRemovalCancel = 2;
+
+constexpr std::uint16_t kStringCaption = 900;
+constexpr std::uint16_t kStringQuestion = 901;
+constexpr std::uint16_t kStringRemoved = 902;
+constexpr std::uint16_t kStringRemovedButKept = 903;
+
+// Work done between two looks at the user: a few changes, or one large
+// file (each file is read whole to see that it is unchanged).
+constexpr int kStepsPerSlice = 16;
+
+std::string KiB(std::uint64_t bytes) { return std::to_string((bytes + 1023) / 1024) + "K"; }
+
+// "11 files (33K), 5 directories, 7 desktop files and folders and 4 profile
+// entries".
+std::string WhatGoes(const RemovalSize& size) {
+  std::vector<std::string> parts;
+  auto count = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  if (size.files > 0) parts.push_back(count(size.files, "file", "files") + " (" + KiB(size.bytes) + ")");
+  if (size.directories > 0) parts.push_back(count(size.directories, "directory", "directories"));
+  if (size.desktopItems > 0) {
+    parts.push_back(count(size.desktopItems, "desktop file or folder", "desktop files and folders"));
+  }
+  if (size.profileEntries > 0) {
+    parts.push_back(count(size.profileEntries, "profile entry", "profile entries"));
+  }
+  if (parts.empty()) return "nothing";
+  std::string text = parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    text += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  }
+  return text;
+}
+
+class RemovalDialog : public WindowProcedure {
+ public:
+  RemovalDialog(Session& session, Uninstaller& uninstaller)
+      : session_(session), uninstaller_(uninstaller) {}
+
+  MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
+    WindowSystem& ui = session_.ui;
+    switch (msg) {
+      case WM_INITDLG:
+        CenterDialog(session_, dialog);
+        ui.ShowWindow(dialog, true);
+        ui.Post(dialog, UM_REMOVENEXT);
+        return 1;
+      case UM_REMOVENEXT:
+        for (int i = 0; i < kStepsPerSlice && !uninstaller_.Done(); ++i) {
+          ui.SetWindowText(ui.ControlOf(dialog, kRemovingField), uninstaller_.Next());
+          uninstaller_.Step();
+        }
+        ui.NoteDialogProgress(dialog, kStepsPerSlice);
+        if (Hwnd bar = ui.ControlOf(dialog, kRemovalBar)) {
+          ui.InvalidateWindow(bar);
+          ui.UpdateWindow(bar);
+        }
+        if (uninstaller_.Done()) {
+          ui.DismissDialog(dialog, 1);
+        } else {
+          ui.Post(dialog, UM_REMOVENEXT);
+        }
+        return 0;
+      case WM_CONTROL:
+        if (LowWord(mp1) == kRemovalBar && HighWord(mp1) == BN_PAINT && mp2 != 0) {
+          const auto* button = reinterpret_cast<const UserButton*>(mp2);
+          if (std::unique_ptr<Painter> painter = ui.GetPainter(button->button)) {
+            const Rect r = ui.WindowRect(button->button);
+            PaintProgressBar(*painter, Rect{0, 0, r.Width(), r.Height()},
+                             static_cast<std::int64_t>(uninstaller_.done()),
+                             static_cast<std::int64_t>(uninstaller_.total()));
+          }
+          return 0;
+        }
+        return ui.DefaultProc(dialog, msg, mp1, mp2);
+      case WM_COMMAND:
+        if (LowWord(mp1) == kRemovalCancel) ui.DismissDialog(dialog, 0);
+        return 0;
+      default:
+        return ui.DefaultProc(dialog, msg, mp1, mp2);
+    }
+  }
+
+ private:
+  Session& session_;
+  Uninstaller& uninstaller_;
+};
+
+int Box(WindowSystem& ui, std::uint16_t id, std::string text, MessageButtons buttons,
+        MessageIcon icon) {
+  MessageBoxSpec box;
+  box.caption = StringOrEmpty(kStringCaption);
+  box.text = std::move(text);
+  box.buttons = buttons;
+  box.icon = icon;
+  box.textId = id;
+  return ui.MessageBox(0, box);
+}
+
+}  // namespace
+
+int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const std::string& name,
+                          bool confirmed, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> problems;
+  const std::vector<StoredRecord> records = store.List(&problems);
+  for (const std::string& problem : problems) err << "varno: warning: " << problem << "\n";
+  const std::vector<const StoredRecord*> found = MatchRecords(records, name);
+  if (found.empty()) {
+    err << "varno: '" << name << "' is not installed (varno --list shows what is)\n";
+    return 1;
+  }
+  if (found.size() > 1) {
+    err << "varno: '" << name << "' names " << found.size()
+        << " installations; name one by its record:\n";
+    for (const StoredRecord* stored : found) {
+      const RecordHeader& h = stored->record.header;
+      std::string ignored;
+      std::unique_ptr<CodePage> page = CodePage::Load(h.codePage, &ignored);
+      const CodePage& codePage = page ? *page : CodePage::Default();
+      err << "  " << stored->stem << "  " << codePage.ToUtf8(h.product) << " at "
+          << codePage.ToUtf8(h.destination) << "\n";
+    }
+    return 2;
+  }
+  const StoredRecord& stored = *found[0];
+  const RecordHeader& header = stored.record.header;
+  std::string ignored;
+  std::unique_ptr<CodePage> loaded = CodePage::Load(header.codePage, &ignored);
+  const CodePage& page = loaded ? *loaded : CodePage::Default();
+  const std::string product = page.ToUtf8(header.product);
+
+  if (!confirmed) {
+    std::string question = FormatName(StringOrEmpty(kStringQuestion), product, kMessageTextBytes);
+    const std::string destination = page.ToUtf8(header.destination);
+    question = PutInArgument(question, destination.c_str(), kMessageTextBytes);
+    question = FormatName(question, WhatGoes(SizeOfRemoval(stored.record)), kMessageTextBytes);
+    if (Box(ui, kStringQuestion, question, MessageButtons::kYesNo, MessageIcon::kQuestion) !=
+        MBID_YES) {
+      err << "varno: nothing was removed\n";
+      return 1;
+    }
+  }
+
+  // The dialog's helpers want a session; its host is never used.
+  PosixHost unused{DriveMap()};
+  Session session(ui, unused);
+  Uninstaller uninstaller(stored.record, XdgDirectories::FromEnvironment());
+  const DialogTemplate* tmpl = FindDialogTemplate(kRemovalDialog);
+  RemovalDialog proc(session, uninstaller);
+  if (tmpl == nullptr || ui.RunDialog(0, *tmpl, proc, nullptr) == -1) {
+    while (!uninstaller.Done()) uninstaller.Step();  // no dialog: the work all the same
+  }
+
+  // What is still installed stays recorded; what the user changed is the
+  // user's now.
+  std::string error;
+  const InstallRecord remaining = uninstaller.Remaining();
+  const bool recorded = remaining.events.empty() ? store.Remove(stored.stem, &error)
+                                                 : store.Write(stored.stem, remaining, &error);
+  if (!recorded) err << "varno: warning: the record could not be updated: " << error << "\n";
+
+  std::vector<std::string> left = uninstaller.kept();
+  left.insert(left.end(), uninstaller.failed().begin(), uninstaller.failed().end());
+  if (!uninstaller.Done()) {
+    left.push_back("the rest: the removal was stopped (varno --uninstall again takes it away)");
+  }
+  for (const std::string& line : left) out << line << "\n";
+  if (left.empty()) {
+    Box(ui, kStringRemoved, FormatName(StringOrEmpty(kStringRemoved), product, kMessageTextBytes),
+        MessageButtons::kOk, MessageIcon::kInformation);
+    return 0;
+  }
+  std::string summary = FormatName(StringOrEmpty(kStringRemovedButKept), product, kMessageTextBytes);
+  for (const std::string& line : left) summary += "\n" + line;
+  Box(ui, kStringRemovedButKept, CutToBuffer(summary, kMessageTextBytes), MessageButtons::kOk,
+      MessageIcon::kExclamation);
+  return 1;
+}
+
+}  // namespace varno

@@ -1,0 +1,164 @@
+// The record's text: its lines read back as written, what is no record
+// line is refused, a line cut short at the end (a killed writer) is passed
+// over, and a later run folds into an earlier one.
+
+#include "record/install_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "record/record_line.h"
+#include "record/record_store.h"
+#include "support/temp_directory.h"
+
+namespace varno {
+namespace {
+
+using Kind = InstallEvent::Kind;
+
+TEST(RecordLineTest, ReadsBackWhatItWritesAndRefusesTheRest) {
+  RecordLine line;
+  line.Set("path", "C:\\TALLY\\\"q\"\n\x01 \xC3\xBC").SetNumber("size", -42).SetBool("yes", true);
+  std::optional<RecordLine> back = RecordLine::Parse(line.Text());
+  ASSERT_TRUE(back) << line.Text();
+  EXPECT_EQ(back->String("path"), "C:\\TALLY\\\"q\"\n\x01 \xC3\xBC");
+  EXPECT_EQ(back->Number("size"), -42);
+  EXPECT_TRUE(back->Bool("yes"));
+  EXPECT_EQ(back->String("size"), "");  // another type reads as missing
+  EXPECT_EQ(RecordLine::Parse("{\"a\": \"\\ud83d\\udc26\"}")->String("a"), "\xF0\x9F\x90\xA6");
+
+  for (const char* bad : {"", "[]", "{\"a\": {\"b\": 1}}", "{\"a\": 1.5}", "{\"a\": 1e3}",
+                          "{\"a\": \"x\"", "{\"a\" \"x\"}", "{\"a\": \"\\q\"}", "{\"a\": \"\\ud800\"}",
+                          "{\"a\": 99999999999999999999}", "{\"a\": nul}", "{\"a\": 1} x",
+                          "{\"a\": \"\xFF\"}"}) {
+    EXPECT_FALSE(RecordLine::Parse(bad)) << bad;
+  }
+}
+
+InstallRecord Sample() {
+  InstallRecord record;
+  record.header.product = "Gr\x81nvogel 1.0";
+  record.header.destination = "C:\\GR\x9ANVOG";
+  record.header.started = "2026-12-25T15:00:00Z";
+  record.header.drives.push_back(RecordDrive{'C', "/tmp/c"});
+  InstallEvent file;
+  file.kind = Kind::kFile;
+  file.path = "C:\\GR\x9ANVOG\\M\x9ASIK.TXT";
+  file.size = 8;
+  file.sha256 = "ab";
+  record.events.push_back(RecordedEvent{file, "/tmp/c/GR\xC3\x9CNVOG/M\xC3\x9CSIK.TXT"});
+  InstallEvent entry;
+  entry.kind = Kind::kProfileEntry;
+  entry.path = "C:\\GR\x9ANVOG\\A.INI";
+  entry.group = "Gr\x81n";
+  entry.key = "Heim";
+  entry.value = "C:\\GR\x9ANVOG";
+  entry.groupAdded = true;
+  record.events.push_back(RecordedEvent{entry, {}});
+  InstallEvent desktop;
+  desktop.kind = Kind::kDesktopFile;
+  desktop.path = "/home/me/.local/share/applications/x.desktop";
+  record.events.push_back(RecordedEvent{desktop, {}});
+  return record;
+}
+
+std::string TextOf(const InstallRecord& record, RecordState end) {
+  std::string text = RecordHeaderText(record.header, CodePage::Default());
+  for (const RecordedEvent& e : record.events) text += RecordEventText(e, CodePage::Default());
+  if (end != RecordState::kRunning) text += RecordEndText(end, "2026-12-25T15:00:09Z");
+  return text;
+}
+
+TEST(InstallRecordTest, ItsTextReadsBackInTheCodePage) {
+  const InstallRecord record = Sample();
+  const std::string text = TextOf(record, RecordState::kCompleted);
+  // The text is UTF-8: ü as two bytes.
+  EXPECT_NE(text.find("\"Gr\xC3\xBCnvogel 1.0\""), std::string::npos) << text;
+  InstallRecord back;
+  std::string error;
+  ASSERT_TRUE(ParseRecordText(text, &back, &error)) << error;
+  EXPECT_EQ(back.header.product, record.header.product);
+  EXPECT_EQ(back.header.destination, record.header.destination);
+  EXPECT_EQ(back.header.state, RecordState::kCompleted);
+  ASSERT_EQ(back.header.drives.size(), 1u);
+  EXPECT_EQ(back.header.drives[0].hostDirectory, "/tmp/c");
+  ASSERT_EQ(back.events.size(), 3u);
+  EXPECT_EQ(back.events[0].event.path, record.events[0].event.path);
+  EXPECT_EQ(back.events[0].hostPath, record.events[0].hostPath);
+  EXPECT_EQ(back.events[0].event.size, 8u);
+  EXPECT_EQ(back.events[1].event.group, "Gr\x81n");
+  EXPECT_TRUE(back.events[1].event.groupAdded);
+  EXPECT_EQ(back.events[2].event.path, record.events[2].event.path);
+}
+
+TEST(InstallRecordTest, AKilledWritersLastLineAndLaterKindsArePassedOver) {
+  const std::string whole = TextOf(Sample(), RecordState::kRunning);
+  InstallRecord back;
+  std::string error;
+  // Cut inside the last line.
+  ASSERT_TRUE(ParseRecordText(whole.substr(0, whole.size() - 10), &back, &error)) << error;
+  EXPECT_EQ(back.events.size(), 2u);
+  EXPECT_EQ(back.header.state, RecordState::kRunning);
+  // A kind of a later version.
+  ASSERT_TRUE(ParseRecordText(whole + "{\"kind\": \"font\", \"path\": \"x\"}\n", &back, &error));
+  EXPECT_EQ(back.events.size(), 3u);
+  // No record at all.
+  EXPECT_FALSE(ParseRecordText("{\"kind\": \"file\", \"path\": \"x\"}\n", &back, &error));
+  EXPECT_FALSE(ParseRecordText(whole.substr(0, 30) + "\n" + whole, &back, &error));
+}
+
+TEST(InstallRecordTest, ALaterRunReplacesWhatItRewroteAndKeepsTheRest) {
+  InstallRecord earlier = Sample();
+  InstallRecord later;
+  later.header = earlier.header;
+  later.header.started = "2026-12-26T10:00:00Z";
+  later.header.drives = {RecordDrive{'D', "/tmp/d"}};
+  InstallEvent rewritten = earlier.events[0].event;
+  rewritten.sha256 = "cd";
+  InstallEvent added;
+  added.kind = Kind::kFile;
+  added.path = "D:\\NEW.TXT";
+  later.events = {RecordedEvent{rewritten, {}}, RecordedEvent{added, {}}};
+  MergeRecord(later, &earlier);
+  ASSERT_EQ(earlier.events.size(), 4u);
+  EXPECT_EQ(earlier.events[0].event.sha256, "cd");
+  EXPECT_EQ(earlier.events[1].event.kind, Kind::kProfileEntry);  // kept as the earlier run wrote it
+  EXPECT_EQ(earlier.events[3].event.path, "D:\\NEW.TXT");
+  EXPECT_EQ(earlier.header.started, "2026-12-26T10:00:00Z");
+  EXPECT_EQ(earlier.header.drives.size(), 2u);
+}
+
+TEST(RecordStoreTest, WritesWholeReadsTheJournalOverTheRecordAndMatchesNames) {
+  testing::TempDirectory dir;
+  RecordStore store(dir / "state/varno/installed");
+  const InstallRecord record = Sample();
+  const std::string stem = RecordStem(record.header.product, record.header.destination);
+  EXPECT_EQ(stem.substr(0, 14), "gr-nvogel-1-0-");
+  EXPECT_EQ(stem, RecordStem(record.header.product, "c:\\gr\x9Anvog"));
+  std::string error;
+  ASSERT_TRUE(store.Write(stem, record, &error)) << error;
+  // A journal a killed run left: read over the record.
+  InstallRecord run;
+  run.header = record.header;
+  InstallEvent file;
+  file.kind = Kind::kFile;
+  file.path = "C:\\GR\x9ANVOG\\LATE.TXT";
+  run.events.push_back(RecordedEvent{file, {}});
+  dir.Write("state/varno/installed/" + stem + ".journal", TextOf(run, RecordState::kRunning));
+  std::vector<std::string> problems;
+  std::vector<StoredRecord> records = store.List(&problems);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(records[0].interrupted);
+  EXPECT_EQ(records[0].record.events.size(), 4u);
+  for (const char* name : {"gr\xC3\xBCnvogel 1.0", "C:\\GR\xC3\x9CNVOG\\", stem.c_str()}) {
+    EXPECT_EQ(MatchRecords(records, name).size(), 1u) << name;
+  }
+  EXPECT_TRUE(MatchRecords(records, "Gr\x81nvogel 1.0").empty());  // the command line is UTF-8
+  ASSERT_TRUE(store.Remove(stem, &error)) << error;
+  EXPECT_TRUE(store.List(&problems).empty());
+}
+
+}  // namespace
+}  // namespace varno

@@ -1,0 +1,131 @@
+// Taking a record back: what is as it was installed goes, what was changed
+// stays and is said, and nothing outside the record's drives and the
+// user's desktop directories is reached, whatever the record says.
+
+#include "record/uninstaller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "record/sha256.h"
+#include "support/host_files.h"
+#include "support/temp_directory.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = InstallEvent::Kind;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
+class UninstallerTest : public ::testing::Test {
+ protected:
+  UninstallerTest() {
+    fs::create_directories(dir_ / "c");
+    user_.desktop = dir_ / "home/Desktop";
+    user_.dataHome = dir_ / "home/data";
+    user_.configHome = dir_ / "home/config";
+    record_.header.drives.push_back(RecordDrive{'C', dir_ / "c"});
+  }
+  void Add(Kind kind, const std::string& path, const std::string& content = {}) {
+    InstallEvent e;
+    e.kind = kind;
+    e.path = path;
+    e.size = content.size();
+    e.sha256 = Sha256Hex(content.data(), content.size());
+    record_.events.push_back(RecordedEvent{e, {}});
+  }
+  void AddEntry(const std::string& profile, const std::string& key, const std::string& value,
+                bool groupAdded) {
+    InstallEvent e;
+    e.kind = Kind::kProfileEntry;
+    e.path = profile;
+    e.group = "App";
+    e.key = key;
+    e.value = value;
+    e.groupAdded = groupAdded;
+    record_.events.push_back(RecordedEvent{e, {}});
+  }
+  Uninstaller Run() {
+    Uninstaller uninstaller(record_, user_);
+    while (!uninstaller.Done()) uninstaller.Step();
+    return uninstaller;
+  }
+
+  testing::TempDirectory dir_;
+  XdgDirectories user_;
+  InstallRecord record_;
+};
+
+TEST_F(UninstallerTest, RemovesWhatIsAsInstalledAndKeepsWhatChanged) {
+  Add(Kind::kDirectory, "C:\\PROG");
+  Add(Kind::kDirectory, "C:\\PROG\\SUB");
+  Add(Kind::kDirectory, "C:\\PROG\\EMPTY");
+  WriteHostFile(dir_ / "c/PROG/SAME.TXT", "as installed");
+  Add(Kind::kFile, "C:\\PROG\\SAME.TXT", "as installed");
+  WriteHostFile(dir_ / "c/PROG/SUB/EDITED.TXT", "edited by the user");
+  Add(Kind::kFile, "C:\\PROG\\SUB\\EDITED.TXT", "as installed");
+  Add(Kind::kFile, "C:\\PROG\\GONE.TXT", "deleted by the user");
+  fs::create_directories(dir_ / "c/PROG/EMPTY");
+  // A profile the installation made, and one that was there.
+  Add(Kind::kProfileCreated, "C:\\PROG\\NEW.INI");
+  WriteHostFile(dir_ / "c/PROG/NEW.INI", "[App]\nHome=C:\\PROG\n");
+  AddEntry("C:\\PROG\\NEW.INI", "Home", "C:\\PROG", true);
+  const std::string theirs = "; theirs\r\n[Other]\r\nx=1\r\n";
+  WriteHostFile(dir_ / "c/OLD.INI", theirs + "\r\n[App]\r\nHome=C:\\PROG\r\nData=mine\r\n");
+  AddEntry("C:\\OLD.INI", "Home", "C:\\PROG", true);
+  record_.events.back().event.separatorAdded = true;
+  AddEntry("C:\\OLD.INI", "Data", "C:\\PROG\\DATA", false);
+
+  const Uninstaller done = Run();
+  EXPECT_FALSE(fs::exists(dir_ / "c/PROG/SAME.TXT"));
+  EXPECT_FALSE(fs::exists(dir_ / "c/PROG/EMPTY"));
+  EXPECT_FALSE(fs::exists(dir_ / "c/PROG/NEW.INI"));
+  EXPECT_EQ(ReadHostFile(dir_ / "c/PROG/SUB/EDITED.TXT"), "edited by the user");
+  EXPECT_EQ(ReadHostFile(dir_ / "c/OLD.INI"), theirs + "\r\n[App]\r\nData=mine\r\n");
+  EXPECT_EQ(done.kept(), (std::vector<std::string>{
+                             "C:\\OLD.INI [App] Data: changed since it was installed",
+                             "C:\\PROG\\SUB\\EDITED.TXT: changed since it was installed",
+                             "C:\\PROG\\SUB: not empty, so it stays",
+                             "C:\\PROG: not empty, so it stays"}));
+  EXPECT_TRUE(done.failed().empty());
+  EXPECT_TRUE(done.Remaining().events.empty());
+}
+
+TEST_F(UninstallerTest, ARecordReachesNothingOutsideItsDrivesAndTheUsersDirectories) {
+  const std::string secret = "secret";
+  WriteHostFile(dir_ / "outside/SECRET.TXT", secret);
+  WriteHostFile(dir_ / "outside/evil.desktop", "[Desktop Entry]\nX-Varno-Object=x\n");
+  fs::create_symlink(dir_ / "outside", dir_ / "c/LINK");
+  fs::create_directories(user_.dataHome + "/applications");
+  fs::create_symlink(dir_ / "outside/evil.desktop", user_.dataHome + "/applications/link.desktop");
+  WriteHostFile(user_.dataHome + "/applications/theirs.desktop", "[Desktop Entry]\nName=x\n");
+  Add(Kind::kFile, "C:\\..\\outside\\SECRET.TXT", secret);
+  Add(Kind::kFile, "C:\\LINK\\SECRET.TXT", secret);
+  Add(Kind::kDirectory, "C:\\LINK");
+  Add(Kind::kDesktopFile, dir_ / "outside/evil.desktop");
+  Add(Kind::kDesktopFile, user_.dataHome + "/../../outside/evil.desktop");
+  Add(Kind::kDesktopFile, user_.dataHome + "/applications/link.desktop");
+  Add(Kind::kDesktopFile, user_.dataHome + "/applications/theirs.desktop");
+  Add(Kind::kDesktopFolder, dir_ / "outside");
+
+  const Uninstaller done = Run();
+  EXPECT_EQ(ReadHostFile(dir_ / "outside/SECRET.TXT"), secret);
+  EXPECT_TRUE(fs::exists(dir_ / "outside/evil.desktop"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "c/LINK"));
+  EXPECT_TRUE(fs::is_symlink(user_.dataHome + "/applications/link.desktop"));
+  EXPECT_TRUE(fs::exists(user_.dataHome + "/applications/theirs.desktop"));
+  // Drive paths that climb or lead out through a link are not there (as
+  // the host sees them); desktop paths outside the user's directories, or
+  // through a link, are refused.
+  EXPECT_EQ(done.removed(), 0);
+  EXPECT_EQ(done.kept().size(), 1u) << ::testing::PrintToString(done.kept());
+  EXPECT_EQ(done.failed().size(), 4u) << ::testing::PrintToString(done.failed());
+  EXPECT_EQ(done.Remaining().events.size(), 4u);
+}
+
+}  // namespace
+}  // namespace varno

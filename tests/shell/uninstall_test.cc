@@ -1,0 +1,203 @@
+// The installation record through the program: the sample product
+// installed, changed a little by hand and uninstalled; a cancelled and a
+// killed installation uninstalled from what their records say.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pseudo_terminal.h"
+#include "support/host_files.h"
+#include "support/run_program.h"
+#include "support/temp_directory.h"
+#include "support/user_directories.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
+// Every file and directory below `root` with its content ("/" for a
+// directory), named from `prefix`, into *tree; the records themselves
+// are left out.
+void Collect(const std::string& root, const std::string& prefix,
+             std::map<std::string, std::string>* tree) {
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string path = prefix + fs::relative(e.path(), root).string();
+    if (path.find(".local/state") != std::string::npos) continue;
+    (*tree)[path] = e.is_directory() && !e.is_symlink() ? "/" : ReadHostFile(e.path());
+  }
+}
+
+class UninstallTest : public ::testing::Test {
+ protected:
+  UninstallTest() : c_(root_.Subdirectory("c")) {
+    // Where the records go is there before and after.
+    fs::create_directories(user_.state());
+  }
+
+  // The drive and the user's home: all an installation may change.
+  std::map<std::string, std::string> Tree() const {
+    std::map<std::string, std::string> tree;
+    Collect(c_, "c/", &tree);
+    Collect(user_.home(), "home/", &tree);
+    return tree;
+  }
+
+  std::vector<std::string> Args(std::vector<std::string> more) const {
+    std::vector<std::string> args = {VARNO_BINARY,
+                                     "--drive", std::string("A=") + VARNO_SAMPLE_DIR + "/disk1",
+                                     "--drive", "C=" + c_};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  testing::ProgramResult Varno(std::vector<std::string> args) {
+    args.insert(args.begin(), VARNO_BINARY);
+    return testing::RunProgram(args, root_.path());
+  }
+  testing::ProgramResult InstallSilently(const std::string& responses) {
+    std::vector<std::string> args =
+        Args({"--drive", std::string("B=") + VARNO_SAMPLE_DIR + "/disk2", "--frontend", "silent",
+              "--response", responses, "--source", "A:"});
+    return testing::RunProgram(args, root_.path());
+  }
+  // Waits for the sample's program, started at the end, to count in its
+  // data file, so that what it changes is settled before the test looks.
+  void AwaitTheProgram() {
+    const std::string data = c_ + "/TALLYBRD/DATA/TALLY.DAT";
+    for (int i = 0; i < 200 && ReadHostFile(data).find('1') == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+
+  testing::TempDirectory root_;
+  testing::ScopedUserDirectories user_{root_.path()};
+  std::string c_;
+};
+
+TEST_F(UninstallTest, ARoundTripTakesBackAllButWhatWasChanged) {
+  // What was there before: a profile the product adds to, the user's own
+  // desktop files.
+  const std::string theirs = "; the user's own\n[Other]\nkeep=1\n";
+  WriteHostFile(c_ + "/TALLYBRD/TALLY.INI", theirs);
+  WriteHostFile(user_.desktop() + "/notes.txt", "mine");
+  WriteHostFile(user_.data() + "/applications/editor.desktop", "[Desktop Entry]\nName=Editor\n");
+  fs::create_directories(user_.config());
+  const auto before = Tree();
+
+  const testing::ProgramResult installed =
+      InstallSilently(std::string(VARNO_SAMPLE_SOURCE) + "/demo.response");
+  ASSERT_EQ(installed.exit, 1) << installed.err;
+  AwaitTheProgram();
+  ASSERT_TRUE(fs::is_directory(user_.desktop() + "/Tallybird"));
+  const testing::ProgramResult listed = Varno({"--list"});
+  EXPECT_EQ(listed.exit, 0);
+  EXPECT_NE(listed.out.find("Tallybird 1.0\tC:\\TALLYBRD\t"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\tcompleted\n"), std::string::npos) << listed.out;
+
+  // By hand: a help file and a profile entry.
+  const std::string help = c_ + "/TALLYBRD/HELP/HELP.TXT";
+  WriteHostFile(help, ReadHostFile(help) + "my note\n");
+  std::string profile = ReadHostFile(c_ + "/TALLYBRD/TALLY.INI");
+  const std::size_t songs = profile.find("Songs=C:\\BIRDSONG");
+  ASSERT_NE(songs, std::string::npos) << profile;
+  profile.replace(songs, 17, "Songs=D:\\SONGS");
+  WriteHostFile(c_ + "/TALLYBRD/TALLY.INI", profile);
+
+  const testing::ProgramResult removed = Varno({"--uninstall", "tallybird", "--frontend", "silent",
+                                                "--yes"});
+  EXPECT_EQ(removed.exit, 1) << removed.err;  // something was kept
+  for (const char* kept : {"C:\\TALLYBRD\\HELP\\HELP.TXT: changed since it was installed\n",
+                           "C:\\TALLYBRD\\DATA\\TALLY.DAT: changed since it was installed\n",
+                           "C:\\TALLYBRD\\TALLY.INI [Tallybird] Songs: changed since it was "
+                           "installed\n"}) {
+    EXPECT_NE(removed.out.find(kept), std::string::npos) << removed.out;
+  }
+  // All else is as it was: the pre-existing profile's bytes with only the
+  // changed entry after them, the user's desktop files.
+  auto after = Tree();
+  EXPECT_EQ(after["c/TALLYBRD/TALLY.INI"], theirs + "\n[Tallybird]\nSongs=D:\\SONGS\n");
+  after["c/TALLYBRD/TALLY.INI"] = theirs;
+  for (const char* kept : {"c/TALLYBRD/HELP", "c/TALLYBRD/HELP/HELP.TXT", "c/TALLYBRD/DATA",
+                           "c/TALLYBRD/DATA/TALLY.DAT"}) {
+    EXPECT_EQ(after.erase(kept), 1u) << kept;
+  }
+  EXPECT_EQ(after, before);
+
+  const testing::ProgramResult again =
+      Varno({"--uninstall", "Tallybird", "--frontend", "silent", "--yes"});
+  EXPECT_EQ(again.exit, 1);
+  EXPECT_NE(again.err.find("'Tallybird' is not installed"), std::string::npos) << again.err;
+}
+
+TEST_F(UninstallTest, CancelledAndKilledInstallationsAreTakenBackFromTheirRecords) {
+  const auto before = Tree();
+  // Cancelled once some bytes are copied.
+  const std::string responses = root_ / "cancel.response";
+  WriteHostFile(responses, "dialog 800\n  press 2 after 1000 bytes\nbox 118 yes\n");
+  const testing::ProgramResult cancelled = InstallSilently(responses);
+  ASSERT_EQ(cancelled.exit, 0) << cancelled.err;
+  ASSERT_TRUE(fs::exists(c_ + "/TALLYBRD"));
+  EXPECT_NE(Varno({"--list"}).out.find("\tcancelled\n"), std::string::npos);
+  testing::ProgramResult removed = Varno({"--uninstall", "C:\\TALLYBRD", "--frontend", "silent",
+                                          "--yes"});
+  EXPECT_EQ(removed.exit, 0) << removed.out << removed.err;
+  EXPECT_EQ(Tree(), before);
+
+  // Killed while it asks for the second disk, which no drive holds.
+  testing::Terminal t(Args({"--frontend", "text", "--source", "A:"}));
+  ASSERT_TRUE(t.Expect("[C:\\TALLYBRD]")) << t.screen();
+  t.Type("\r");
+  ASSERT_TRUE(t.Expect("[I]nstall")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("\r");
+  ASSERT_TRUE(t.Expect("Please insert the disk")) << t.screen();
+  t.Kill(SIGKILL);
+  t.Wait();
+  ASSERT_TRUE(fs::exists(c_ + "/TALLYBRD/README.TXT"));
+  EXPECT_NE(Varno({"--list"}).out.find("\tinterrupted\n"), std::string::npos);
+  removed = Varno({"--uninstall", "Tallybird 1.0", "--frontend", "silent", "--yes"});
+  EXPECT_EQ(removed.exit, 0) << removed.out << removed.err;
+  EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(UninstallTest, AskingFirstAndNamingClearly) {
+  ASSERT_EQ(InstallSilently(std::string(VARNO_SAMPLE_SOURCE) + "/demo.response").exit, 1);
+  AwaitTheProgram();
+  // Silent without an answer for the question is a usage error.
+  EXPECT_EQ(Varno({"--uninstall", "Tallybird", "--frontend", "silent"}).exit, 2);
+  // A "no" keeps everything.
+  const std::string no = root_ / "no.response";
+  WriteHostFile(no, "box 901 no\n");
+  const testing::ProgramResult kept =
+      Varno({"--uninstall", "Tallybird", "--frontend", "silent", "--response", no});
+  EXPECT_EQ(kept.exit, 1);
+  EXPECT_NE(kept.err.find("Uninstall: Remove Tallybird 1.0 from C:\\TALLYBRD?  This takes away "
+                          "what its installation made: 9 files ("),
+            std::string::npos)
+      << kept.err;
+  EXPECT_TRUE(fs::exists(c_ + "/TALLYBRD/README.TXT"));
+  // A name no installation has.
+  const testing::ProgramResult none = Varno({"--list", "Nothing"});
+  EXPECT_EQ(none.exit, 1);
+  EXPECT_NE(none.err.find("no installation of 'Nothing' is recorded"), std::string::npos);
+  const testing::ProgramResult shown = Varno({"--list", "Tallybird"});
+  EXPECT_EQ(shown.exit, 0);
+  EXPECT_NE(shown.out.find("  file         C:\\TALLYBRD\\README.TXT  "), std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("  started      C:\\TALLYBRD\\tally.exe --welcome\n"), std::string::npos)
+      << shown.out;
+}
+
+}  // namespace
+}  // namespace varno
