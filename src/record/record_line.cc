@@ -11,6 +11,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t at = 0;
   while (at < text.size()) {
+    // Plain ASCII as it is, the rest character by character.
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+      out += static_cast<char>(byte);
+      ++at;
+      continue;
+    }
     char32_t c;
     if (!NextUtf8(text, &at, &c)) c = 0xFFFD;
     if (c == '"' || c == '\\') {

@@ -8,6 +8,8 @@ namespace varno {
 namespace {
 
 constexpr std::size_t kReadBackChunk = 1 << 20;
+// Bytes hashed where they are written before the worker takes over.
+constexpr std::uint64_t kHashedInPlace = 1 << 20;
 
 }  // namespace
 
@@ -22,13 +24,22 @@ HostError RecordingHost::CreateTemporary(std::string_view path, int* handle,
   return e;
 }
 
+void RecordingHost::Hash(Writing& w, const void* bytes, std::size_t count) {
+  if (w.written + count <= kHashedInPlace) {
+    w.digest.Update(bytes, count);
+  } else {
+    const char* first = static_cast<const char*>(bytes);
+    worker_.Post(&w.digest, std::vector<char>(first, first + count));
+  }
+  w.written += count;
+}
+
 HostError RecordingHost::Write(int handle, const void* buffer, std::size_t count,
                                std::size_t* done) {
   const HostError e = ForwardingHost::Write(handle, buffer, count, done);
   auto it = writing_.find(handle);
   if (e == HostError::kNone && it != writing_.end() && it->second.inOrder) {
-    it->second.digest.Update(buffer, *done);
-    it->second.written += *done;
+    Hash(it->second, buffer, *done);
   }
   return e;
 }
@@ -38,11 +49,28 @@ HostError RecordingHost::CopyRange(int from, int to, std::size_t count, std::siz
   auto it = writing_.find(to);
   if (e == HostError::kNone && it != writing_.end() && it->second.inOrder && *done > 0) {
     Writing& w = it->second;
-    if (ReadBack(to, w.written, *done, w.digest)) {
-      w.written += *done;
+    std::vector<char> bytes(*done);
+    std::size_t got = 0, at = 0;
+    while (at < bytes.size() &&
+           target().ReadAt(to, w.written + at, bytes.data() + at, bytes.size() - at, &got) ==
+               HostError::kNone &&
+           got > 0) {
+      at += got;
+    }
+    if (at == bytes.size()) {
+      Hash(w, bytes.data(), bytes.size());
     } else {
       w.inOrder = false;
     }
+  }
+  return e;
+}
+
+HostError RecordingHost::SetInfo(int handle, const FileStatus3& info) {
+  const HostError e = ForwardingHost::SetInfo(handle, info);
+  auto it = writing_.find(handle);
+  if (e == HostError::kNone && it != writing_.end()) {
+    it->second.modified = FatStamp{info.lastWriteDate, info.lastWriteTime};
   }
   return e;
 }
@@ -78,25 +106,30 @@ bool RecordingHost::ReadBack(int handle, std::uint64_t offset, std::uint64_t cou
 HostError RecordingHost::Close(int handle) {
   auto it = writing_.find(handle);
   if (it == writing_.end()) return ForwardingHost::Close(handle);
+  worker_.Finish(&it->second.digest);
   Writing w = std::move(it->second);
   writing_.erase(it);
   InstallEvent file;
   file.kind = InstallEvent::Kind::kFile;
-  FileStatus3 info;
-  bool known = ForwardingHost::QueryInfo(handle, &info) == HostError::kNone;
-  if (known) {
-    std::time_t when = 0;
-    if (UnpackFatStamp(FatStamp{info.lastWriteDate, info.lastWriteTime}, &when)) {
-      file.modified = when;
-    }
+  bool known = true;
+  // The time the copy gave the file, or the one it has.
+  FatStamp stamp = w.modified;
+  if (stamp.date == 0) {
+    FileStatus3 info;
+    known = ForwardingHost::QueryInfo(handle, &info) == HostError::kNone;
+    stamp = FatStamp{info.lastWriteDate, info.lastWriteTime};
+  }
+  std::time_t when = 0;
+  if (known && UnpackFatStamp(stamp, &when)) file.modified = when;
+  // Bytes taken in order from the start are the whole file; after a Seek
+  // the file's end says its size, and it is read back.
+  file.size = w.written;
+  if (known && !w.inOrder) {
     std::int64_t end = 0;
-    // The size beyond 32 bits: where the file ends.
     known = ForwardingHost::Seek(handle, 0, SeekOrigin::kEnd, &end) == HostError::kNone;
     file.size = static_cast<std::uint64_t>(end);
-  }
-  if (known && (!w.inOrder || w.written != file.size)) {
     w.digest = Sha256();
-    known = ReadBack(handle, 0, file.size, w.digest);
+    known = known && ReadBack(handle, 0, file.size, w.digest);
   }
   const HostError e = ForwardingHost::Close(handle);
   if (!known) return e;

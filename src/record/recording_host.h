@@ -8,8 +8,9 @@
 //
 // The digest is taken from the bytes on their way through Write; bytes the
 // host copies itself (CopyRange) are read back from the new file, which
-// the page cache still holds. A file written out of order (after a Seek)
-// is read back whole when it is closed.
+// the page cache still holds. Past its first megabyte a file is hashed on
+// a thread of its own (hash_worker.h) while the copy goes on. A file
+// written out of order (after a Seek) is read back whole when it is closed.
 
 #ifndef VARNO_RECORD_RECORDING_HOST_H_
 #define VARNO_RECORD_RECORDING_HOST_H_
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "host/forwarding_host.h"
+#include "record/hash_worker.h"
 #include "record/sha256.h"
 #include "session/install_log.h"
 
@@ -33,6 +35,7 @@ class RecordingHost : public ForwardingHost {
   HostError CopyRange(int from, int to, std::size_t count, std::size_t* done) override;
   HostError Seek(int handle, std::int64_t offset, SeekOrigin origin,
                  std::int64_t* position) override;
+  HostError SetInfo(int handle, const FileStatus3& info) override;
   HostError Delete(std::string_view path) override;
   HostError Rename(std::string_view from, std::string_view to) override;
   HostError CreateDirectory(std::string_view path) override;
@@ -45,13 +48,18 @@ class RecordingHost : public ForwardingHost {
     Sha256 digest;
     std::uint64_t written = 0;  // bytes taken in order from the start
     bool inOrder = true;        // false after a Seek: read back at Close
+    FatStamp modified;          // as SetInfo gave it; none: asked at Close
   };
+  // Adds bytes that were written to the file's digest: here, or on the
+  // worker once the file is large.
+  void Hash(Writing& w, const void* bytes, std::size_t count);
 
   // Hashes `count` bytes of the open file from `offset` by reading them.
   bool ReadBack(int handle, std::uint64_t offset, std::uint64_t count, Sha256& digest);
 
   InstallLog& log_;
-  std::map<int, Writing> writing_;
+  HashWorker worker_;
+  std::map<int, Writing> writing_;  // a node's place never moves: the worker holds digests
   std::map<std::string, InstallEvent> closed_;  // complete temporaries, by their path
 };
 

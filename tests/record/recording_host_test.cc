@@ -29,7 +29,8 @@ class RecordingHostTest : public ::testing::Test {
  protected:
   RecordingHostTest() {
     std::filesystem::create_directories(dir_ / "c");
-    for (int i = 0; i < 50000; ++i) copied_ += static_cast<char>(i * 7);
+    // Past a megabyte a file is hashed on the worker: these are.
+    for (int i = 0; i < (3 << 20) + 5; ++i) copied_ += static_cast<char>(i * 7);
     testing::WriteHostFile(dir_ / "c/SOURCE.DAT", copied_);
     DriveMap drives;
     drives.Set(3, dir_ / "c");
@@ -61,7 +62,8 @@ class RecordingHostTest : public ::testing::Test {
 };
 
 TEST_F(RecordingHostTest, NotesFilesInPlaceWithTheDigestOfWhatTheyHold) {
-  const std::string written(100000, 'w');
+  std::string written;
+  for (int i = 0; i < (3 << 20) + 1; ++i) written += static_cast<char>(i % 251);
   WriteThroughTemporary("WRITTEN.DAT", written, true);
   WriteThroughTemporary("DROPPED.DAT", "never renamed", false);
 
@@ -72,7 +74,7 @@ TEST_F(RecordingHostTest, NotesFilesInPlaceWithTheDigestOfWhatTheyHold) {
   ASSERT_EQ(host_->Open("C:\\SOURCE.DAT", OpenMode::kReadOnly, &from), HostError::kNone);
   ASSERT_EQ(host_->CreateTemporary("C:\\COPIED.DAT", &to, &temporary), HostError::kNone);
   std::size_t done = 0, total = 0;
-  while (host_->CopyRange(from, to, 8192, &done) == HostError::kNone && done > 0) total += done;
+  while (host_->CopyRange(from, to, 1 << 19, &done) == HostError::kNone && done > 0) total += done;
   ASSERT_EQ(total, copied.size());
   host_->Close(from);
   host_->Close(to);
