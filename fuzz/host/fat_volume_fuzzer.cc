@@ -17,12 +17,10 @@
 #include <vector>
 
 #include "host/fat_volume.h"
+#include "image_walk.h"
 
 namespace {
 
-constexpr int kMaxDepth = 8;
-constexpr int kMaxListings = 256;
-constexpr std::uint64_t kMaxBytesRead = 8u << 20;
 constexpr std::uint64_t kPaddedImageBytes = std::uint64_t{1} << 30;
 
 // The input followed by zeros up to a size.
@@ -47,45 +45,6 @@ class PaddedSource : public varno::ImageSource {
   std::uint64_t paddedSize_;
 };
 
-struct Budget {
-  int listings = kMaxListings;
-  std::uint64_t bytes = kMaxBytesRead;
-};
-
-void ReadFile(varno::ImageVolume& volume, const varno::ImageEntry& file, Budget& budget) {
-  char buffer[4096];
-  std::uint64_t offset = 0;
-  while (budget.bytes > 0) {
-    std::size_t done = 0;
-    varno::ImageError error = volume.Read(file, offset, buffer, sizeof buffer, &done);
-    if (error != varno::ImageError::kNone) {
-      if (done != 0) std::abort();
-      return;
-    }
-    if (done == 0) return;
-    if (done > sizeof buffer) std::abort();
-    offset += done;
-    if (offset > file.size) std::abort();
-    budget.bytes -= std::min<std::uint64_t>(done, budget.bytes);
-  }
-}
-
-void Walk(varno::ImageVolume& volume, const varno::ImageEntry& directory, int depth,
-          Budget& budget) {
-  if (depth > kMaxDepth || budget.listings <= 0) return;
-  --budget.listings;
-  std::vector<varno::ImageEntry> entries;
-  if (volume.ListDirectory(directory, &entries) != varno::ImageError::kNone) return;
-  for (const varno::ImageEntry& entry : entries) {
-    if (entry.name.empty() || (entry.directory && entry.size != 0)) std::abort();
-    if (entry.directory) {
-      Walk(volume, entry, depth + 1, budget);
-    } else {
-      ReadFile(volume, entry, budget);
-    }
-  }
-}
-
 void OpenAndWalk(std::unique_ptr<varno::ImageSource> source) {
   std::string error;
   std::unique_ptr<varno::ImageVolume> volume = varno::OpenFatVolume(std::move(source), &error);
@@ -94,8 +53,10 @@ void OpenAndWalk(std::unique_ptr<varno::ImageSource> source) {
     return;
   }
   if (volume->Describe().empty()) std::abort();
-  Budget budget;
-  Walk(*volume, volume->Root(), 0, budget);
+  varno::fuzz::WalkBudget budget;
+  varno::fuzz::WalkVolume(*volume, volume->Root(), 0, budget, [](const varno::ImageEntry& entry) {
+    if (entry.name.empty() || (entry.directory && entry.size != 0)) std::abort();
+  });
 }
 
 }  // namespace

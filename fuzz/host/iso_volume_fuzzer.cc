@@ -19,54 +19,11 @@
 #include <vector>
 
 #include "host/iso_volume.h"
+#include "image_walk.h"
 
 namespace {
 
-constexpr int kMaxDepth = 8;
-constexpr int kMaxListings = 128;
-constexpr std::uint64_t kMaxBytesRead = 4u << 20;
 constexpr off_t kPaddedSize = 1 << 20;
-
-struct Budget {
-  int listings = kMaxListings;
-  std::uint64_t bytes = kMaxBytesRead;
-};
-
-void ReadFile(varno::ImageVolume& volume, const varno::ImageEntry& file, Budget& budget) {
-  char buffer[4096];
-  std::uint64_t offset = 0;
-  while (budget.bytes > 0) {
-    std::size_t done = 0;
-    if (volume.Read(file, offset, buffer, sizeof buffer, &done) != varno::ImageError::kNone) {
-      if (done != 0) std::abort();
-      return;
-    }
-    if (done == 0) return;
-    if (done > sizeof buffer) std::abort();
-    offset += done;
-    if (offset > file.size) std::abort();
-    budget.bytes -= std::min<std::uint64_t>(done, budget.bytes);
-  }
-}
-
-void Walk(varno::ImageVolume& volume, const varno::ImageEntry& directory, int depth,
-          Budget& budget) {
-  if (depth > kMaxDepth || budget.listings <= 0) return;
-  --budget.listings;
-  std::vector<varno::ImageEntry> entries;
-  if (volume.ListDirectory(directory, &entries) != varno::ImageError::kNone) return;
-  for (const varno::ImageEntry& entry : entries) {
-    if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
-        entry.name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
-      std::abort();  // a name that could not be a path component
-    }
-    if (entry.directory) {
-      Walk(volume, entry, depth + 1, budget);
-    } else {
-      ReadFile(volume, entry, budget);
-    }
-  }
-}
 
 }  // namespace
 
@@ -85,8 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<varno::ImageVolume> volume = varno::OpenIsoVolume(path, &error);
   if (volume) {
     if (volume->Describe().empty()) std::abort();
-    Budget budget;
-    Walk(*volume, volume->Root(), 0, budget);
+    varno::fuzz::WalkBudget budget;
+    budget.listings = 128;
+    budget.bytes = 4u << 20;
+    varno::fuzz::WalkVolume(*volume, volume->Root(), 0, budget, [](const varno::ImageEntry& e) {
+      // A name that could not be a path component.
+      if (e.name.empty() || e.name == "." || e.name == ".." ||
+          e.name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        std::abort();
+      }
+    });
   } else if (error.empty()) {
     std::abort();
   }

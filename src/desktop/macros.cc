@@ -3,20 +3,10 @@
 #include "host/file_utils.h"
 #include "script/script_model.h"
 #include "session/session.h"
+#include "text/ascii.h"
 
 namespace varno {
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -30,13 +20,13 @@ int ResolveMacro(const Session& session, std::string& name) {
   }
   if (model == nullptr) return 0;
   for (int key = 0; key < kMaxSetupLines; ++key) {
-    if (EqualsIgnoringCase(name, kSetupKeyNames[static_cast<std::size_t>(key)])) {
+    if (EqualsIgnoringAsciiCase(name, kSetupKeyNames[static_cast<std::size_t>(key)])) {
       name = model->GetSetupValue(static_cast<SetupKey>(key));
       return 1;
     }
   }
   for (const DirectoryRecord& record : model->Directories()) {
-    if (EqualsIgnoringCase(name, model->PoolView(record.key))) {
+    if (EqualsIgnoringAsciiCase(name, model->PoolView(record.key))) {
       std::string value = model->GetPoolString(record.path);
       DropTrailingBackslash(value);
       name = std::move(value);

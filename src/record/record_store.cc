@@ -1,4 +1,5 @@
 #include "record/record_store.h"
+#include "text/ascii.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,26 +53,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
   return true;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::uint32_t Fnv1a(std::string_view bytes) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return hash;
 }
 
 }  // namespace
@@ -256,7 +237,7 @@ std::vector<const StoredRecord*> MatchRecords(const std::vector<StoredRecord>& r
     const CodePage& codePage = page ? *page : CodePage::Default();
     // The command line is UTF-8; the record's names are in its code page.
     for (const std::string& candidate : {h.product, h.name, h.destination}) {
-      if (!candidate.empty() && EqualsIgnoringCase(given, codePage.ToUtf8(candidate))) {
+      if (!candidate.empty() && EqualsIgnoringAsciiCase(given, codePage.ToUtf8(candidate))) {
         found.push_back(&stored);
         break;
       }

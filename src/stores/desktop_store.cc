@@ -11,6 +11,7 @@
 
 #include "stores/ico_to_png.h"
 #include "stores/os2_icon_to_png.h"
+#include "text/ascii.h"
 
 namespace varno {
 namespace {
@@ -40,15 +41,6 @@ std::string XmlEscape(std::string_view text) {
     }
   }
   return out;
-}
-
-std::uint32_t Fnv1a(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (char c : text) {
-    h ^= static_cast<std::uint8_t>(c);
-    h *= 16777619u;
-  }
-  return h;
 }
 
 // A file-name form of an identity: readable letters and digits, and a hash
@@ -83,28 +75,17 @@ std::string DirectoryName(const CodePage& page, std::string_view title) {
   return name;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string Lookup(const std::vector<std::pair<std::string, std::string>>& pairs,
                    std::string_view key) {
   for (const auto& [k, v] : pairs) {
-    if (EqualsIgnoringCase(k, key)) return v;
+    if (EqualsIgnoringAsciiCase(k, key)) return v;
   }
   return {};
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
-         EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+         EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // Writes the file through a temporary beside it, so that a reader never
@@ -456,8 +437,8 @@ std::uint32_t XdgDesktopStore::CreateProgram(std::string_view title, std::string
   while (workingDir.size() > 1 && workingDir.back() == '/') workingDir.pop_back();
 
   std::string programType = Lookup(pairs, "PROGTYPE");
-  bool windows = EqualsIgnoringCase(programType, "WIN") ||
-                 EqualsIgnoringCase(programType, "SEPARATEWIN");
+  bool windows = EqualsIgnoringAsciiCase(programType, "WIN") ||
+                 EqualsIgnoringAsciiCase(programType, "SEPARATEWIN");
   std::string exec = windows ? "wine " + QuoteExecArgument(exeHost) : QuoteExecArgument(exeHost);
 
   // Its icon: ICONFILE, else an .ICO of the program's name beside it, else

@@ -1,4 +1,5 @@
 #include "stores/profile_store.h"
+#include "text/ascii.h"
 
 #include <array>
 
@@ -16,16 +17,9 @@ std::string_view Trim(std::string_view text) {
 // Whether two application names, or two keys, name the same thing: the
 // letters a to z agree whatever their case, every other byte only with
 // itself. This is how the profile functions that installed programs read
-// these files with compare them. A code page's own letters join here once
-// scripts are read in one.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
+// these files with compare them; a profile's text is the script's bytes,
+// whatever its code page.
+bool SameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
 bool HasLineBreakOrZero(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;

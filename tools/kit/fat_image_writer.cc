@@ -16,6 +16,7 @@
 
 #include "host/fat_format.h"
 #include "text/case_folding.h"
+#include "text/ascii.h"
 
 namespace varno {
 namespace {
@@ -129,15 +130,6 @@ std::string PackedName(std::string_view name83) {
     packed.replace(8, extension.size(), extension);
   }
   return packed;
-}
-
-std::uint32_t Fnv1a(std::string_view bytes) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : bytes) {
-    hash ^= static_cast<std::uint8_t>(c);
-    hash *= 16777619u;
-  }
-  return hash;
 }
 
 // Where the parts of a floppy format lie.

@@ -30,21 +30,14 @@
 #include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
 #include "script/script_sections.h"
+#include "text/ascii.h"
 
 namespace varno::kit {
 
 namespace {
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-  }
-  return true;
-}
-
 bool StartsWithIgnoringCase(std::string_view line, std::string_view prefix) {
-  return line.size() >= prefix.size() && EqualIgnoringCase(line.substr(0, prefix.size()), prefix);
+  return line.size() >= prefix.size() && EqualsIgnoringAsciiCase(line.substr(0, prefix.size()), prefix);
 }
 
 // A disk's directory or image, searched through the host layer as the
@@ -234,7 +227,7 @@ class Checker : public ScriptLineObserver {
     std::string_view trimmed = line;
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     for (std::string_view header : kSectionHeaders) {
-      if (!EqualIgnoringCase(trimmed, header)) continue;
+      if (!EqualsIgnoringAsciiCase(trimmed, header)) continue;
       const std::string h(header);
       if (section == kSectionIni) {
         Warn(at, "%s after [ini] is not a header: [ini] runs to the end and takes it as an application group",
