@@ -76,7 +76,7 @@ int PrepareProfileFile(Session& session, const std::string& path) {
   ProfileOpenError error;
   FileStatus3 before;
   const bool existed = session.host.QueryPathInfo(path, &before) == HostError::kNone;
-  if (Profile::Open(session.host, path, &error)) {
+  if (Profile::Open(session.host, path, &error, session.codePage)) {
     NoteProfileCreated(session, path, existed);
     return 1;
   }
@@ -85,7 +85,7 @@ int PrepareProfileFile(Session& session, const std::string& path) {
     ShowMessage(session, kMessageCannotCreateDirectory, path.c_str(), true);
     return 0;
   }
-  if (!Profile::Open(session.host, path, &error)) {
+  if (!Profile::Open(session.host, path, &error, session.codePage)) {
     ShowMessage(session, kMessageCannotOpenFile, path.c_str(), true);
     return 0;
   }
@@ -134,7 +134,7 @@ void WriteProfileFile(Session& session, const std::string& path, int index) {
   int groups = std::clamp<int>(record.groupCount, 0, kMaxProfileGroups);
   if (groups == 0) return;
   ProfileOpenError error;
-  std::unique_ptr<Profile> profile = Profile::Open(session.host, path, &error);
+  std::unique_ptr<Profile> profile = Profile::Open(session.host, path, &error, session.codePage);
   if (!profile) return;
   for (int g = 0; g < groups; ++g) {
     const ProfileGroup& group = record.groups[static_cast<std::size_t>(g)];

@@ -156,7 +156,8 @@ void Uninstaller::RemoveProfileEntry(const RecordedEvent& e) {
   // Opening would make a missing profile.
   if (!host_->IsFile(e.event.path)) return;
   ProfileOpenError openError;
-  std::unique_ptr<Profile> profile = Profile::Open(*host_, e.event.path, &openError);
+  std::unique_ptr<Profile> profile =
+      Profile::Open(*host_, e.event.path, &openError, codePage_ ? codePage_.get() : nullptr);
   if (!profile) {
     if (openError == ProfileOpenError::kDirectoryMissing) return;  // gone with its directory
     return Fail(e, "the profile cannot be opened");

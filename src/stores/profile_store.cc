@@ -1,5 +1,6 @@
 #include "stores/profile_store.h"
 #include "text/ascii.h"
+#include "text/case_folding.h"
 
 #include <array>
 
@@ -14,12 +15,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Whether two application names, or two keys, name the same thing: the
-// letters a to z agree whatever their case, every other byte only with
-// itself. This is how the profile functions that installed programs read
-// these files with compare them; a profile's text is the script's bytes,
-// whatever its code page.
-bool SameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
 bool HasLineBreakOrZero(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -27,7 +22,25 @@ bool HasLineBreakOrZero(std::string_view text) {
 
 }  // namespace
 
-IniText::IniText(std::string_view bytes) {
+// Whether two application names, or two keys, name the same thing: the
+// letters agree whatever their case (a to z, and the code page's letters
+// when the text has one), every other byte only with itself. This is how
+// the profile functions that installed programs read these files with
+// compare them.
+bool IniText::SameName(std::string_view a, std::string_view b) const {
+  if (EqualsIgnoringAsciiCase(a, b)) return true;
+  if (codePage_ == nullptr) return false;
+  const auto ascii = [](std::string_view s) {
+    for (char c : s) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+  };
+  if (ascii(a) && ascii(b)) return false;
+  return UpperCaseUtf8(codePage_->ToUtf8(a)) == UpperCaseUtf8(codePage_->ToUtf8(b));
+}
+
+IniText::IniText(std::string_view bytes, const CodePage* codePage) : codePage_(codePage) {
   while (!bytes.empty()) {
     Line line;
     std::size_t newline = bytes.find('\n');
@@ -229,7 +242,7 @@ bool ReadWholeFile(Host& host, std::string_view path, std::string* bytes) {
 }
 
 std::unique_ptr<Profile> Profile::Open(Host& host, std::string_view path,
-                                       ProfileOpenError* error) {
+                                       ProfileOpenError* error, const CodePage* codePage) {
   *error = ProfileOpenError::kFailed;
   // The directory's lock first: what is read now is what the writes change.
   int lock = -1;
@@ -261,7 +274,8 @@ std::unique_ptr<Profile> Profile::Open(Host& host, std::string_view path,
     return fail(ProfileOpenError::kFailed);
   }
   *error = ProfileOpenError::kNone;
-  return std::unique_ptr<Profile>(new Profile(host, std::string(path), IniText(bytes), lock));
+  return std::unique_ptr<Profile>(
+      new Profile(host, std::string(path), IniText(bytes, codePage), lock));
 }
 
 Profile::~Profile() { host_.Unlock(lock_); }

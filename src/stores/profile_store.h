@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "text/code_page.h"
 
 namespace varno {
 
@@ -42,7 +43,9 @@ namespace varno {
 class IniText {
  public:
   IniText() = default;
-  explicit IniText(std::string_view bytes);
+  // Names are compared in `codePage`'s letters too when one is given (the
+  // text's bytes are the script's, in its code page), else in a to z.
+  explicit IniText(std::string_view bytes, const CodePage* codePage = nullptr);
 
   // The value of the first entry `key` under any header `application`, or
   // nothing when there is none.
@@ -96,8 +99,10 @@ class IniText {
   std::string LineEnd() const;
   // The index of the first entry `key` under a header `application`, or -1.
   long FindLine(std::string_view application, std::string_view key) const;
+  bool SameName(std::string_view a, std::string_view b) const;
 
   std::vector<Line> lines_;
+  const CodePage* codePage_ = nullptr;
 };
 
 // Why a profile could not be opened.
@@ -115,9 +120,11 @@ enum class ProfileOpenError {
 class Profile {
  public:
   // The profile at `path` (a path of the system, on a drive), or null with
-  // *error saying why.
+  // *error saying why. Its names are compared in `codePage`'s letters too
+  // when one is given (IniText).
   static std::unique_ptr<Profile> Open(Host& host, std::string_view path,
-                                       ProfileOpenError* error);
+                                       ProfileOpenError* error,
+                                       const CodePage* codePage = nullptr);
   ~Profile();
   Profile(const Profile&) = delete;
   Profile& operator=(const Profile&) = delete;

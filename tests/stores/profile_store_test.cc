@@ -90,6 +90,16 @@ TEST(IniTextTest, NamesMatchWhateverTheCaseOfTheirLetters) {
   }
   IniText text("[tallybird]\nPath=C:\\TB\n");
   EXPECT_TRUE(text.HasData("TallyBird", "path"));
+
+  // In a code page its letters fold too (850: 0x81 is \u00fc, 0x9A \u00dc);
+  // without one only a to z do.
+  std::string error;
+  std::unique_ptr<CodePage> cp850 = CodePage::Load(850, &error);
+  ASSERT_TRUE(cp850) << error;
+  IniText accented("[M\x9ASIK]\nGR\x9AN=1\n", cp850.get());
+  EXPECT_EQ(accented.Find("m\x81sik", "gr\x81n"), "1");
+  EXPECT_FALSE(accented.Find("MUSIK", "GRUN"));
+  EXPECT_FALSE(IniText("[M\x9ASIK]\nGR\x9AN=1\n").Find("m\x81sik", "gr\x81n"));
 }
 
 TEST(IniTextTest, AFileWithoutALastLineEndGetsOne) {
