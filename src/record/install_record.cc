@@ -65,7 +65,7 @@ const char* RecordStateName(RecordState state) {
 }
 
 std::string RecordHeaderText(const RecordHeader& h, const CodePage& page) {
-  RecordLine line;
+  RecordLineWriter line;
   line.Set("kind", "installation")
       .Set("product", page.ToUtf8(h.product))
       .Set("name", page.ToUtf8(h.name))
@@ -74,18 +74,18 @@ std::string RecordHeaderText(const RecordHeader& h, const CodePage& page) {
       .Set("source", page.ToUtf8(h.source))
       .SetNumber("codepage", h.codePage)
       .Set("started", h.started);
-  std::string text = line.Text() + "\n";
+  std::string text = line.Line();
   for (const RecordDrive& d : h.drives) {
-    RecordLine drive;
+    RecordLineWriter drive;
     drive.Set("kind", "drive").Set("letter", std::string(1, d.letter)).Set("host", d.hostDirectory);
-    text += drive.Text() + "\n";
+    text += drive.Line();
   }
   return text;
 }
 
 std::string RecordEventText(const RecordedEvent& recorded, const CodePage& page) {
   const InstallEvent& e = recorded.event;
-  RecordLine line;
+  RecordLineWriter line;
   line.Set("kind", NameOf(e.kind));
   if (HasSystemPath(e.kind)) {
     line.Set("path", page.ToUtf8(e.path));
@@ -113,13 +113,13 @@ std::string RecordEventText(const RecordedEvent& recorded, const CodePage& page)
     default:
       break;
   }
-  return line.Text() + "\n";
+  return line.Line();
 }
 
 std::string RecordEndText(RecordState state, std::string_view finished) {
-  RecordLine line;
+  RecordLineWriter line;
   line.Set("kind", "end").Set("state", RecordStateName(state)).Set("finished", finished);
-  return line.Text() + "\n";
+  return line.Line();
 }
 
 bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* error) {

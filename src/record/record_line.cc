@@ -11,11 +11,16 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t at = 0;
   while (at < text.size()) {
-    // Plain ASCII as it is, the rest character by character.
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
-      out += static_cast<char>(byte);
-      ++at;
+    // Runs of plain ASCII as they are, the rest character by character.
+    std::size_t plain = at;
+    while (plain < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[plain]);
+      if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') break;
+      ++plain;
+    }
+    if (plain > at) {
+      out.append(text.substr(at, plain - at));
+      at = plain;
       continue;
     }
     char32_t c;
@@ -155,6 +160,30 @@ class Reader {
 };
 
 }  // namespace
+
+void RecordLineWriter::Key(std::string_view key) {
+  if (text_.size() > 1) text_ += ", ";
+  AppendJsonString(text_, key);
+  text_ += ": ";
+}
+
+RecordLineWriter& RecordLineWriter::Set(std::string_view key, std::string_view value) {
+  Key(key);
+  AppendJsonString(text_, value);
+  return *this;
+}
+
+RecordLineWriter& RecordLineWriter::SetNumber(std::string_view key, std::int64_t value) {
+  Key(key);
+  text_ += std::to_string(value);
+  return *this;
+}
+
+RecordLineWriter& RecordLineWriter::SetBool(std::string_view key, bool value) {
+  Key(key);
+  text_ += value ? "true" : "false";
+  return *this;
+}
 
 RecordLine& RecordLine::Put(Field field) {
   for (Field& f : fields_) {

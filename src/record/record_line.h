@@ -15,6 +15,22 @@
 
 namespace varno {
 
+// Writes one line of the same form straight into a string, in the order
+// the fields are given: the writer's way, since an installation writes a
+// line for every file (RecordLine is the reader's).
+class RecordLineWriter {
+ public:
+  RecordLineWriter& Set(std::string_view key, std::string_view value);
+  RecordLineWriter& SetNumber(std::string_view key, std::int64_t value);
+  RecordLineWriter& SetBool(std::string_view key, bool value);
+  // The line, with its line end.
+  std::string Line() { return text_ + "}\n"; }
+
+ private:
+  void Key(std::string_view key);
+  std::string text_ = "{";
+};
+
 class RecordLine {
  public:
   RecordLine& Set(std::string_view key, std::string_view value);

@@ -214,6 +214,23 @@ bool RecordStore::Write(const std::string& stem, const InstallRecord& record,
   return true;
 }
 
+bool RecordStore::HasRecord(const std::string& stem) const {
+  struct stat st;
+  return ::lstat(RecordPath(stem).c_str(), &st) == 0;
+}
+
+bool RecordStore::Promote(const std::string& stem, std::string* error) const {
+  if (::rename(JournalPath(stem).c_str(), RecordPath(stem).c_str()) != 0) {
+    *error = SystemError(RecordPath(stem));
+    return false;
+  }
+  if (const int dir = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
 bool RecordStore::Remove(const std::string& stem, std::string* error) const {
   bool ok = true;
   for (const std::string& path : {RecordPath(stem), JournalPath(stem)}) {

@@ -47,6 +47,11 @@ class RecordStore {
   // Writes the record whole (a temporary file, synced, renamed over it) and
   // drops its journal.
   bool Write(const std::string& stem, const InstallRecord& record, std::string* error) const;
+  // Makes a finished journal (synced by its writer) the record, when there
+  // was none: what it holds is the whole record already.
+  bool Promote(const std::string& stem, std::string* error) const;
+  // Whether a finished record is there.
+  bool HasRecord(const std::string& stem) const;
   // Removes both files.
   bool Remove(const std::string& stem, std::string* error) const;
 

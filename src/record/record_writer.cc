@@ -138,9 +138,11 @@ bool RecordWriter::Finish(RecordState state, std::string* error) {
   run_.header.state = state;
   run_.header.finished = RecordTimeNow();
   Append(RecordEndText(state, run_.header.finished));
-  ::fdatasync(journal_);
+  const bool synced = ::fdatasync(journal_) == 0 && problem_.empty();
   ::close(journal_);
   journal_ = -1;
+  // A first run's journal is its whole record.
+  if (synced && !store_.HasRecord(stem_)) return store_.Promote(stem_, error);
   InstallRecord record;
   StoredRecord earlier;
   std::string ignored;

@@ -48,19 +48,21 @@ HostError RecordingHost::CopyRange(int from, int to, std::size_t count, std::siz
   const HostError e = ForwardingHost::CopyRange(from, to, count, done);
   auto it = writing_.find(to);
   if (e == HostError::kNone && it != writing_.end() && it->second.inOrder && *done > 0) {
+    // Read back a piece at a time, so that a large step costs no large
+    // buffer.
     Writing& w = it->second;
-    std::vector<char> bytes(*done);
-    std::size_t got = 0, at = 0;
-    while (at < bytes.size() &&
-           target().ReadAt(to, w.written + at, bytes.data() + at, bytes.size() - at, &got) ==
-               HostError::kNone &&
-           got > 0) {
-      at += got;
-    }
-    if (at == bytes.size()) {
-      Hash(w, bytes.data(), bytes.size());
-    } else {
-      w.inOrder = false;
+    readBack_.resize(std::min<std::size_t>(*done, kReadBackChunk));
+    std::size_t left = *done;
+    while (left > 0) {
+      std::size_t got = 0;
+      const std::size_t want = std::min(left, readBack_.size());
+      if (target().ReadAt(to, w.written, readBack_.data(), want, &got) != HostError::kNone ||
+          got == 0) {
+        w.inOrder = false;
+        break;
+      }
+      Hash(w, readBack_.data(), got);
+      left -= got;
     }
   }
   return e;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/forwarding_host.h"
 #include "record/hash_worker.h"
@@ -61,6 +62,7 @@ class RecordingHost : public ForwardingHost {
   HashWorker worker_;
   std::map<int, Writing> writing_;  // a node's place never moves: the worker holds digests
   std::map<std::string, InstallEvent> closed_;  // complete temporaries, by their path
+  std::vector<char> readBack_;  // what a CopyRange copied, read back
 };
 
 }  // namespace varno

@@ -1,45 +1,35 @@
+// The low-level digest functions are deprecated in OpenSSL 3 in favour of
+// EVP, whose per-digest context costs an allocation and a lookup of the
+// algorithm, several times the work of hashing a 4 KiB file; they remain
+// part of OpenSSL 3's interface and take the same SHA instructions.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "record/sha256.h"
 
-#include <openssl/evp.h>
-
+#include <openssl/sha.h>
 
 namespace varno {
-
 namespace {
 
-// The digest's implementation, looked up once: a lookup per file costs
-// more than hashing a small one.
-const EVP_MD* Algorithm() {
-  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  return algorithm;
-}
+static_assert(sizeof(SHA256_CTX) <= 112, "SHA256_CTX fits the state Sha256 holds");
+
+SHA256_CTX* Context(unsigned char* state) { return reinterpret_cast<SHA256_CTX*>(state); }
 
 }  // namespace
 
-struct Sha256::State {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  ~State() { EVP_MD_CTX_free(context); }
-};
-
-Sha256::Sha256() : state_(std::make_unique<State>()) {
-  EVP_DigestInit_ex2(state_->context, Algorithm(), nullptr);
-}
-Sha256::~Sha256() = default;
-Sha256::Sha256(Sha256&&) noexcept = default;
-Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+Sha256::Sha256() { SHA256_Init(Context(state_)); }
 
 void Sha256::Update(const void* bytes, std::size_t count) {
-  if (count != 0) EVP_DigestUpdate(state_->context, bytes, count);
+  if (count != 0) SHA256_Update(Context(state_), bytes, count);
 }
 
 std::string Sha256::HexDigest() {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(state_->context, digest, &length);
-  EVP_DigestInit_ex2(state_->context, Algorithm(), nullptr);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256_Final(digest, Context(state_));
+  SHA256_Init(Context(state_));
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(2 * length, '0');
-  for (unsigned int i = 0; i < length; ++i) {
+  std::string hex(2 * SHA256_DIGEST_LENGTH, '0');
+  for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
     hex[2 * i] = kDigits[digest[i] >> 4];
     hex[2 * i + 1] = kDigits[digest[i] & 15];
   }

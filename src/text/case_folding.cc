@@ -56,6 +56,12 @@ std::string UpperCaseUtf8(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t start = at;
+    const char byte = text[at];
+    if (static_cast<unsigned char>(byte) < 0x80) {
+      out += byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+      ++at;
+      continue;
+    }
     char32_t c;
     if (NextUtf8(text, &at, &c)) {
       AppendUtf8(out, UpperCase(c));

@@ -69,6 +69,10 @@ std::unique_ptr<CodePage> CodePage::Load(int number, std::string* error) {
     page->toUnicode_[byte] = defined ? c : UndefinedByteCharacter(static_cast<unsigned char>(byte));
   }
   iconv_close(convert);
+  page->asciiSame_ = true;
+  for (int byte = 0; byte < 0x80; ++byte) {
+    page->asciiSame_ = page->asciiSame_ && page->toUnicode_[byte] == static_cast<char32_t>(byte);
+  }
   for (int byte = 0; byte < 256; ++byte) {
     // A character that two bytes would give keeps the first; the other
     // byte counts as undefined, so that every byte still converts back.
@@ -112,6 +116,10 @@ const CodePage& CodePage::Utf8() {
 
 std::string CodePage::ToUtf8(std::string_view bytes) const {
   if (identity_) return std::string(bytes);
+  // Most names are ASCII, which every code page here keeps as it is.
+  bool ascii = true;
+  for (char b : bytes) ascii = ascii && static_cast<unsigned char>(b) < 0x80;
+  if (ascii && asciiSame_) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (char b : bytes) {

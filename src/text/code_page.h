@@ -64,6 +64,7 @@ class CodePage {
 
   int number_;
   bool identity_ = false;
+  bool asciiSame_ = false;  // bytes below 0x80 stand for themselves
   std::array<char32_t, 256> toUnicode_{};
   std::array<bool, 256> defined_{};
   std::unordered_map<char32_t, char> fromUnicode_;
