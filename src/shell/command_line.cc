@@ -38,15 +38,16 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+    // "-" alone is a name, as it is to most programs.
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       positional.emplace_back(arg);
       continue;
     }
     if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "--help") {
+    } else if (arg == "-h" || arg == "--help") {
       out->help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "-V" || arg == "--version") {
       out->version = true;
     } else if (arg == "--verbose") {
       out->verbose = true;
@@ -171,8 +172,10 @@ Options:
                       what was changed since
   --yes               --uninstall without asking (needed with --frontend
                       silent unless a response file answers box 901)
-  --help              this text
-  --version           the version
+  -h, --help          this text
+  -V, --version       the version
+  --                  the end of the options: what follows are names, even
+                      those that begin with '-'
 
 Exit status:
   1  the installation completed

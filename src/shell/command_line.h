@@ -1,7 +1,9 @@
-// The command line of varno. Our options begin with "--" and are taken out
-// first; the arguments that remain follow the installer's own rule: exactly
-// two name the source directory (the second; the first is not used), any
-// other number leaves it empty.
+// The command line of varno. Every argument that begins with '-' (but "-"
+// itself) is an option, wherever it stands, until "--" ends the options; an
+// option we do not know is a usage error, never a name. The arguments that
+// remain follow the installer's own rule: exactly two name the source
+// directory (the second; the first is not used), any other number leaves it
+// empty.
 
 #ifndef VARNO_SHELL_COMMAND_LINE_H_
 #define VARNO_SHELL_COMMAND_LINE_H_
@@ -33,8 +35,8 @@ struct CommandLine {
 };
 
 // Parses argv[1..argc-1]. Returns false with `error` set for a usage error
-// (an unknown option, a missing value, a bad --drive, a --codepage that is
-// no number).
+// (an unknown option, long or short, a missing value, a bad --drive, a
+// --codepage that is no number).
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error);
 
 // The source directory the run uses: the one named, a relative one taken

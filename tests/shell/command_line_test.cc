@@ -76,6 +76,48 @@ TEST(CommandLineTest, RefusesUsageErrors) {
   }
 }
 
+// The conventions users bring from other programs: -h and -V wherever they
+// stand, no option ever mistaken for a name, and "--" to give a name that
+// begins with '-'.
+TEST(CommandLineTest, FollowsTheCommonConventions) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> args;
+    bool ok;
+    bool help;
+    bool version;
+    const char* source;    // when ok
+    const char* mentions;  // in the error, when not ok
+  } cases[] = {
+      {"-h", {"-h"}, true, true, false, "", ""},
+      {"-V", {"-V"}, true, false, true, "", ""},
+      {"--help after other options", {"--frontend", "silent", "--drive", "C=/c", "--help"}, true,
+       true, false, "", ""},
+      {"-h after the source", {"x", "A:", "-h"}, true, true, false, "A:", ""},
+      {"-h before options that would install",
+       {"-h", "--frontend", "silent", "--drive", "C=/c"}, true, true, false, "", ""},
+      {"an unknown short option is no name", {"x", "-q", "A:"}, false, false, false, "", "'-q'"},
+      {"short options are not grouped", {"-hV"}, false, false, false, "", "'-hV'"},
+      {"-- before a name that begins with '-'", {"--", "x", "-dist"}, true, false, false, "-dist",
+       ""},
+      {"-h after -- is a name", {"x", "--", "-h"}, true, false, false, "-h", ""},
+      {"- alone is a name", {"x", "-"}, true, false, false, "-", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed p = Parse(c.args);
+    ASSERT_EQ(p.ok, c.ok) << p.error;
+    if (!c.ok) {
+      EXPECT_NE(p.error.find(std::string("unknown option ") + c.mentions), std::string::npos)
+          << p.error;
+      continue;
+    }
+    EXPECT_EQ(p.line.help, c.help);
+    EXPECT_EQ(p.line.version, c.version);
+    EXPECT_EQ(p.line.sourceDirectory, c.source);
+  }
+}
+
 TEST(CommandLineTest, TheSourceMustFitTheInstallersBuffersOnceItIsAbsolute) {
   struct Case {
     const char* name;

@@ -141,15 +141,52 @@ std::string DeadX11Display() {
   return ":5599";
 }
 
-TEST_F(VarnoProgramTest, HelpAndUsageErrors) {
-  Result help = Run({VARNO_BINARY, "--help"});
-  EXPECT_EQ(help.exit, 0);
-  EXPECT_NE(help.out.find("1  the installation completed"), std::string::npos);
-  Result bogus = Run({VARNO_BINARY, "--bogus"});
-  EXPECT_EQ(bogus.exit, 2);
-  EXPECT_NE(bogus.err.find("unknown option '--bogus'"), std::string::npos);
-  Result response = Run({VARNO_BINARY, "--response", root_.path() + "/missing.txt"});
-  EXPECT_EQ(response.exit, 2);
+// Help, version and usage errors, started where a script lies and with
+// options that would install it: none of them installs anything, help and
+// version speak on standard output, usage errors on standard error.
+TEST_F(VarnoProgramTest, HelpVersionAndUsageErrorsInstallNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit;
+    const char* out;  // found in standard output
+    const char* err;  // found in standard error
+  } cases[] = {
+      {"--help", {"--help"}, 0, "1  the installation completed", ""},
+      {"-h before options that would install", {"-h", "--frontend", "silent"}, 0,
+       "Usage: varno", ""},
+      {"--help after them", {"--frontend", "silent", "--help"}, 0, "Usage: varno", ""},
+      {"-V", {"--frontend", "silent", "-V"}, 0, "varno " VARNO_VERSION "\n", ""},
+      {"--version", {"--version"}, 0, "varno " VARNO_VERSION "\n", ""},
+      {"an unknown long option", {"--bogus"}, 2, "", "unknown option '--bogus'\nTry 'varno --help'."},
+      {"an unknown short option", {"--frontend", "silent", "-x"}, 2, "",
+       "unknown option '-x'\nTry 'varno --help'."},
+      {"a missing response file", {"--frontend", "silent", "--response", "missing.txt"}, 2, "",
+       "missing.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string driveC = root_.path() + "/c-" + std::to_string(&c - cases);
+    Result r = Run(Args(driveC, c.args), source_);
+    EXPECT_EQ(r.exit, c.exit) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.exit == 0) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(Tree(driveC).empty());
+  }
+}
+
+// "--" ends the options: a source whose name begins with '-' is a source.
+TEST_F(VarnoProgramTest, ANameThatBeginsWithADashFollowsTheEndOfTheOptions) {
+  fs::rename(source_, root_.path() + "/-dist");
+  const std::string c = root_.path() + "/c";
+  Result r = Run(Args(c, {"--frontend", "silent", "--", "unused", "-dist"}), root_.path());
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_EQ(ReadHostFile(c + "/SHEET/EXTRA.DAT"), "data of EXTRA.DAT");
 }
 
 TEST_F(VarnoProgramTest, NoFrontEndFitsWithoutDisplayOrTerminal) {
