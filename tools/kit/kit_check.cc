@@ -469,14 +469,17 @@ int Check(int argc, char** argv) {
   const char* script = nullptr;
   const char* media = nullptr;
   std::unique_ptr<CodePage> codePage;
+  bool namesOnly = false;  // after "--"
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--media" && i + 1 < argc) {
+    if (!namesOnly && arg == "--") {
+      namesOnly = true;
+    } else if (!namesOnly && arg == "--media" && i + 1 < argc) {
       media = argv[++i];
-    } else if (arg == "--codepage" && i + 1 < argc) {
+    } else if (!namesOnly && arg == "--codepage" && i + 1 < argc) {
       codePage = CodePageOption(argv[++i]);
       if (!codePage) return 2;
-    } else if (!script && !arg.starts_with("--")) {
+    } else if (!script && (namesOnly || !arg.starts_with("--"))) {
       script = argv[i];
     } else {
       script = nullptr;

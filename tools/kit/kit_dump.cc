@@ -22,12 +22,15 @@ namespace varno::kit {
 int Dump(int argc, char** argv) {
   const char* script = nullptr;
   std::unique_ptr<CodePage> codePage;
+  bool namesOnly = false;  // after "--"
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--codepage" && i + 1 < argc) {
+    if (!namesOnly && arg == "--") {
+      namesOnly = true;
+    } else if (!namesOnly && arg == "--codepage" && i + 1 < argc) {
       codePage = CodePageOption(argv[++i]);
       if (!codePage) return 2;
-    } else if (!script && !arg.starts_with("--")) {
+    } else if (!script && (namesOnly || !arg.starts_with("--"))) {
       script = argv[i];
     } else {
       script = nullptr;

@@ -36,6 +36,7 @@ const char* Describe(ExplodeResult r) {
 }  // namespace
 
 int Expand(int argc, char** argv) {
+  argc = WithoutEndOfOptions(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "varno-kit expand: give IN and OUT\n%s", kUsage);
     return 2;

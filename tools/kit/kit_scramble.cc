@@ -35,6 +35,7 @@ bool StartsWithMark(const std::string& bytes) {
 }  // namespace
 
 int Scramble(int argc, char** argv) {
+  argc = WithoutEndOfOptions(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: varno-kit scramble IN OUT\n");
     return 2;
@@ -59,6 +60,7 @@ int Scramble(int argc, char** argv) {
 }
 
 int Unscramble(int argc, char** argv) {
+  argc = WithoutEndOfOptions(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: varno-kit unscramble IN OUT\n");
     return 2;

@@ -1,32 +1,122 @@
-// varno-kit: the tool for people who make distributions.
+// varno-kit: the tool for people who make distributions. The table of
+// commands below is the whole program; each command reads its own
+// arguments. The conventions every command shares are kept here: -h/--help
+// and -V/--version wherever they stand before "--", and a short option
+// that no command has is a usage error, never a file name.
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "kit/commands.h"
 
+#ifndef VARNO_VERSION
+#define VARNO_VERSION "unknown"
+#endif
+
 namespace {
+
+constexpr int kUsageError = 2;
 
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);
-  const char* usage;
+  const char* usage;    // the arguments after the command's name
+  const char* summary;  // what `varno-kit help COMMAND` says beneath the usage
 };
 
 constexpr Command kCommands[] = {
     {"compress", varno::kit::Compress,
-     "compress [--binary|--ascii|--auto] [--dict 1024|2048|4096] IN [OUT]"},
-    {"expand", varno::kit::Expand, "expand IN OUT"},
-    {"scramble", varno::kit::Scramble, "scramble IN OUT"},
-    {"unscramble", varno::kit::Unscramble, "unscramble IN OUT"},
-    {"dump", varno::kit::Dump, "dump SCRIPT [--codepage N]"},
-    {"check", varno::kit::Check, "check SCRIPT [--media DIR|IMAGE] [--codepage N]"},
-    {"image", varno::kit::Image, "image DIR OUT.img [--size KIB] [--label LABEL] [--codepage N]"},
+     "[--binary|--ascii|--auto] [--dict 1024|2048|4096] IN [OUT]",
+     "Writes IN as a compressed file: the signature and one imploded stream.\n"
+     "OUT defaults to IN with its last character replaced by '$'. --binary\n"
+     "stores literals plain, --ascii codes them for text, --auto (the default)\n"
+     "keeps the smaller; the dictionary defaults to 4096 bytes.\n"
+     "Exit 0 when written, 1 when not, 2 on a usage error.\n"},
+    {"expand", varno::kit::Expand, "IN OUT",
+     "Expands the compressed file IN into OUT, or names why it cannot.\n"
+     "Exit 0 when written, 1 when not, 2 on a usage error.\n"},
+    {"scramble", varno::kit::Scramble, "IN OUT",
+     "Writes the plain script IN in scrambled form (records of at most 512\n"
+     "bytes). Exit 0 when written, 1 when IN is scrambled already or OUT\n"
+     "cannot be written, 2 when IN cannot be read or on a usage error.\n"},
+    {"unscramble", varno::kit::Unscramble, "IN OUT",
+     "Writes the scrambled script IN in plain form. Exit 0 when written, 1\n"
+     "when IN is not scrambled or OUT cannot be written, 2 when IN cannot be\n"
+     "read or on a usage error.\n"},
+    {"dump", varno::kit::Dump, "SCRIPT [--codepage N]",
+     "Prints the script as the installer loads it, as JSON: each byte of its\n"
+     "texts as the code point of the same value, or read in code page N.\n"
+     "Exit 0 when the script is accepted, 1 when rejected, 2 when it cannot\n"
+     "be read or on a usage error.\n"},
+    {"check", varno::kit::Check, "SCRIPT [--media DIR|IMAGE] [--codepage N]",
+     "Warns about everything in the script that the installer would silently\n"
+     "ignore or misread, and with --media about every file missing from the\n"
+     "disk. Exit 0 when the script would be accepted, 1 when not, 2 when the\n"
+     "script or the media cannot be read or on a usage error.\n"},
+    {"image", varno::kit::Image, "DIR OUT.img [--size KIB] [--label LABEL] [--codepage N]",
+     "Writes a FAT12 floppy image of DIR: 160, 180, 320, 360, 720, 1200, 1440\n"
+     "(the default) or 2880 KiB, 8.3 names in code page N (default 850), with\n"
+     "their times and read-only state. Exit 0 when written, 1 when not, 2 on\n"
+     "a usage error.\n"},
 };
 
 void PrintUsage(std::FILE* out) {
-  std::fprintf(out, "usage: varno-kit COMMAND ARGS...\n");
-  for (const Command& c : kCommands) std::fprintf(out, "  varno-kit %s\n", c.usage);
+  std::fprintf(out,
+               "Usage: varno-kit COMMAND ARGS...\n"
+               "       varno-kit help [COMMAND]\n"
+               "       varno-kit -h | --help | -V | --version\n"
+               "\n"
+               "The tool for people who make distributions for varno.\n"
+               "\n"
+               "Commands:\n");
+  for (const Command& c : kCommands) std::fprintf(out, "  varno-kit %s %s\n", c.name, c.usage);
+  std::fprintf(out,
+               "\n"
+               "'varno-kit help COMMAND' (or COMMAND --help) says more about a command,\n"
+               "and its exit status. \"--\" ends the options: the names after it may\n"
+               "begin with '-'.\n");
+}
+
+void PrintCommandUsage(std::FILE* out, const Command& c) {
+  std::fprintf(out, "Usage: varno-kit %s %s\n\n%s", c.name, c.usage, c.summary);
+}
+
+int PrintVersion() {
+  std::printf("varno-kit %s\n", VARNO_VERSION);
+  return 0;
+}
+
+int UsageError(const char* what, const char* name, const char* tryCommand) {
+  std::fprintf(stderr, "varno-kit: %s '%s'\nTry 'varno-kit %s'.\n", what, name, tryCommand);
+  return kUsageError;
+}
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& c : kCommands) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+bool IsVersion(std::string_view arg) { return arg == "-V" || arg == "--version"; }
+// No command has a short option: "-x" is a mistake, not a file ("--"
+// gives a file whose name begins with '-'). "-" alone is a name.
+bool IsShortOption(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' && arg[1] != '-';
+}
+
+int Help(int argc, char** argv) {
+  if (argc == 0) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  const Command* c = FindCommand(argv[0]);
+  if (!c) return UsageError("unknown command", argv[0], "--help");
+  if (argc > 1) return UsageError("help takes one command, not", argv[1], "--help");
+  PrintCommandUsage(stdout, *c);
+  return 0;
 }
 
 }  // namespace
@@ -34,16 +124,30 @@ void PrintUsage(std::FILE* out) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(stderr);
-    return 2;
+    return kUsageError;
   }
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
+  const std::string_view first = argv[1];
+  if (IsHelp(first)) {
     PrintUsage(stdout);
     return 0;
   }
-  for (const Command& c : kCommands) {
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+  if (IsVersion(first)) return PrintVersion();
+  if (first == "help") return Help(argc - 2, argv + 2);
+  if (first.starts_with("-")) return UsageError("unknown option", argv[1], "--help");
+  const Command* c = FindCommand(first);
+  if (!c) return UsageError("unknown command", argv[1], "--help");
+
+  char tryCommand[64];
+  std::snprintf(tryCommand, sizeof tryCommand, "help %s", c->name);
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (IsHelp(arg)) {
+      PrintCommandUsage(stdout, *c);
+      return 0;
+    }
+    if (IsVersion(arg)) return PrintVersion();
+    if (IsShortOption(arg)) return UsageError("unknown option", argv[i], tryCommand);
   }
-  std::fprintf(stderr, "varno-kit: unknown command '%s'\n", argv[1]);
-  PrintUsage(stderr);
-  return 2;
+  return c->run(argc - 2, argv + 2);
 }

@@ -1,0 +1,77 @@
+// varno-kit's command line as users meet it: help and version wherever they
+// stand, help on one command, short options that no command has refused
+// rather than taken for files, and "--" before a name that begins with '-'.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/sample_script.h"
+#include "support/temp_directory.h"
+
+namespace varno {
+namespace {
+
+using testing::TempDirectory;
+
+TEST(KitCommandLineTest, FollowsTheCommonConventions) {
+  TempDirectory dir;
+  dir.Write("-plain.txt", "text whose file name begins with a dash");
+  dir.Write("-script.inf", testing::kSampleScript);
+  const std::string scratch = dir.Subdirectory("scratch");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit;
+    const char* out;      // found in standard output
+    const char* err;      // found in standard error
+    const char* written;  // a file the run makes in the directory, or ""
+  } cases[] = {
+      {"-h", {"-h"}, 0, "Usage: varno-kit COMMAND", "", ""},
+      {"--help", {"--help"}, 0, "varno-kit image DIR OUT.img", "", ""},
+      {"-V", {"-V"}, 0, "varno-kit " VARNO_VERSION "\n", "", ""},
+      {"--version", {"--version"}, 0, "varno-kit " VARNO_VERSION "\n", "", ""},
+      {"help COMMAND", {"help", "check"}, 0, "Usage: varno-kit check SCRIPT", "", ""},
+      {"help with an unknown command", {"help", "pack"}, 2, "",
+       "unknown command 'pack'\nTry 'varno-kit --help'.", ""},
+      {"--help after a command's arguments", {"compress", "--ascii", "in.txt", "--help"}, 0,
+       "Usage: varno-kit compress", "", ""},
+      {"-h inside a command", {"dump", "-h", "-script.inf"}, 0, "Usage: varno-kit dump", "", ""},
+      {"-V inside a command", {"image", "scratch", "x.img", "-V"}, 0, "varno-kit " VARNO_VERSION,
+       "", ""},
+      {"an unknown short option before the command", {"-x", "dump"}, 2, "",
+       "unknown option '-x'\nTry 'varno-kit --help'.", ""},
+      {"an unknown short option is no file name", {"expand", "-plain.txt", "out.txt"}, 2, "",
+       "unknown option '-plain.txt'\nTry 'varno-kit help expand'.", ""},
+      {"-- before a name that begins with '-'", {"compress", "--", "-plain.txt", "plain.tx$"}, 0,
+       "", "", "plain.tx$"},
+      {"-- for a command without options", {"scramble", "--", "-script.inf", "s.inf"}, 0, "", "",
+       "s.inf"},
+      {"-- for a command that reads options", {"dump", "--", "-script.inf"}, 0,
+       "\"accepted\": true", "", ""},
+      {"-h after -- is a name", {"expand", "--", "-h", "out.txt"}, 1, "", "cannot open '-h'", ""},
+      {"no command", {}, 2, "", "Usage: varno-kit COMMAND", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {VARNO_KIT_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testing::ProgramResult r = testing::RunProgram(args, scratch, dir.path());
+    EXPECT_EQ(r.exit, c.exit) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (*c.written) {
+      EXPECT_TRUE(std::filesystem::exists(dir / c.written));
+    }
+  }
+  // Help and version did nothing else.
+  EXPECT_FALSE(std::filesystem::exists(dir / "-plain.tx$"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.img"));
+}
+
+}  // namespace
+}  // namespace varno
