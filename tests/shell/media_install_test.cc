@@ -43,7 +43,9 @@ std::map<std::string, std::string> Installed(const std::string& root) {
     std::string what = std::to_string(st.st_mode & 07777);
     const std::string path = fs::relative(e.path(), root).string();
     if (S_ISREG(st.st_mode) && path != kCountedIn) {
-      if (path != kWrittenByTheRun) what += " " + std::to_string(st.st_mtime);
+      // FAT keeps times to two seconds: compared so, whatever second the
+      // sample was built in.
+      if (path != kWrittenByTheRun) what += " " + std::to_string(st.st_mtime / 2 * 2);
       what += " " + std::to_string(std::hash<std::string>()(ReadHostFile(e.path())));
     }
     tree[path] = what;
