@@ -72,8 +72,8 @@ bool ImageDrive::LooksLikeImage(const std::string& hostPath) {
 }
 
 std::unique_ptr<ImageDrive> ImageDrive::Open(const std::string& hostPath,
-                                             const NameFolding& folding,
-                                             const CodePage& codePage, std::string* error) {
+                                             const NameFolding& folding, const CodePage& codePage,
+                                             std::string* error) {
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     *error = "cannot open " + hostPath + ": " + std::strerror(errno);
@@ -86,9 +86,7 @@ std::unique_ptr<ImageDrive> ImageDrive::Open(const std::string& hostPath,
       ::close(fd);
       volume = OpenIsoVolume(hostPath, error);
       break;
-    case Kind::kFat:
-      volume = OpenFatVolume(ImageSourceFromDescriptor(fd), error);
-      break;
+    case Kind::kFat: volume = OpenFatVolume(ImageSourceFromDescriptor(fd), error); break;
     case Kind::kNone:
       ::close(fd);
       *error = "not a disk image (a FAT12/16 floppy or disk image, or an ISO 9660 image)";

@@ -59,7 +59,7 @@ class ImageDrive {
 
   std::unique_ptr<ImageVolume> volume_;
   const NameFolding& folding_;
-  const CodePage* fatNames_;  // the code page of a FAT image's names; null for ISO
+  const CodePage* fatNames_;                   // the code page of a FAT image's names; null for ISO
   std::map<std::uint64_t, Listing> listings_;  // by the directory's node
 };
 

@@ -107,11 +107,8 @@ std::string RecordEventText(const RecordedEvent& recorded, const CodePage& page)
           .SetBool("group-added", e.groupAdded)
           .SetBool("separator-added", e.separatorAdded);
       break;
-    case Kind::kProgram:
-      line.Set("parameters", page.ToUtf8(e.parameters));
-      break;
-    default:
-      break;
+    case Kind::kProgram: line.Set("parameters", page.ToUtf8(e.parameters)); break;
+    default: break;
   }
   return line.Line();
 }

@@ -190,8 +190,8 @@ bool RecordStore::Write(const std::string& stem, const InstallRecord& record,
   const std::string path = RecordPath(stem);
   const std::string temporary = path + ".new";
   ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        0600);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     *error = SystemError(temporary);
     return false;
@@ -259,7 +259,8 @@ std::vector<const StoredRecord*> MatchRecords(const std::vector<StoredRecord>& r
         break;
       }
     }
-    if ((found.empty() || found.back() != &stored) && given == stored.stem) found.push_back(&stored);
+    if ((found.empty() || found.back() != &stored) && given == stored.stem)
+      found.push_back(&stored);
   }
   return found;
 }

@@ -94,8 +94,8 @@ bool RecordWriter::Open(const std::string& destination) {
     return false;
   }
   const std::string path = store_.JournalPath(stem_);
-  journal_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                    0600);
+  journal_ =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (journal_ < 0) {
     problem_ = path + ": " + std::strerror(errno);
     return false;

@@ -91,11 +91,14 @@ HostError RecordingHost::Seek(int handle, std::int64_t offset, SeekOrigin origin
 
 bool RecordingHost::ReadBack(int handle, std::uint64_t offset, std::uint64_t count,
                              Sha256& digest) {
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kReadBackChunk)));
+  std::vector<char> buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, kReadBackChunk)));
   while (count > 0) {
     std::size_t got = 0;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-    if (target().ReadAt(handle, offset, buffer.data(), want, &got) != HostError::kNone || got == 0) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+    if (target().ReadAt(handle, offset, buffer.data(), want, &got) != HostError::kNone ||
+        got == 0) {
       return false;
     }
     digest.Update(buffer.data(), got);

@@ -62,7 +62,7 @@ class RecordingHost : public ForwardingHost {
   HashWorker worker_;
   std::map<int, Writing> writing_;  // a node's place never moves: the worker holds digests
   std::map<std::string, InstallEvent> closed_;  // complete temporaries, by their path
-  std::vector<char> readBack_;  // what a CopyRange copied, read back
+  std::vector<char> readBack_;                  // what a CopyRange copied, read back
 };
 
 }  // namespace varno

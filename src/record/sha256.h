@@ -1,29 +1,40 @@
-// SHA-256 digests of what an installation wrote, so that an uninstallation
-// can tell a file still as it was written from one changed since. The
-// digest is libcrypto's (OpenSSL), which uses the processor's SHA
-// instructions where it has them.
+// SHA-256 (FIPS 180-4) of what an installation wrote, so that an
+// uninstallation can tell a file still as it was written from one changed
+// since. Blocks are compressed with the processor's SHA instructions where
+// it has them (x86 SHA extensions, found at run time), else in portable
+// code; both give the same digest.
 
 #ifndef VARNO_RECORD_SHA256_H_
 #define VARNO_RECORD_SHA256_H_
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace varno {
 
 class Sha256 {
  public:
-  Sha256();
+  Sha256() { Reset(); }
 
   void Update(const void* bytes, std::size_t count);
   // The digest of everything given, as 64 lower-case hex digits; the
   // object starts again afterwards.
   std::string HexDigest();
 
+  // Whether blocks go through the processor's SHA instructions here, and
+  // turning that off (tests compare both ways).
+  static bool UsesShaInstructions();
+  static void UseShaInstructions(bool use);
+
  private:
-  // libcrypto's SHA256_CTX, held here whole: a digest per installed file
-  // must cost no allocation and no lookup of the algorithm.
-  alignas(8) unsigned char state_[112];
+  void Reset();
+
+  std::array<std::uint32_t, 8> state_;
+  std::array<std::uint8_t, 64> block_;  // bytes waiting for a whole block
+  std::size_t waiting_ = 0;
+  std::uint64_t length_ = 0;  // bytes given in all
 };
 
 // The digest of `bytes` in one call.

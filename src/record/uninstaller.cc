@@ -24,14 +24,16 @@ bool ReadHostFile(const std::string& path, std::size_t limit, std::string* bytes
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > limit) {
     ::close(fd);
     return false;
   }
   bytes->clear();
   char buffer[65536];
   ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes->append(buffer, static_cast<std::size_t>(got));
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+    bytes->append(buffer, static_cast<std::size_t>(got));
   ::close(fd);
   return got == 0;
 }
@@ -74,8 +76,8 @@ Uninstaller::Uninstaller(InstallRecord record, XdgDirectories user)
 
 std::string Uninstaller::Shown(const RecordedEvent& e) const {
   const bool onDrive = e.event.kind != Kind::kDesktopFile && e.event.kind != Kind::kDesktopFolder;
-  std::string shown = onDrive ? (codePage_ ? *codePage_ : CodePage::Default()).ToUtf8(e.event.path)
-                              : e.event.path;
+  std::string shown =
+      onDrive ? (codePage_ ? *codePage_ : CodePage::Default()).ToUtf8(e.event.path) : e.event.path;
   if (e.event.kind == Kind::kProfileEntry) {
     const CodePage& page = codePage_ ? *codePage_ : CodePage::Default();
     shown += " [" + page.ToUtf8(e.event.group) + "] " + page.ToUtf8(e.event.key);
@@ -192,8 +194,8 @@ void Uninstaller::RemoveProfileIfEmpty(const RecordedEvent& e) {
 bool Uninstaller::InUserDirectories(const std::string& path) const {
   if (path.find("/../") != std::string::npos || path.find("/./") != std::string::npos) return false;
   for (const std::string* base : {&user_.desktop, &user_.dataHome, &user_.configHome}) {
-    if (!base->empty() && path.size() > base->size() + 1 && path.compare(0, base->size(), *base) == 0 &&
-        path[base->size()] == '/') {
+    if (!base->empty() && path.size() > base->size() + 1 &&
+        path.compare(0, base->size(), *base) == 0 && path[base->size()] == '/') {
       return true;
     }
   }

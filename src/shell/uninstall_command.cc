@@ -43,10 +43,12 @@ std::string WhatGoes(const RemovalSize& size) {
   auto count = [](int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  if (size.files > 0) parts.push_back(count(size.files, "file", "files") + " (" + KiB(size.bytes) + ")");
+  if (size.files > 0)
+    parts.push_back(count(size.files, "file", "files") + " (" + KiB(size.bytes) + ")");
   if (size.directories > 0) parts.push_back(count(size.directories, "directory", "directories"));
   if (size.desktopItems > 0) {
-    parts.push_back(count(size.desktopItems, "desktop file or folder", "desktop files and folders"));
+    parts.push_back(
+        count(size.desktopItems, "desktop file or folder", "desktop files and folders"));
   }
   if (size.profileEntries > 0) {
     parts.push_back(count(size.profileEntries, "profile entry", "profile entries"));
@@ -103,8 +105,7 @@ class RemovalDialog : public WindowProcedure {
       case WM_COMMAND:
         if (LowWord(mp1) == kRemovalCancel) ui.DismissDialog(dialog, 0);
         return 0;
-      default:
-        return ui.DefaultProc(dialog, msg, mp1, mp2);
+      default: return ui.DefaultProc(dialog, msg, mp1, mp2);
     }
   }
 
@@ -197,7 +198,8 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const std:
         MessageButtons::kOk, MessageIcon::kInformation);
     return 0;
   }
-  std::string summary = FormatName(StringOrEmpty(kStringRemovedButKept), product, kMessageTextBytes);
+  std::string summary =
+      FormatName(StringOrEmpty(kStringRemovedButKept), product, kMessageTextBytes);
   for (const std::string& line : left) summary += "\n" + line;
   Box(ui, kStringRemovedButKept, CutToBuffer(summary, kMessageTextBytes), MessageButtons::kOk,
       MessageIcon::kExclamation);

@@ -10,7 +10,9 @@
 
 namespace varno {
 
-inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Whether the two are equal when a to z are taken for A to Z.
 inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {

@@ -51,8 +51,8 @@ std::unique_ptr<CodePage> CodePage::Load(int number, std::string* error) {
   if (std::find(supported.begin(), supported.end(), number) == supported.end()) {
     std::string list;
     for (int n : supported) list += (list.empty() ? "" : ", ") + std::to_string(n);
-    *error = "code page " + std::to_string(number) + " is not supported (choose one of " + list +
-             ")";
+    *error =
+        "code page " + std::to_string(number) + " is not supported (choose one of " + list + ")";
     return nullptr;
   }
   const std::string name = "CP" + std::to_string(number);

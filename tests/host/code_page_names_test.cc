@@ -44,17 +44,17 @@ class CodePageNamesTest : public ::testing::Test {
 };
 
 TEST_F(CodePageNamesTest, ScriptNamesFindAndMakeTheirUtf8Names) {
-  WriteHostFile(OnC("M\xC3\x9CSIK.TXT"), "music");              // MÜSIK.TXT
+  WriteHostFile(OnC("M\xC3\x9CSIK.TXT"), "music");                     // MÜSIK.TXT
   WriteHostFile(OnC("\xD0\x9F\xD0\xA0\xD0\x9E\xD0\x93.TXT"), "prog");  // ПРОГ.TXT
   struct Case {
     const CodePage* page;
     const char* name;   // as the script writes it
     const char* found;  // its content; null: not found
   } cases[] = {
-      {cp850_.get(), "C:\\m\x81sik.txt", "music"},        // ü finds Ü
-      {cp850_.get(), "C:\\M\x9ASIK.TXT", "music"},        // Ü itself
-      {cp850_.get(), "C:\\MUSIK.TXT", nullptr},           // no letter stands for another
-      {cp866_.get(), "C:\\\xAF\xE0\xAE\xA3.txt", "prog"},  // прог finds ПРОГ
+      {cp850_.get(), "C:\\m\x81sik.txt", "music"},          // ü finds Ü
+      {cp850_.get(), "C:\\M\x9ASIK.TXT", "music"},          // Ü itself
+      {cp850_.get(), "C:\\MUSIK.TXT", nullptr},             // no letter stands for another
+      {cp866_.get(), "C:\\\xAF\xE0\xAE\xA3.txt", "prog"},   // прог finds ПРОГ
       {cp850_.get(), "C:\\\xAF\xE0\xAE\xA3.txt", nullptr},  // the same bytes in 850 are others
   };
   for (const Case& c : cases) {
@@ -108,14 +108,20 @@ TEST_F(CodePageNamesTest, AFloppysNamesAreReadInTheCodePage) {
 }
 
 TEST_F(CodePageNamesTest, TheStartDirectoryIsNamedInTheCodePage) {
-  fs::create_directories(OnC("PROG/\xC3\x9C" "BER"));  // ÜBER
+  fs::create_directories(
+      OnC("PROG/\xC3\x9C"
+          "BER"));  // ÜBER
   PosixHost host(Drives());
   host.SetCodePage(*cp850_);
-  ASSERT_EQ(host.SetStartDirectory(OnC("PROG/\xC3\x9C" "BER")), HostError::kNone);
+  ASSERT_EQ(host.SetStartDirectory(OnC("PROG/\xC3\x9C"
+                                       "BER")),
+            HostError::kNone);
   EXPECT_EQ(host.DefaultDrive(), 3);
   std::string current;
   ASSERT_EQ(host.CurrentDirectory(3, &current), HostError::kNone);
-  EXPECT_EQ(current, "PROG\\\x9A" "BER");
+  EXPECT_EQ(current,
+            "PROG\\\x9A"
+            "BER");
 
   // A name the code page cannot write: the directory stands for the drive.
   fs::create_directories(OnC("\xD0\x96"));  // Ж

@@ -135,8 +135,7 @@ TEST_F(ImageDriveTest, NothingOnTheImageCanBeChanged) {
             HostError::kWriteProtect);
   EXPECT_EQ(host_->Open("A:\\README.TXT", OpenMode::kCreateOrReplace, &handle),
             HostError::kWriteProtect);
-  EXPECT_EQ(host_->Open("A:\\README.TXT", OpenMode::kExisting, &handle),
-            HostError::kWriteProtect);
+  EXPECT_EQ(host_->Open("A:\\README.TXT", OpenMode::kExisting, &handle), HostError::kWriteProtect);
   EXPECT_EQ(host_->Delete("A:\\README.TXT"), HostError::kWriteProtect);
   EXPECT_EQ(host_->Rename("A:\\README.TXT", "A:\\OTHER.TXT"), HostError::kWriteProtect);
   EXPECT_EQ(host_->CreateDirectory("A:\\DIR"), HostError::kWriteProtect);

@@ -28,10 +28,10 @@ TEST(RecordLineTest, ReadsBackWhatItWritesAndRefusesTheRest) {
   EXPECT_EQ(back->String("size"), "");  // another type reads as missing
   EXPECT_EQ(RecordLine::Parse("{\"a\": \"\\ud83d\\udc26\"}")->String("a"), "\xF0\x9F\x90\xA6");
 
-  for (const char* bad : {"", "[]", "{\"a\": {\"b\": 1}}", "{\"a\": 1.5}", "{\"a\": 1e3}",
-                          "{\"a\": \"x\"", "{\"a\" \"x\"}", "{\"a\": \"\\q\"}", "{\"a\": \"\\ud800\"}",
-                          "{\"a\": 99999999999999999999}", "{\"a\": nul}", "{\"a\": 1} x",
-                          "{\"a\": \"\xFF\"}"}) {
+  for (const char* bad :
+       {"", "[]", "{\"a\": {\"b\": 1}}", "{\"a\": 1.5}", "{\"a\": 1e3}", "{\"a\": \"x\"",
+        "{\"a\" \"x\"}", "{\"a\": \"\\q\"}", "{\"a\": \"\\ud800\"}",
+        "{\"a\": 99999999999999999999}", "{\"a\": nul}", "{\"a\": 1} x", "{\"a\": \"\xFF\"}"}) {
     EXPECT_FALSE(RecordLine::Parse(bad)) << bad;
   }
 }

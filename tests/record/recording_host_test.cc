@@ -93,8 +93,8 @@ TEST_F(RecordingHostTest, NotesFilesInPlaceWithTheDigestOfWhatTheyHold) {
   const struct {
     const char* path;
     std::string content;
-  } expected[] = {{"C:\\WRITTEN.DAT", written}, {"C:\\COPIED.DAT", copied},
-                  {"C:\\PATCHED.DAT", "xxABxxxx"}};
+  } expected[] = {
+      {"C:\\WRITTEN.DAT", written}, {"C:\\COPIED.DAT", copied}, {"C:\\PATCHED.DAT", "xxABxxxx"}};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(expected[i].path);
     EXPECT_EQ(events_.noted[i].kind, Kind::kFile);
@@ -114,7 +114,8 @@ TEST_F(RecordingHostTest, NotesOnlyTheDirectoriesItMade) {
   ASSERT_EQ(events_.noted.size(), 1u);
   EXPECT_EQ(events_.noted[0].kind, Kind::kDirectory);
   EXPECT_EQ(events_.noted[0].path, "C:\\NEW");
-  EXPECT_EQ(Sha256Hex("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256Hex("abc", 3),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace

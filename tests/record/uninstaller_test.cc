@@ -86,11 +86,11 @@ TEST_F(UninstallerTest, RemovesWhatIsAsInstalledAndKeepsWhatChanged) {
   EXPECT_FALSE(fs::exists(dir_ / "c/PROG/NEW.INI"));
   EXPECT_EQ(ReadHostFile(dir_ / "c/PROG/SUB/EDITED.TXT"), "edited by the user");
   EXPECT_EQ(ReadHostFile(dir_ / "c/OLD.INI"), theirs + "\r\n[App]\r\nData=mine\r\n");
-  EXPECT_EQ(done.kept(), (std::vector<std::string>{
-                             "C:\\OLD.INI [App] Data: changed since it was installed",
-                             "C:\\PROG\\SUB\\EDITED.TXT: changed since it was installed",
-                             "C:\\PROG\\SUB: not empty, so it stays",
-                             "C:\\PROG: not empty, so it stays"}));
+  EXPECT_EQ(done.kept(),
+            (std::vector<std::string>{"C:\\OLD.INI [App] Data: changed since it was installed",
+                                      "C:\\PROG\\SUB\\EDITED.TXT: changed since it was installed",
+                                      "C:\\PROG\\SUB: not empty, so it stays",
+                                      "C:\\PROG: not empty, so it stays"}));
   EXPECT_TRUE(done.failed().empty());
   EXPECT_TRUE(done.Remaining().events.empty());
 }

@@ -44,19 +44,23 @@ constexpr char kScript[] =
     "0,\"R\",\"0\",\"\",\"m\x81sik.txt\",\"\",\"\",\"\",1\n"
     "0,\"RW1I1\",\"0\",\"\",\"z\x84hlen.exe\",\"V\x94gel z\x84hlen\",\"\",\"\",1\n"
     "[progman]\n"
-    "1,\"V\x94gel \x81" "ber Alles\"\n"
+    "1,\"V\x94gel \x81"
+    "ber Alles\"\n"
     "[exec]\n"
-    "%0%\\z\x84hlen.exe Gr\x81\xE1" "e\n"
+    "%0%\\z\x84hlen.exe Gr\x81\xE1"
+    "e\n"
     "[ini]\n"
     "IniFileName: GR\x9AN.INI\n"
     "[Gr\x81nvogel]\n"
     "Heim=%0%\n";
 
 // UTF-8 forms of the names above.
-constexpr char kDestination[] = "GR\xC3\x9CNVOG";        // GRÜNVOG
-constexpr char kMusic[] = "M\xC3\x9CSIK.TXT";            // MÜSIK.TXT
-constexpr char kCounter[] = "z\xC3\xA4hlen.exe";        // zählen.exe
-constexpr char kFolder[] = "V\xC3\xB6gel \xC3\xBC" "ber Alles";  // Vögel über Alles
+constexpr char kDestination[] = "GR\xC3\x9CNVOG";  // GRÜNVOG
+constexpr char kMusic[] = "M\xC3\x9CSIK.TXT";      // MÜSIK.TXT
+constexpr char kCounter[] = "z\xC3\xA4hlen.exe";   // zählen.exe
+constexpr char kFolder[] =
+    "V\xC3\xB6gel \xC3\xBC"
+    "ber Alles";  // Vögel über Alles
 
 bool Have(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -85,8 +89,8 @@ class CodePageInstallTest : public ::testing::Test {
     chmod(counter.c_str(), 0755);
   }
   std::vector<std::string> Args(std::vector<std::string> more) const {
-    std::vector<std::string> args = {VARNO_BINARY, "--drive", "A=" + disk_, "--drive", "C=" + c_,
-                                     "--codepage", "850"};
+    std::vector<std::string> args = {VARNO_BINARY, "--drive",    "A=" + disk_, "--drive",
+                                     "C=" + c_,    "--codepage", "850"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -102,8 +106,8 @@ TEST_F(CodePageInstallTest, AccentedNamesArriveAsUtf8Everywhere) {
   const std::string destination = c_ + "/" + kDestination;
   WriteHostFile(destination + "/" + kMusic, "old tune");
 
-  const testing::ProgramResult r = testing::RunProgram(
-      Args({"--frontend", "silent", "--source", "A:"}), root_.path());
+  const testing::ProgramResult r =
+      testing::RunProgram(Args({"--frontend", "silent", "--source", "A:"}), root_.path());
   ASSERT_EQ(r.exit, 1) << r.err;
 
   EXPECT_EQ(ReadHostFile(destination + "/" + kMusic), "la la la");
@@ -118,8 +122,8 @@ TEST_F(CodePageInstallTest, AccentedNamesArriveAsUtf8Everywhere) {
   const std::string folder = user_.desktop() + "/" + kFolder;
   ASSERT_TRUE(fs::is_directory(folder)) << r.err;
   std::vector<std::string> entries;
-  for (const auto& dir : {folder, user_.data() + "/applications",
-                          user_.data() + "/desktop-directories"}) {
+  for (const auto& dir :
+       {folder, user_.data() + "/applications", user_.data() + "/desktop-directories"}) {
     for (const auto& e : fs::directory_iterator(dir)) entries.push_back(e.path());
   }
   std::string launcher, directory;
@@ -140,7 +144,9 @@ TEST_F(CodePageInstallTest, AccentedNamesArriveAsUtf8Everywhere) {
   }
 
   // The program started at the end got its arguments in UTF-8.
-  EXPECT_EQ(AwaitFile(destination + "/args.txt"), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(AwaitFile(destination + "/args.txt"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
 }
 
 TEST_F(CodePageInstallTest, TheTextFrontEndShowsTheLetters) {

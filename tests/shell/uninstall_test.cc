@@ -55,9 +55,9 @@ class UninstallTest : public ::testing::Test {
   }
 
   std::vector<std::string> Args(std::vector<std::string> more) const {
-    std::vector<std::string> args = {VARNO_BINARY,
-                                     "--drive", std::string("A=") + VARNO_SAMPLE_DIR + "/disk1",
-                                     "--drive", "C=" + c_};
+    std::vector<std::string> args = {VARNO_BINARY, "--drive",
+                                     std::string("A=") + VARNO_SAMPLE_DIR + "/disk1", "--drive",
+                                     "C=" + c_};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -114,8 +114,8 @@ TEST_F(UninstallTest, ARoundTripTakesBackAllButWhatWasChanged) {
   profile.replace(songs, 17, "Songs=D:\\SONGS");
   WriteHostFile(c_ + "/TALLYBRD/TALLY.INI", profile);
 
-  const testing::ProgramResult removed = Varno({"--uninstall", "tallybird", "--frontend", "silent",
-                                                "--yes"});
+  const testing::ProgramResult removed =
+      Varno({"--uninstall", "tallybird", "--frontend", "silent", "--yes"});
   EXPECT_EQ(removed.exit, 1) << removed.err;  // something was kept
   for (const char* kept : {"C:\\TALLYBRD\\HELP\\HELP.TXT: changed since it was installed\n",
                            "C:\\TALLYBRD\\DATA\\TALLY.DAT: changed since it was installed\n",
@@ -149,8 +149,8 @@ TEST_F(UninstallTest, CancelledAndKilledInstallationsAreTakenBackFromTheirRecord
   ASSERT_EQ(cancelled.exit, 0) << cancelled.err;
   ASSERT_TRUE(fs::exists(c_ + "/TALLYBRD"));
   EXPECT_NE(Varno({"--list"}).out.find("\tcancelled\n"), std::string::npos);
-  testing::ProgramResult removed = Varno({"--uninstall", "C:\\TALLYBRD", "--frontend", "silent",
-                                          "--yes"});
+  testing::ProgramResult removed =
+      Varno({"--uninstall", "C:\\TALLYBRD", "--frontend", "silent", "--yes"});
   EXPECT_EQ(removed.exit, 0) << removed.out << removed.err;
   EXPECT_EQ(Tree(), before);
 

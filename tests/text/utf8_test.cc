@@ -16,13 +16,15 @@ TEST(Utf8Test, DecodesWellFormedTextAndRefusesEveryMalformedSequence) {
     std::vector<char32_t> decoded;  // 0xFFFFFFFF: a byte refused
   } cases[] = {
       {"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x90\xA6", {'A', 0xE9, 0x20AC, 0x1F426}},
-      {"\x80", {0xFFFFFFFF}},                          // a stray continuation byte
-      {"\xC3", {0xFFFFFFFF}},                          // cut short
-      {"\xC0\xAF", {0xFFFFFFFF, 0xFFFFFFFF}},          // an over-long '/'
+      {"\x80", {0xFFFFFFFF}},                  // a stray continuation byte
+      {"\xC3", {0xFFFFFFFF}},                  // cut short
+      {"\xC0\xAF", {0xFFFFFFFF, 0xFFFFFFFF}},  // an over-long '/'
       {"\xE0\x80\xAF", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
-      {"\xED\xA0\x80", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},  // a surrogate
+      {"\xED\xA0\x80", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},                  // a surrogate
       {"\xF4\x90\x80\x80", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},  // past U+10FFFF
-      {"\xE2\x82" "A", {0xFFFFFFFF, 0xFFFFFFFF, 'A'}},  // a sequence broken off
+      {"\xE2\x82"
+       "A",
+       {0xFFFFFFFF, 0xFFFFFFFF, 'A'}},  // a sequence broken off
   };
   for (const Case& c : cases) {
     std::vector<char32_t> got;
@@ -42,7 +44,9 @@ TEST(Utf8Test, DecodesWellFormedTextAndRefusesEveryMalformedSequence) {
 }
 
 TEST(Utf8Test, APrefixNeverCutsACharacter) {
-  const std::string text = "a\xC3\xA9\xE2\x82\xAC" "b";
+  const std::string text =
+      "a\xC3\xA9\xE2\x82\xAC"
+      "b";
   EXPECT_EQ(Utf8Prefix(text, 0), "");
   EXPECT_EQ(Utf8Prefix(text, 2), "a\xC3\xA9");
   EXPECT_EQ(Utf8Prefix(text, 3), "a\xC3\xA9\xE2\x82\xAC");
@@ -60,8 +64,14 @@ TEST(CaseFoldingTest, UpperCasesTheLettersOfTheCodePages) {
       {"\xC4\xB1\xC5\x91", "I\xC5\x90"},                                     // ı ő
       {"\xD0\xB6\xD1\x91", "\xD0\x96\xD0\x81"},                              // жё
       {"\xCE\xB1\xCF\x82", "\xCE\x91\xCE\xA3"},                              // α final ς
-      {"stra\xC3\x9F" "e", "STRA\xC3\x9F" "E"},                              // ß stays
-      {"a\xFF" "b\xE9", "A\xFF" "B\xE9"},  // no UTF-8: ASCII letters only
+      {"stra\xC3\x9F"
+       "e",
+       "STRA\xC3\x9F"
+       "E"},  // ß stays
+      {"a\xFF"
+       "b\xE9",
+       "A\xFF"
+       "B\xE9"},  // no UTF-8: ASCII letters only
   };
   for (const Case& c : cases) EXPECT_EQ(UpperCaseUtf8(c.text), c.upper) << c.text;
 }

@@ -64,8 +64,12 @@ TEST(CodePageTextTest, TheUserSeesUtf8AndTheInstallerGetsItsBytes) {
     EXPECT_EQ(ui.WindowText(field), "C:\\\x1A");
 
     MessageBoxSpec box;
-    box.caption = "Gr\x81\xE1" "e";
-    box.text = "\x9A" "ber";
+    box.caption =
+        "Gr\x81\xE1"
+        "e";
+    box.text =
+        "\x9A"
+        "ber";
     ui.MessageBox(d, box);
     ui.UserPress(d, 1);
   });
@@ -73,8 +77,12 @@ TEST(CodePageTextTest, TheUserSeesUtf8AndTheInstallerGetsItsBytes) {
   LambdaProc proc(ws, [](Hwnd, std::uint32_t, MParam, MParam) { return LambdaProc::kPass; });
   ws.RunDialog(client, kDialog, proc, nullptr);
   ASSERT_EQ(ws.boxes.size(), 1u);
-  EXPECT_EQ(ws.boxes[0].box.caption, "Gr\xC3\xBC\xC3\x9F" "e");
-  EXPECT_EQ(ws.boxes[0].box.text, "\xC3\x9C" "ber");
+  EXPECT_EQ(ws.boxes[0].box.caption,
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
+  EXPECT_EQ(ws.boxes[0].box.text,
+            "\xC3\x9C"
+            "ber");
 }
 
 }  // namespace
