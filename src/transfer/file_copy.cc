@@ -182,25 +182,41 @@ std::int64_t ReadFull(Host& host, int handle, std::uint64_t offset, char* buffer
 }
 
 // The plain copy, in paced steps after each of which the user may act, so
-// a Cancel stops the copy after the step. The bytes go through the host's
+// a Cancel stops the copy after the step. The first step is the `have`
+// bytes at `head` that the probe read already (a file no larger than that
+// costs one read and one write). The bytes go on through the host's
 // in-kernel copy while it works; once it fails (or the host has none) they
 // are read and written through `buffer` from the same offset, so that a
 // read error is asked about and a write error fails the copy as always.
 // `size` is the source's size when known (it ends the copy without a last
-// call that finds the end), else kUnknownSize.
+// call that finds the end), else kUnknownSize; `atEnd` says that the
+// probe's bytes are the whole file.
 constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
 
 bool PlainCopy(Session& session, int source, int destination, CopyObserver& observer,
-               char* buffer, std::uint64_t size) {
+               char* buffer, std::uint64_t size, const char* head, std::size_t have, bool atEnd) {
   Host& host = session.host;
   TransferPacer pacer(kCopyBufferSize);
   ProgressBlocks progress(observer);
-  std::uint64_t offset = 0;
+  std::uint64_t offset = have;
   bool inKernel = true;
+  if (have > 0 && !WriteAll(host, destination, head, have)) return false;
+  // The in-kernel copy goes on from the source's position.
+  std::int64_t position = 0;
+  if (!atEnd && have > 0 &&
+      host.Seek(source, static_cast<std::int64_t>(have), SeekOrigin::kStart, &position) !=
+          HostError::kNone)
+    inKernel = false;
+  std::int64_t got = static_cast<std::int64_t>(have);
   for (;;) {
+    if (offset == size) atEnd = true;
+    progress.Add(static_cast<std::size_t>(got));
+    if (atEnd) progress.Finish();
+    observer.Serve();
+    if (session.copyCancelled) return false;
+    if (atEnd) return true;
+
     const auto start = TransferPacer::Clock::now();
-    std::int64_t got = 0;
-    bool atEnd = false;
     std::size_t copied = 0;
     if (inKernel && host.CopyRange(source, destination, pacer.Next(), &copied) == HostError::kNone) {
       got = static_cast<std::int64_t>(copied);
@@ -216,12 +232,6 @@ bool PlainCopy(Session& session, int source, int destination, CopyObserver& obse
     }
     pacer.Took(static_cast<std::size_t>(got), TransferPacer::Clock::now() - start);
     offset += static_cast<std::uint64_t>(got);
-    if (offset == size) atEnd = true;
-    progress.Add(static_cast<std::size_t>(got));
-    if (atEnd) progress.Finish();
-    observer.Serve();
-    if (session.copyCancelled) return false;
-    if (atEnd) return true;
   }
 }
 
@@ -229,19 +239,17 @@ enum class Kind { kPlain, kCompressed, kUnreadable };
 
 // IsFileCompressed for the copy, which must tell a file it cannot read from
 // a plain one: a compressed file whose signature could not be read would
-// otherwise be installed as its stored bytes. The signature is read at its
-// offset, so the file's position stays at its start for the plain copy.
-Kind ProbeSource(Host& host, int handle, CopyObserver& observer) {
-  unsigned char head[kCompressedHeaderSize];
-  std::size_t have = 0;
-  while (have < sizeof head) {
-    const std::int64_t got =
-        ReadWithRetry(host, handle, have, head + have, sizeof head - have, observer);
-    if (got < 0) return Kind::kUnreadable;
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  return StartsWithSignature(head, have) ? Kind::kCompressed : Kind::kPlain;
+// otherwise be installed as its stored bytes. The probe reads the copy's
+// first step, `want` bytes, into `head` (at their offset, so the file's
+// position stays at its start); *have is how many there were.
+Kind ProbeSource(Host& host, int handle, CopyObserver& observer, char* head, std::size_t want,
+                 std::size_t* have) {
+  const std::int64_t got = ReadFull(host, handle, 0, head, want, observer);
+  if (got < 0) return Kind::kUnreadable;
+  *have = static_cast<std::size_t>(got);
+  return StartsWithSignature(reinterpret_cast<const unsigned char*>(head), *have)
+             ? Kind::kCompressed
+             : Kind::kPlain;
 }
 
 // The information a copy takes from a source that keeps no permission bits
@@ -303,7 +311,14 @@ int Decompress(Session& session, int source, int destination, CopyObserver& obse
 int CopyOrExpandFile(Session& session, int source, std::string_view destination,
                      const FileStatus3* info, CopyObserver& observer) {
   Host& host = session.host;
-  const Kind kind = ProbeSource(host, source, observer);
+  // The size the source had when it was opened; a record that cannot say
+  // (0xFFFFFFFF: 4 GiB or more) leaves the copy to find the end.
+  const std::uint64_t size =
+      info != nullptr && info->fileSize != 0xFFFFFFFFu ? info->fileSize : kUnknownSize;
+  char head[kCopyBufferSize];
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head, size));
+  std::size_t have = 0;
+  const Kind kind = ProbeSource(host, source, observer, head, want, &have);
   // Nothing is created for a source that cannot be read: the copy fails as
   // a read that was given up.
   if (kind == Kind::kUnreadable) return 0;
@@ -334,12 +349,12 @@ int CopyOrExpandFile(Session& session, int source, std::string_view destination,
   if (!plain) {
     ok = Decompress(session, source, to, observer) == 1;
   } else {
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
-    // The size the source had when it was opened; a record that cannot say
-    // (0xFFFFFFFF: 4 GiB or more) leaves the copy to find the end.
-    const std::uint64_t size =
-        info != nullptr && info->fileSize != 0xFFFFFFFFu ? info->fileSize : kUnknownSize;
-    ok = buffer && PlainCopy(session, source, to, observer, buffer.get(), size);
+    // A short probe read the whole file; so did one that reached its size.
+    const bool atEnd = have < want || have == size;
+    std::unique_ptr<char[]> buffer;
+    if (!atEnd) buffer.reset(new (std::nothrow) char[kTransferBufferSize]);
+    ok = (atEnd || buffer) &&
+         PlainCopy(session, source, to, observer, buffer.get(), size, head, have, atEnd);
   }
   // The copy takes the source's dates and attributes while it is still the
   // temporary, through its own handle (the result is not used).

@@ -57,6 +57,32 @@ TEST_F(InstallTest, InstallsEveryFileWithItsContentsTimeAndAttributes) {
   EXPECT_TRUE(TemporaryFiles(DriveC()).empty());
 }
 
+// The probe for a file's kind reads the copy's first step: files that end
+// within it, at its edge and past it arrive whole, whether the rest goes
+// through the kernel or through reads and writes.
+TEST_F(InstallTest, PlainFilesOfEverySizeAroundTheFirstStepArriveWhole) {
+  const std::size_t sizes[] = {0, 1, 10, kCopyBufferSize - 1, kCopyBufferSize,
+                               kCopyBufferSize + 1, 3 * kCopyBufferSize + 5};
+  std::string script = kScriptHead;
+  std::vector<std::string> contents;
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    contents.push_back(Noise(sizes[i], static_cast<unsigned>(i) + 40));
+    WriteHostFile(Disk1() + "/F" + std::to_string(i) + ".DAT", contents.back());
+    script += "0,R,0,,F" + std::to_string(i) + ".DAT,,,,1\n";
+  }
+  for (int good : {-1, 0}) {
+    SCOPED_TRACE(good);
+    ClearDriveC();
+    const int code =
+        Install(script, "", [&](InstallHost& host) { host.kernelCopiesBeforeFailing = good; });
+    ASSERT_EQ(code, 1) << err_.str();
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      EXPECT_TRUE(ReadHostFile(OnC("GADGET/F" + std::to_string(i) + ".DAT")) == contents[i])
+          << sizes[i] << " bytes";
+    }
+  }
+}
+
 TEST_F(InstallTest, FindsTheSecondDiskThroughThePromptAndTheVerification) {
   WriteHostFile(Disk1() + "/ONE.TXT", "disk one");
   WriteHostFile(Disk2() + "/TWO.TXT", "disk two");
