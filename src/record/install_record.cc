@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <memory>
+#include <unordered_map>
 
 #include "record/record_line.h"
 
@@ -46,11 +47,19 @@ bool KindOf(std::string_view name, Kind* kind) {
 // Desktop paths are the host's; every other path is the system's.
 bool HasSystemPath(Kind kind) { return kind != Kind::kDesktopFile && kind != Kind::kDesktopFolder; }
 
-// The same thing changed: what a later event replaces.
-bool SameSubject(const RecordedEvent& a, const RecordedEvent& b) {
-  if (a.event.kind != b.event.kind || a.event.path != b.event.path) return false;
-  if (a.event.kind != Kind::kProfileEntry) return true;
-  return a.event.group == b.event.group && a.event.key == b.event.key;
+// The same thing changed, what a later event replaces, is the one with the
+// same key.
+std::string SubjectKey(const RecordedEvent& e) {
+  std::string key;
+  key += static_cast<char>(e.event.kind);
+  key += e.event.path;
+  if (e.event.kind == Kind::kProfileEntry) {
+    key += '\0';
+    key += e.event.group;
+    key += '\0';
+    key += e.event.key;
+  }
+  return key;
 }
 
 }  // namespace
@@ -205,18 +214,21 @@ bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* 
 }
 
 void MergeRecord(const InstallRecord& later, InstallRecord* earlier) {
+  // Each subject's first event, by its key: a record of many files merges
+  // in one pass.
+  std::unordered_map<std::string, std::size_t> first;
+  first.reserve(earlier->events.size() + later.events.size());
+  for (std::size_t i = 0; i < earlier->events.size(); ++i)
+    first.emplace(SubjectKey(earlier->events[i]), i);
   for (const RecordedEvent& e : later.events) {
-    bool replaced = false;
-    for (RecordedEvent& kept : earlier->events) {
-      if (SameSubject(kept, e)) {
-        // A directory or a profile made by the earlier run stays the
-        // earlier run's: the later one found it there.
-        if (e.event.kind != Kind::kDirectory && e.event.kind != Kind::kProfileCreated) kept = e;
-        replaced = true;
-        break;
-      }
+    const auto [at, added] = first.emplace(SubjectKey(e), earlier->events.size());
+    if (added) {
+      earlier->events.push_back(e);
+    } else if (e.event.kind != Kind::kDirectory && e.event.kind != Kind::kProfileCreated) {
+      // A directory or a profile made by the earlier run stays the
+      // earlier run's: the later one found it there.
+      earlier->events[at->second] = e;
     }
-    if (!replaced) earlier->events.push_back(e);
   }
   std::vector<RecordDrive> drives = later.header.drives;
   for (const RecordDrive& d : earlier->header.drives) {

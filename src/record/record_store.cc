@@ -219,6 +219,11 @@ bool RecordStore::HasRecord(const std::string& stem) const {
   return ::lstat(RecordPath(stem).c_str(), &st) == 0;
 }
 
+bool RecordStore::HasJournal(const std::string& stem) const {
+  struct stat st;
+  return ::lstat(JournalPath(stem).c_str(), &st) == 0;
+}
+
 bool RecordStore::Promote(const std::string& stem, std::string* error) const {
   if (::rename(JournalPath(stem).c_str(), RecordPath(stem).c_str()) != 0) {
     *error = SystemError(RecordPath(stem));

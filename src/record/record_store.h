@@ -50,8 +50,9 @@ class RecordStore {
   // Makes a finished journal (synced by its writer) the record, when there
   // was none: what it holds is the whole record already.
   bool Promote(const std::string& stem, std::string* error) const;
-  // Whether a finished record is there.
+  // Whether a finished record is there; whether a journal is.
   bool HasRecord(const std::string& stem) const;
+  bool HasJournal(const std::string& stem) const;
   // Removes both files.
   bool Remove(const std::string& stem, std::string* error) const;
 

@@ -88,7 +88,7 @@ bool RecordWriter::Open(const std::string& destination) {
   // A journal that a killed run left goes into the record first.
   StoredRecord earlier;
   std::string error;
-  if (store_.Load(stem_, &earlier, &error) && earlier.interrupted &&
+  if (store_.HasJournal(stem_) && store_.Load(stem_, &earlier, &error) && earlier.interrupted &&
       !store_.Write(stem_, earlier.record, &error)) {
     problem_ = error;
     return false;
