@@ -3,9 +3,9 @@
 // rather than adding to it. Small files are hashed where they are written:
 // handing them over would cost more than hashing them.
 //
-// The thread runs only while there is work: it ends when its queue is
-// empty, and Finish joins it, so no thread is left over when the
-// installation starts its program.
+// The thread starts with a file's first bytes and waits for the rest while
+// the file is written; Finish ends it once nothing is waiting, so no thread
+// is left over between files or when the installation starts its program.
 
 #ifndef VARNO_RECORD_HASH_WORKER_H_
 #define VARNO_RECORD_HASH_WORKER_H_
@@ -28,6 +28,9 @@ class HashWorker {
   HashWorker(const HashWorker&) = delete;
   HashWorker& operator=(const HashWorker&) = delete;
 
+  // A buffer for Post, one that was posted and hashed before when there is
+  // one: a large file's bytes then cost no new memory for each piece.
+  std::vector<char> TakeBuffer();
   // Adds `bytes` to `digest` after what was posted for it before. Waits
   // while too much is waiting already. `digest` must stay where it is
   // until Finish.
@@ -41,14 +44,16 @@ class HashWorker {
     std::vector<char> bytes;
   };
   void Run();
-  bool Pending(Sha256* digest) const;  // the lock held
+  bool Pending(Sha256* digest) const;             // the lock held
+  void Stop(std::unique_lock<std::mutex>& lock);  // the lock held; joins the thread
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> queue_;
+  std::vector<std::vector<char>> spare_;  // hashed buffers, for TakeBuffer
   std::size_t queuedBytes_ = 0;
   Sha256* busy_ = nullptr;  // what the thread is hashing now
-  bool running_ = false;
+  bool stopping_ = false;
   std::thread thread_;
 };
 

@@ -29,7 +29,9 @@ void RecordingHost::Hash(Writing& w, const void* bytes, std::size_t count) {
     w.digest.Update(bytes, count);
   } else {
     const char* first = static_cast<const char*>(bytes);
-    worker_.Post(&w.digest, std::vector<char>(first, first + count));
+    std::vector<char> piece = worker_.TakeBuffer();
+    piece.assign(first, first + count);
+    worker_.Post(&w.digest, std::move(piece));
   }
   w.written += count;
 }

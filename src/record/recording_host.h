@@ -59,8 +59,8 @@ class RecordingHost : public ForwardingHost {
   bool ReadBack(int handle, std::uint64_t offset, std::uint64_t count, Sha256& digest);
 
   InstallLog& log_;
-  HashWorker worker_;
   std::map<int, Writing> writing_;  // a node's place never moves: the worker holds digests
+  HashWorker worker_;               // after writing_: it ends before the digests go
   std::map<std::string, InstallEvent> closed_;  // complete temporaries, by their path
   std::vector<char> readBack_;                  // what a CopyRange copied, read back
 };
