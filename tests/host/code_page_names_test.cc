@@ -91,7 +91,7 @@ TEST_F(CodePageNamesTest, ScriptNamesFindAndMakeTheirUtf8Names) {
 TEST_F(CodePageNamesTest, AFloppysNamesAreReadInTheCodePage) {
   std::vector<FatImageFile> tree{FatImageFile{"MUSIK.TXT", false, "music", 0, false, {}}};
   std::string image, error;
-  ASSERT_TRUE(BuildFatImage(tree, FatImageSpec{}, &image, &error)) << error;
+  ASSERT_TRUE(BuildFatImage(tree, FatImageOptions{}, &image, &error)) << error;
   // The name as a machine in code page 850 writes it: "MÜSIK   TXT".
   const std::size_t entry = 19 * 512;
   ASSERT_EQ(image.substr(entry, 11), "MUSIK   TXT");

@@ -174,16 +174,16 @@ class VolumeBuilder {
 };
 
 // An MBR sector with up to four partitions.
-struct PartitionSpec {
+struct PartitionEntry {
   std::uint8_t type;
   std::uint32_t firstSector;
   std::uint32_t sectorCount;
 };
-std::string Mbr(std::initializer_list<PartitionSpec> partitions) {
+std::string Mbr(std::initializer_list<PartitionEntry> partitions) {
   std::string sector(512, '\0');
   sector[0] = '\xFA';  // cli: MBR code, not a jump over a BPB
   int i = 0;
-  for (const PartitionSpec& p : partitions) {
+  for (const PartitionEntry& p : partitions) {
     std::uint64_t at = fat::kPartitionTable + 16 * i++;
     sector[at] = i == 1 ? '\x80' : '\0';
     sector[at + fat::kPartitionType] = static_cast<char>(p.type);

@@ -29,7 +29,7 @@ std::string Floppy() {
   sub.children.push_back(FatImageFile{"DEEP.TXT", false, "deep", 0, false, {}});
   root.push_back(sub);
   std::string image, error;
-  EXPECT_TRUE(BuildFatImage(root, FatImageSpec{}, &image, &error)) << error;
+  EXPECT_TRUE(BuildFatImage(root, FatImageOptions{}, &image, &error)) << error;
   return image;
 }
 

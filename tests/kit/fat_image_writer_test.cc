@@ -110,10 +110,10 @@ std::string Build(const std::vector<FatImageFile>& root, int sizeKiB,
                   const std::string& label = "") {
   std::string image;
   std::string error;
-  FatImageSpec spec;
-  spec.sizeKiB = sizeKiB;
-  spec.volumeLabel = label;
-  EXPECT_TRUE(BuildFatImage(root, spec, &image, &error)) << error;
+  FatImageOptions options;
+  options.sizeKiB = sizeKiB;
+  options.volumeLabel = label;
+  EXPECT_TRUE(BuildFatImage(root, options, &image, &error)) << error;
   return image;
 }
 
@@ -121,10 +121,10 @@ std::string BuildError(const std::vector<FatImageFile>& root, int sizeKiB,
                        const std::string& label = "") {
   std::string image;
   std::string error;
-  FatImageSpec spec;
-  spec.sizeKiB = sizeKiB;
-  spec.volumeLabel = label;
-  EXPECT_FALSE(BuildFatImage(root, spec, &image, &error));
+  FatImageOptions options;
+  options.sizeKiB = sizeKiB;
+  options.volumeLabel = label;
+  EXPECT_FALSE(BuildFatImage(root, options, &image, &error));
   return error;
 }
 
@@ -214,9 +214,9 @@ TEST(FatImageWriterTest, FillsTheDiskExactlyAndRefusesOneByteMore) {
   TempDirectory dir;
   dir.Write("FULL.BIN", full + "!");
   std::string ignored;
-  FatImageSpec spec;
-  spec.sizeKiB = 160;
-  EXPECT_FALSE(BuildFatImageOfDirectory(dir.path(), spec, &ignored, &error));
+  FatImageOptions options;
+  options.sizeKiB = 160;
+  EXPECT_FALSE(BuildFatImageOfDirectory(dir.path(), options, &ignored, &error));
   EXPECT_EQ(error, dir.path() + " does not fit a 160 KiB image: 161 KiB needed");
 }
 
@@ -328,9 +328,9 @@ TEST(FatHostTreeTest, AccentedNamesRoundTripInTheCodePage) {
   TempDirectory dir;
   dir.Write("m\xC3\xBCsik.txt", "music");  // müsik.txt
   dir.Write("\xC3\x95L.DAT", "oil");       // ÕL.DAT
-  FatImageSpec spec;
+  FatImageOptions options;
   std::string image, error;
-  ASSERT_TRUE(BuildFatImageOfDirectory(dir.path(), spec, &image, &error)) << error;
+  ASSERT_TRUE(BuildFatImageOfDirectory(dir.path(), options, &image, &error)) << error;
   auto volume = OpenFatVolume(ImageSourceFromMemory(image.data(), image.size()), &error);
   ASSERT_NE(volume, nullptr) << error;
   std::map<std::string, std::string> read;
@@ -341,8 +341,8 @@ TEST(FatHostTreeTest, AccentedNamesRoundTripInTheCodePage) {
   std::string cp437Error;
   std::unique_ptr<CodePage> cp437 = CodePage::Load(437, &cp437Error);
   ASSERT_TRUE(cp437) << cp437Error;
-  spec.codePage = cp437.get();  // which has no Õ
-  EXPECT_FALSE(BuildFatImageOfDirectory(dir.path(), spec, &image, &error));
+  options.codePage = cp437.get();  // which has no Õ
+  EXPECT_FALSE(BuildFatImageOfDirectory(dir.path(), options, &image, &error));
   EXPECT_NE(error.find("code page 437"), std::string::npos) << error;
 }
 
@@ -406,9 +406,9 @@ TEST(FatHostTreeTest, RefusesTreesNoImageHolds) {
   big.Write("src/HUGE.BIN", std::string(2881 * 1024, 'x'));
   EXPECT_FALSE(ReadHostTree(big / "src", CodePage::Default(), &root, &error));
   EXPECT_EQ(error, big / "src: more than 2880 KiB of files, more than the largest image holds");
-  FatImageSpec spec;
+  FatImageOptions options;
   std::string image;
-  EXPECT_FALSE(BuildFatImageOfDirectory(big / "src", spec, &image, &error));
+  EXPECT_FALSE(BuildFatImageOfDirectory(big / "src", options, &image, &error));
   EXPECT_EQ(error, big / "src does not fit a 1440 KiB image: more than 2880 KiB needed");
   EXPECT_FALSE(ReadHostTree(dir / "missing", CodePage::Default(), &root, &error));
   EXPECT_EQ(error, dir / "missing: No such file or directory");
@@ -467,18 +467,18 @@ TEST_F(FatToolsTest, SameTreeSameBytes) {
   for (const char* path : {"src/A.TXT", "src/SUB/B.TXT", "src/SUB"}) {
     SetModified(dir_ / path, kSomeTime);
   }
-  FatImageSpec spec;
+  FatImageOptions options;
   std::string first;
   std::string second;
   std::string error;
-  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", spec, &first, &error)) << error;
-  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", spec, &second, &error)) << error;
+  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", options, &first, &error)) << error;
+  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", options, &second, &error)) << error;
   EXPECT_TRUE(first == second);
 
   dir_.Write("src/A.TXT", "alphA");
   SetModified(dir_ / "src/A.TXT", kSomeTime);
   std::string changed;
-  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", spec, &changed, &error)) << error;
+  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", options, &changed, &error)) << error;
   EXPECT_FALSE(changed == first);
   EXPECT_NE(changed.substr(fat::kVolumeSerial, 4), first.substr(fat::kVolumeSerial, 4));
 }

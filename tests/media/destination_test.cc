@@ -181,7 +181,7 @@ TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
 TEST_F(DestinationTest, AnImageDriveIsNoDestination) {
   std::vector<FatImageFile> tree{FatImageFile{"PROG", true, "", 0, false, {}}};
   std::string image, error;
-  ASSERT_TRUE(BuildFatImage(tree, FatImageSpec{}, &image, &error)) << error;
+  ASSERT_TRUE(BuildFatImage(tree, FatImageOptions{}, &image, &error)) << error;
   const std::string imagePath = scratch_.root() / "disk.img";
   testing::WriteHostFile(imagePath, image);
   DriveMap drives = scratch_.Drives();

@@ -1,6 +1,6 @@
 // Test helpers that write icon, pointer and bitmap-array files of the
 // original platform field by field, from pictures drawn in text. The writer
-// puts down whatever a spec says, consistent or not, so that tests can
+// puts down whatever a description says, consistent or not, so that tests can
 // build damaged files as easily as sound ones.
 
 #ifndef VARNO_TESTS_STORES_OS2_ICON_FILES_H_
@@ -35,7 +35,7 @@ inline void Patch32(std::string& file, std::size_t at, std::uint32_t v) {
 }
 
 // One bitmap as its headers state it.
-struct BitmapSpec {
+struct BitmapLayout {
   std::string tag;  // "IC", "PT", "CI", "CP" or "BM"
   Release release = Release::kFirst;
   std::uint32_t info_size = 0;  // 0: 12 for the first release, 64 for the second
@@ -59,11 +59,11 @@ struct BitmapSpec {
 
 // An icon or pointer: its mask bitmap, then for colour its colour bitmap; or
 // one plain bitmap.
-using ImageSpec = std::vector<BitmapSpec>;
+using ImageLayout = std::vector<BitmapLayout>;
 
 // The file header, info header and palette of one bitmap. Records where its
 // pels offset goes.
-inline void PutBitmapHeader(std::string& out, const BitmapSpec& b,
+inline void PutBitmapHeader(std::string& out, const BitmapLayout& b,
                             std::vector<std::size_t>* pels_fields) {
   const std::uint32_t info_size = b.InfoSize();
   out += b.tag;                // usType
@@ -122,11 +122,11 @@ struct WrittenFile {
 
 // One image alone, or an array of images. All headers come first, then the
 // pels of each bitmap in turn.
-inline WrittenFile WriteFile(const std::vector<ImageSpec>& images, bool array) {
+inline WrittenFile WriteFile(const std::vector<ImageLayout>& images, bool array) {
   WrittenFile file;
   std::string& out = file.bytes;
   std::vector<std::size_t> pels_fields;
-  std::vector<const BitmapSpec*> bitmaps;
+  std::vector<const BitmapLayout*> bitmaps;
   for (std::size_t i = 0; i < images.size(); ++i) {
     if (array) {
       if (i > 0) Patch32(out, file.entries.back() + 6, static_cast<std::uint32_t>(out.size()));
@@ -138,7 +138,7 @@ inline WrittenFile WriteFile(const std::vector<ImageSpec>& images, bool array) {
       Put16(out, 0);                // cxDisplay: 0, for any display
       Put16(out, 0);                // cyDisplay
     }
-    for (const BitmapSpec& b : images[i]) {
+    for (const BitmapLayout& b : images[i]) {
       PutBitmapHeader(out, b, &pels_fields);
       bitmaps.push_back(&b);
     }
@@ -183,7 +183,7 @@ constexpr char kInverted = '~';
 
 // The mask bitmap of a picture: the AND rows first in storage, then the
 // XOR rows. `opaque` gives the XOR bit of every other pel.
-inline BitmapSpec MaskOf(const std::string& tag, Release release,
+inline BitmapLayout MaskOf(const std::string& tag, Release release,
                          const std::vector<std::string>& picture,
                          const std::map<char, std::uint32_t>& opaque) {
   std::vector<std::vector<std::uint32_t>> and_rows, xor_rows;
@@ -197,7 +197,7 @@ inline BitmapSpec MaskOf(const std::string& tag, Release release,
     and_rows.push_back(and_row);
     xor_rows.push_back(xor_row);
   }
-  BitmapSpec mask;
+  BitmapLayout mask;
   mask.tag = tag;
   mask.release = release;
   mask.width = static_cast<std::uint32_t>(picture.at(0).size());
@@ -212,14 +212,14 @@ inline BitmapSpec MaskOf(const std::string& tag, Release release,
 }
 
 // A black-and-white icon ("IC") or pointer ("PT"): 'B' black, 'W' white.
-inline ImageSpec MonochromeImage(const std::string& tag, Release release,
+inline ImageLayout MonochromeImage(const std::string& tag, Release release,
                                  const std::vector<std::string>& picture) {
   return {MaskOf(tag, release, picture, {{'B', 0}, {'W', 1}})};
 }
 
 // The colour bitmap of a picture whose characters `legend` maps to palette
 // indexes (to 0xRRGGBB colours at 24 bits); '.' and '~' store 0.
-inline BitmapSpec ColoursOf(const std::string& tag, Release release, std::uint32_t bits,
+inline BitmapLayout ColoursOf(const std::string& tag, Release release, std::uint32_t bits,
                             const std::vector<std::uint32_t>& palette,
                             const std::map<char, std::uint32_t>& legend,
                             const std::vector<std::string>& picture) {
@@ -229,7 +229,7 @@ inline BitmapSpec ColoursOf(const std::string& tag, Release release, std::uint32
     for (char c : line) row.push_back(c == kClear || c == kInverted ? 0 : legend.at(c));
     rows.push_back(row);
   }
-  BitmapSpec colours;
+  BitmapLayout colours;
   colours.tag = tag;
   colours.release = release;
   colours.width = static_cast<std::uint32_t>(picture.at(0).size());
@@ -241,7 +241,7 @@ inline BitmapSpec ColoursOf(const std::string& tag, Release release, std::uint32
 }
 
 // A colour icon ("CI") or pointer ("CP").
-inline ImageSpec ColourImage(const std::string& tag, Release release, std::uint32_t bits,
+inline ImageLayout ColourImage(const std::string& tag, Release release, std::uint32_t bits,
                              const std::vector<std::uint32_t>& palette,
                              const std::map<char, std::uint32_t>& legend,
                              const std::vector<std::string>& picture) {
@@ -252,7 +252,7 @@ inline ImageSpec ColourImage(const std::string& tag, Release release, std::uint3
 }
 
 // A plain bitmap ("BM"), as an array may hold.
-inline ImageSpec PlainBitmap(Release release, std::uint32_t bits,
+inline ImageLayout PlainBitmap(Release release, std::uint32_t bits,
                              const std::vector<std::uint32_t>& palette,
                              const std::map<char, std::uint32_t>& legend,
                              const std::vector<std::string>& picture) {

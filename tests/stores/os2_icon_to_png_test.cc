@@ -18,9 +18,9 @@
 namespace varno {
 namespace {
 
-using os2_files::BitmapSpec;
+using os2_files::BitmapLayout;
 using os2_files::ColourImage;
-using os2_files::ImageSpec;
+using os2_files::ImageLayout;
 using os2_files::MonochromeImage;
 using os2_files::Pattern;
 using os2_files::PlainBitmap;
@@ -161,8 +161,8 @@ void ExpectPicture(const Pixels& pixels, const std::vector<std::string>& picture
 const std::map<char, Rgba> kMonochromeShows = {
     {'B', kBlack}, {'W', kWhite}, {'.', kClear}, {'~', kBlack}};
 
-std::string Single(const ImageSpec& image) { return WriteFile({image}, false).bytes; }
-std::string Array(const std::vector<ImageSpec>& images) { return WriteFile(images, true).bytes; }
+std::string Single(const ImageLayout& image) { return WriteFile({image}, false).bytes; }
+std::string Array(const std::vector<ImageLayout>& images) { return WriteFile(images, true).bytes; }
 
 const char* ReleaseName(Release r) {
   return r == Release::kFirst ? "first release" : "second release";
@@ -227,8 +227,8 @@ TEST(Os2IconToPng, DrawsColourIconsAndPointersOfEveryDepth) {
                  std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " +
                  std::to_string(c.height));
     const std::vector<std::string> picture = Pattern(c.width, c.height, "abc.~");
-    ImageSpec image = ColourImage(c.tag, c.release, c.bits, c.palette, c.legend, picture);
-    for (BitmapSpec& b : image) b.info_size = c.info_size;
+    ImageLayout image = ColourImage(c.tag, c.release, c.bits, c.palette, c.legend, picture);
+    for (BitmapLayout& b : image) b.info_size = c.info_size;
     image[1].colours_used = c.colours_used;
 
     std::map<char, Rgba> shows = {{'.', kClear}, {'~', kBlack}};
@@ -241,14 +241,14 @@ TEST(Os2IconToPng, DrawsColourIconsAndPointersOfEveryDepth) {
 
 TEST(Os2IconToPng, ShowsTheColourBitmapWhereverTheAndMaskIsClear) {
   // Mask and colours of a 1 x 1 icon; the XOR bit under an opaque pel is set.
-  ImageSpec image = ColourImage("CI", Release::kFirst, 4, Palette(16), {{'a', 3}}, {"a"});
+  ImageLayout image = ColourImage("CI", Release::kFirst, 4, Palette(16), {{'a', 3}}, {"a"});
   image[0].pels[4] = '\x80';  // the XOR row, stored after the AND row
   EXPECT_EQ(Convert(Single(image)).At(0, 0), Opaque(Palette(16)[3]));
 }
 
 // Images that tell apart which one was chosen: their size and the colour of
 // their top left pel.
-ImageSpec Colour(int side, std::uint32_t bits, std::uint32_t rgb,
+ImageLayout Colour(int side, std::uint32_t bits, std::uint32_t rgb,
                  Release release = Release::kSecond) {
   std::vector<std::uint32_t> palette;
   std::uint32_t index = rgb;
@@ -260,30 +260,30 @@ ImageSpec Colour(int side, std::uint32_t bits, std::uint32_t rgb,
   return ColourImage("CI", release, bits, palette, {{'x', index}},
                      std::vector<std::string>(side, std::string(side, 'x')));
 }
-ImageSpec Monochrome(int side, Release release = Release::kFirst) {
+ImageLayout Monochrome(int side, Release release = Release::kFirst) {
   return MonochromeImage("IC", release, std::vector<std::string>(side, std::string(side, 'W')));
 }
-ImageSpec Compressed(ImageSpec image) {
-  for (BitmapSpec& b : image) b.compression = 1;  // run-length, 8 bits
+ImageLayout Compressed(ImageLayout image) {
+  for (BitmapLayout& b : image) b.compression = 1;  // run-length, 8 bits
   return image;
 }
 
 TEST(Os2IconToPng, PicksTheLargestThenDeepestColourImageOfAnArray) {
   struct Case {
     const char* what;
-    std::vector<ImageSpec> images;
+    std::vector<ImageLayout> images;
     int side;
     Rgba top_left;
   };
-  ImageSpec too_wide = Colour(1, 4, 0x111111);
-  ImageSpec too_tall = too_wide;
-  for (BitmapSpec& b : too_wide) {
+  ImageLayout too_wide = Colour(1, 4, 0x111111);
+  ImageLayout too_tall = too_wide;
+  for (BitmapLayout& b : too_wide) {
     b.width = 1025;
     b.pels_at = 0;  // never read
   }
   too_tall[0].rows = 2 * 1025;
   too_tall[1].rows = 1025;
-  for (BitmapSpec& b : too_tall) b.pels_at = 0;
+  for (BitmapLayout& b : too_tall) b.pels_at = 0;
   const std::vector<Case> cases = {
       {"small then large",
        {Colour(16, 8, 0x0000AA), Colour(32, 4, 0x00AA00)},
@@ -339,12 +339,12 @@ TEST(Os2IconToPng, PicksTheLargestThenDeepestColourImageOfAnArray) {
 // ---- Damaged and foreign files ---------------------------------------------
 
 // The file of one image with some of its fields changed.
-std::string SingleWith(ImageSpec image, const std::function<void(ImageSpec&)>& change) {
+std::string SingleWith(ImageLayout image, const std::function<void(ImageLayout&)>& change) {
   change(image);
   return Single(image);
 }
 // A 4-bit colour icon of 3 x 2.
-ImageSpec SmallColourIcon() {
+ImageLayout SmallColourIcon() {
   return ColourImage("CI", Release::kSecond, 4, Palette(16), {{'a', 1}, {'b', 2}}, {"ab.", "~ba"});
 }
 
@@ -388,12 +388,12 @@ std::string WindowsIco() {
 TEST(Os2IconToPng, RefusesDamagedAndForeignFiles) {
   // A colour icon whose palette claims 256 colours though the file ends
   // after 2; its pels (the headers' own bytes) lie inside the file.
-  ImageSpec short_palette = ColourImage("CI", Release::kSecond, 8, {0, 0}, {{'a', 0}}, {"a"});
+  ImageLayout short_palette = ColourImage("CI", Release::kSecond, 8, {0, 0}, {{'a', 0}}, {"a"});
   short_palette[1].colours_used = 256;
-  for (BitmapSpec& b : short_palette) b.pels_at = 0;
+  for (BitmapLayout& b : short_palette) b.pels_at = 0;
 
-  const std::vector<ImageSpec> long_chain(300, Colour(1, 1, 0x0000AA));
-  std::vector<ImageSpec> nested = {Colour(2, 4, 0x0000AA), Colour(2, 4, 0x0000AA)};
+  const std::vector<ImageLayout> long_chain(300, Colour(1, 1, 0x0000AA));
+  std::vector<ImageLayout> nested = {Colour(2, 4, 0x0000AA), Colour(2, 4, 0x0000AA)};
   nested[1][0].tag = "BA";
 
   struct Case {
@@ -415,47 +415,47 @@ TEST(Os2IconToPng, RefusesDamagedAndForeignFiles) {
       {"an array inside an array", Array(nested)},
       {"palette past the end of the file", Single(short_palette)},
       {"pels past the end of the file",
-       SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[1].pels_at = 0xFFFFFFF0u; })},
-      {"colour bit count 7", SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[1].bits = 7; })},
-      {"mask bit count 7", SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[0].bits = 7; })},
+       SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[1].pels_at = 0xFFFFFFF0u; })},
+      {"colour bit count 7", SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[1].bits = 7; })},
+      {"mask bit count 7", SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[0].bits = 7; })},
       {"mask of 4 bits", SingleWith(SmallColourIcon(),
-                                    [](ImageSpec& i) {
+                                    [](ImageLayout& i) {
                                       i[0].bits = 4;
                                       i[0].colours_used = 2;  // its palette as written
                                     })},
-      {"two planes", SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[1].planes = 2; })},
+      {"two planes", SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[1].planes = 2; })},
       {"huge, 32-bit sizes", SingleWith(SmallColourIcon(),
-                                        [](ImageSpec& i) {
+                                        [](ImageLayout& i) {
                                           i[0].width = i[1].width = 0x7FFFFFFF;
                                           i[0].rows = 0xFFFFFFFE;
                                           i[1].rows = 0x7FFFFFFF;
                                         })},
       {"huge, 16-bit sizes", SingleWith(MonochromeImage("PT", Release::kFirst, {"W"}),
-                                        [](ImageSpec& i) {
+                                        [](ImageLayout& i) {
                                           i[0].width = 0xFFFF;
                                           i[0].rows = 0xFFFE;
                                         })},
       {"zero wide",
-       SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[0].width = i[1].width = 0; })},
+       SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[0].width = i[1].width = 0; })},
       {"odd mask height", SingleWith(MonochromeImage("IC", Release::kFirst, {"W"}),
-                                     [](ImageSpec& i) {
+                                     [](ImageLayout& i) {
                                        i[0].rows = 3;
                                        i[0].pels += std::string(4, '\0');  // a third row
                                      })},
       {"colours not the mask's size",
-       SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[1].width = 4; })},
+       SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[1].width = 4; })},
       {"colour header of another tag",
-       SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[1].tag = "BM"; })},
+       SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[1].tag = "BM"; })},
       {"info header of 11 bytes",
-       SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[1].info_size = 11; })},
+       SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[1].info_size = 11; })},
       {"info header of 65 bytes",
-       SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[0].info_size = 65; })},
+       SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[0].info_size = 65; })},
       {"more colours than the bit count allows",
-       SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[1].colours_used = 17; })},
+       SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[1].colours_used = 17; })},
       {"a pel past the colours used",
-       SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[1].colours_used = 2; })},
+       SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[1].colours_used = 2; })},
       {"compressed only",
-       SingleWith(SmallColourIcon(), [](ImageSpec& i) { i[1].compression = 2; })},
+       SingleWith(SmallColourIcon(), [](ImageLayout& i) { i[1].compression = 2; })},
   };
   // The untouched files are sound.
   ASSERT_TRUE(Os2IconToPng(Single(SmallColourIcon())).has_value());

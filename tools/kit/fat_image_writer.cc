@@ -72,7 +72,8 @@ std::string Printf(const char* format, Args... args) {
 // (its accented letters).
 bool IsShortNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         kShortNameSymbols.find(c) != std::string_view::npos || static_cast<unsigned char>(c) >= 0x80;
+         kShortNameSymbols.find(c) != std::string_view::npos ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Whether `name` is a short name as stored: a base of 1 to 8 and an
@@ -102,7 +103,7 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-// The label of the spec, upper case and padded to 11 bytes; false when it
+// The volume label asked for, upper case and padded to 11 bytes; false when it
 // cannot be one.
 bool MakeVolumeLabel(std::string_view text, std::string* label) {
   std::string upper = UpperCase(text);
@@ -361,17 +362,17 @@ enum class BuildFault { kNone, kInvalid, kDoesNotFit };
 
 // BuildFatImage, with a tree too large told apart from other faults (and
 // the KiB it needs in *neededKiB) so that callers can name the tree.
-BuildFault BuildImage(const std::vector<FatImageFile>& root, const FatImageSpec& spec,
+BuildFault BuildImage(const std::vector<FatImageFile>& root, const FatImageOptions& options,
                       std::string* image, std::string* error, std::uint64_t* neededKiB) {
-  const fat::FloppyFormat* format = fat::FindFloppyFormat(spec.sizeKiB);
+  const fat::FloppyFormat* format = fat::FindFloppyFormat(options.sizeKiB);
   if (format == nullptr) {
     *error = Printf("%d KiB is no floppy size (160, 180, 320, 360, 720, 1200, 1440 or 2880)",
-                    spec.sizeKiB);
+                    options.sizeKiB);
     return BuildFault::kInvalid;
   }
   std::string label;
-  if (!spec.volumeLabel.empty() && !MakeVolumeLabel(spec.volumeLabel, &label)) {
-    *error = "\"" + spec.volumeLabel +
+  if (!options.volumeLabel.empty() && !MakeVolumeLabel(options.volumeLabel, &label)) {
+    *error = "\"" + options.volumeLabel +
              "\" cannot be a volume label (up to 11 characters of an 8.3 name)";
     return BuildFault::kInvalid;
   }
@@ -606,33 +607,33 @@ bool ReadHostTree(const std::string& dir, const CodePage& codePage,
   return ReadTree(dir, codePage, root, error, &overBudget);
 }
 
-bool BuildFatImage(const std::vector<FatImageFile>& root, const FatImageSpec& spec,
+bool BuildFatImage(const std::vector<FatImageFile>& root, const FatImageOptions& options,
                    std::string* image, std::string* error) {
   std::uint64_t neededKiB = 0;
-  const BuildFault fault = BuildImage(root, spec, image, error, &neededKiB);
+  const BuildFault fault = BuildImage(root, options, image, error, &neededKiB);
   if (fault == BuildFault::kDoesNotFit) {
-    *error = Printf("the files do not fit a %d KiB image: %llu KiB needed", spec.sizeKiB,
+    *error = Printf("the files do not fit a %d KiB image: %llu KiB needed", options.sizeKiB,
                     static_cast<unsigned long long>(neededKiB));
   }
   return fault == BuildFault::kNone;
 }
 
-bool BuildFatImageOfDirectory(const std::string& dir, const FatImageSpec& spec,
+bool BuildFatImageOfDirectory(const std::string& dir, const FatImageOptions& options,
                               std::string* image, std::string* error) {
   std::vector<FatImageFile> root;
   bool overBudget = false;
-  if (!ReadTree(dir, spec.codePage ? *spec.codePage : CodePage::Default(), &root, error,
+  if (!ReadTree(dir, options.codePage ? *options.codePage : CodePage::Default(), &root, error,
                 &overBudget)) {
     if (overBudget) {
       *error = dir + Printf(" does not fit a %d KiB image: more than %llu KiB needed",
-                            spec.sizeKiB, static_cast<unsigned long long>(kMaxTreeBytes / 1024));
+                            options.sizeKiB, static_cast<unsigned long long>(kMaxTreeBytes / 1024));
     }
     return false;
   }
   std::uint64_t neededKiB = 0;
-  const BuildFault fault = BuildImage(root, spec, image, error, &neededKiB);
+  const BuildFault fault = BuildImage(root, options, image, error, &neededKiB);
   if (fault == BuildFault::kDoesNotFit) {
-    *error = dir + Printf(" does not fit a %d KiB image: %llu KiB needed", spec.sizeKiB,
+    *error = dir + Printf(" does not fit a %d KiB image: %llu KiB needed", options.sizeKiB,
                           static_cast<unsigned long long>(neededKiB));
   }
   return fault == BuildFault::kNone;

@@ -36,7 +36,8 @@ struct FatImageFile {
   std::vector<FatImageFile> children;  // a directory's entries, in the order to store them
 };
 
-struct FatImageSpec {
+// What image to build: its size, its label and the code page of its names.
+struct FatImageOptions {
   int sizeKiB = 1440;        // 160, 180, 320, 360, 720, 1200, 1440 or 2880
   std::string volumeLabel;   // up to 11 characters of an 8.3 name, blanks allowed inside;
                              // empty: no label
@@ -64,12 +65,12 @@ bool ReadHostTree(const std::string& dir, const CodePage& codePage,
 // or repeated names, more root entries than the format has, and a tree
 // that does not fit ("the files do not fit a 1440 KiB image: 1502 KiB
 // needed").
-bool BuildFatImage(const std::vector<FatImageFile>& root, const FatImageSpec& spec,
+bool BuildFatImage(const std::vector<FatImageFile>& root, const FatImageOptions& options,
                    std::string* image, std::string* error);
 
 // ReadHostTree and BuildFatImage in one, the errors naming `dir` ("DIR
 // does not fit a 1440 KiB image: 1502 KiB needed").
-bool BuildFatImageOfDirectory(const std::string& dir, const FatImageSpec& spec,
+bool BuildFatImageOfDirectory(const std::string& dir, const FatImageOptions& options,
                               std::string* image, std::string* error);
 
 }  // namespace varno

@@ -30,7 +30,7 @@ int Usage(const std::string& message) {
 }  // namespace
 
 int Image(int argc, char** argv) {
-  FatImageSpec spec;
+  FatImageOptions options;
   std::vector<std::string> names;
   std::unique_ptr<CodePage> codePage;
   std::string label;
@@ -49,7 +49,7 @@ int Image(int argc, char** argv) {
         continue;
       }
       try {
-        spec.sizeKiB = std::stoi(value);
+        options.sizeKiB = std::stoi(value);
       } catch (...) {
         return Usage("--size takes a size in KiB, not '" + value + "'");
       }
@@ -62,16 +62,16 @@ int Image(int argc, char** argv) {
     }
   }
   if (names.size() != 2) return Usage("give DIR and OUT.img");
-  spec.codePage = codePage ? codePage.get() : &CodePage::Default();
+  options.codePage = codePage ? codePage.get() : &CodePage::Default();
   bool complete = false;
-  spec.volumeLabel = spec.codePage->FromUtf8(label, &complete);
+  options.volumeLabel = options.codePage->FromUtf8(label, &complete);
   if (!complete) {
     return Usage("--label '" + label + "' has characters that code page " +
-                 std::to_string(spec.codePage->number()) + " cannot write");
+                 std::to_string(options.codePage->number()) + " cannot write");
   }
 
   std::string image, error;
-  if (!BuildFatImageOfDirectory(names[0], spec, &image, &error)) {
+  if (!BuildFatImageOfDirectory(names[0], options, &image, &error)) {
     std::fprintf(stderr, "varno-kit image: %s\n", error.c_str());
     return 1;
   }
@@ -83,7 +83,7 @@ int Image(int argc, char** argv) {
     return 1;
   }
   std::printf("%s -> %s: a %d KiB floppy image\n", names[0].c_str(), names[1].c_str(),
-              spec.sizeKiB);
+              options.sizeKiB);
   return 0;
 }
 
