@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/ascii.h"
+
 namespace varno {
 
 char* AppendChar(char* text, char c) {
@@ -24,7 +26,7 @@ void DropTrailingBackslash(std::string& text) {
   if (!text.empty() && text.back() == '\\') text.pop_back();
 }
 
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperChar(char c) { return AsciiUpper(c); }
 
 char* UpperString(char* text) {
   for (; *text != '\0'; ++text) *text = UpperChar(*text);

@@ -145,7 +145,6 @@ class PosixHost : public Host {
   HostError CreateUnique(const Place& beside, int* fd, std::string* name);
   std::string HostPathOf(const Place& place) const;
   bool IsOpen(int handle) const { return openFiles_.count(handle) != 0; }
-  HostError StatImage(const Place& place, FileStatus3* info);
 
   DriveMap drives_;
   NameFolding folding_;

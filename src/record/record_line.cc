@@ -278,11 +278,4 @@ bool RecordLine::Bool(std::string_view key) const {
   return f && f->number != 0;
 }
 
-bool RecordLine::Has(std::string_view key) const {
-  for (const Field& f : fields_) {
-    if (f.key == key) return true;
-  }
-  return false;
-}
-
 }  // namespace varno

@@ -50,7 +50,6 @@ class RecordLine {
   std::string String(std::string_view key) const;
   std::optional<std::int64_t> Number(std::string_view key) const;
   bool Bool(std::string_view key) const;
-  bool Has(std::string_view key) const;
 
  private:
   enum class Type { kString, kNumber, kBool };

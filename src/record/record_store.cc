@@ -79,7 +79,7 @@ std::string RecordStem(std::string_view product, std::string_view destination) {
   while (!readable.empty() && readable.back() == '-') readable.pop_back();
   // The destination as the system compares it: case-blind.
   std::string key = std::string(product) + '\n';
-  for (char c : destination) key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  for (char c : destination) key += AsciiUpper(c);
   char hash[9];
   std::snprintf(hash, sizeof hash, "%08x", Fnv1a(key));
   return (readable.empty() ? std::string("product") : readable) + "-" + hash;

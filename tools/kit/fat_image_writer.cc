@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "host/fat_format.h"
-#include "text/case_folding.h"
 #include "text/ascii.h"
+#include "text/case_folding.h"
 
 namespace varno {
 namespace {
@@ -97,9 +97,7 @@ bool IsStoredShortName(std::string_view name) {
 
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = AsciiUpper(c);
   return upper;
 }
 
