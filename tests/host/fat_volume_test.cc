@@ -12,12 +12,14 @@
 
 #include "host/fat_format.h"
 #include "support/fat_tools.h"
+#include "support/host_files.h"
 #include "support/image_tree.h"
 #include "support/temp_directory.h"
 
 namespace varno {
 namespace {
 
+using testing::Noise;
 using testing::ReadHostFile;
 using testing::TempDirectory;
 
@@ -284,16 +286,6 @@ std::map<std::string, std::string> HostTree(const std::string& root) {
   return tree;
 }
 
-std::string Pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (char& c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
-
 void SetModified(const std::string& path, std::time_t when) {
   timespec times[2] = {{when, 0}, {when, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
@@ -335,12 +327,12 @@ class ToolImageTest : public ::testing::Test {
 // sizes that do not line up with clusters.
 TEST_F(ToolImageTest, ReadsAFloppyMadeByMkfsAndMcopyByteExact) {
   dir_.Write("src/EMPTY.TXT", "");
-  dir_.Write("src/ONE.BIN", Pattern(512, 1));  // one cluster on a 1440 KiB floppy
-  dir_.Write("src/SEVERAL.BIN", Pattern(5000, 2));
-  dir_.Write("src/BIG.BIN", Pattern(100000, 3));
+  dir_.Write("src/ONE.BIN", Noise(512, 1));  // one cluster on a 1440 KiB floppy
+  dir_.Write("src/SEVERAL.BIN", Noise(5000, 2));
+  dir_.Write("src/BIG.BIN", Noise(100000, 3));
   dir_.Write("src/lower.txt", "a name mtools stores in upper case\n");
   dir_.Write("src/SUB/A.TXT", "in a subdirectory\n");
-  dir_.Write("src/SUB/INNER/DEEP.DAT", Pattern(1536, 4));
+  dir_.Write("src/SUB/INNER/DEEP.DAT", Noise(1536, 4));
   std::string image = MakeImage("", 1440);
 
   std::string bytes = ReadHostFile(image);
@@ -357,18 +349,18 @@ TEST_F(ToolImageTest, ReadsAFloppyMadeByMkfsAndMcopyByteExact) {
     std::string content;
     EXPECT_EQ(ReadAll(*volume, Find(*volume, volume->Root(), "BIG.BIN"), chunk, &content),
               ImageError::kNone);
-    EXPECT_EQ(content, Pattern(100000, 3));
+    EXPECT_EQ(content, Noise(100000, 3));
   }
 }
 
 // mtools fills freed clusters first, so a file copied after a deletion is
 // split in two runs: the chain, not the position, must lead the reader.
 TEST_F(ToolImageTest, FollowsAFragmentedChain) {
-  dir_.Write("src/FIRST.BIN", Pattern(3000, 5));
-  dir_.Write("src/SECOND.BIN", Pattern(3000, 6));
+  dir_.Write("src/FIRST.BIN", Noise(3000, 5));
+  dir_.Write("src/SECOND.BIN", Noise(3000, 6));
   std::string image = MakeImage("", 1440);
   Mtools("mdel -i " + ShellWord(image) + " ::/FIRST.BIN");
-  dir_.Write("late/FRAG.BIN", Pattern(9000, 7));
+  dir_.Write("late/FRAG.BIN", Noise(9000, 7));
   Mtools("mcopy -i " + ShellWord(image) + " " + ShellWord(dir_ / "late/FRAG.BIN") + " ::/");
 
   std::string bytes = ReadHostFile(image);
@@ -382,7 +374,7 @@ TEST_F(ToolImageTest, FollowsAFragmentedChain) {
   reads = 0;
   ASSERT_EQ(volume->Read(frag, 0, content.data(), content.size(), &done), ImageError::kNone);
   EXPECT_EQ(done, 9000u);
-  EXPECT_EQ(content, Pattern(9000, 7));
+  EXPECT_EQ(content, Noise(9000, 7));
   EXPECT_EQ(reads, 2) << "one read per run of adjacent clusters";
 }
 
@@ -394,8 +386,8 @@ TEST_F(ToolImageTest, ReadsFat16AtTheStartAndInAPartition) {
     std::snprintf(name, sizeof name, "src/MANY/F%03d.TXT", i);
     dir_.Write(name, "file " + std::to_string(i) + "\n");
   }
-  dir_.Write("src/CLUSTER.BIN", Pattern(2048, 8));  // one cluster of 4 sectors
-  dir_.Write("src/LARGE.BIN", Pattern(70000, 9));
+  dir_.Write("src/CLUSTER.BIN", Noise(2048, 8));  // one cluster of 4 sectors
+  dir_.Write("src/LARGE.BIN", Noise(70000, 9));
   std::string image = MakeImage("-F 16", 16384);
   std::string volumeBytes = ReadHostFile(image);
   const auto expected = HostTree(dir_ / "src");
@@ -796,7 +788,7 @@ TEST(FatHostileBpbTest, RefusesTruncatedAndForeignImages) {
             "truncated image: the volume needs 32768 bytes from byte 0, the image has 20480");
   EXPECT_EQ(OpenError(std::string(100, '\0')), "not a FAT image: shorter than one sector");
   EXPECT_EQ(OpenError(std::string(64 * 512, '\0')), "not a FAT image");
-  EXPECT_EQ(OpenError(Pattern(64 * 512, 11)), "not a FAT image");
+  EXPECT_EQ(OpenError(Noise(64 * 512, 11)), "not a FAT image");
 }
 
 // A partition table is as hostile as a BPB: a partition that lies past

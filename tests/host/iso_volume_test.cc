@@ -14,9 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <sstream>
 
+#include "support/host_files.h"
 #include "support/temp_directory.h"
 
 extern char** environ;
@@ -47,13 +47,6 @@ std::string FindProgram(const char* name) {
     if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
 }
 
 std::string FileBytes(const fs::path& path) {
@@ -280,7 +273,7 @@ TEST_F(IsoVolumeTest, RockRidgeRelocatedDirectoriesAreListedWhereTheyBelong) {
 }
 
 TEST_F(IsoVolumeTest, ReadsAnyRangeInAnyChunkSize) {
-  const std::string big = RandomBytes(3 * 1024 * 1024 + 123, 1);
+  const std::string big = testing::Noise(3 * 1024 * 1024 + 123, 1);
   Put("big.bin", big);
   Put("empty", "");
   std::unique_ptr<ImageVolume> volume = Open(MakeImage({"-J", "-R"}, "read.iso"));
@@ -360,7 +353,7 @@ TEST_F(IsoVolumeTest, RefusesWhatIsNoImage) {
 
 TEST_F(IsoVolumeTest, TruncatedImageFailsOnlyForWhatIsMissing) {
   // ISO 9660 order puts the big file's data after the small one's, last.
-  const std::string big = RandomBytes((1 << 20) + 100, 2);
+  const std::string big = testing::Noise((1 << 20) + 100, 2);
   Put("a_small.txt", "small\n");
   Put("zz_big.bin", big);
   std::string image = FileBytes(MakeImage({"-J", "-R"}, "whole.iso"));

@@ -12,14 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "host/fat_format.h"
-#include "support/fat_tools.h"
 #include "host/fat_volume.h"
+#include "support/fat_tools.h"
+#include "support/host_files.h"
 #include "support/image_tree.h"
 #include "support/temp_directory.h"
 
 namespace varno {
 namespace {
 
+using testing::Noise;
 using testing::ReadHostFile;
 using testing::TempDirectory;
 
@@ -48,16 +50,6 @@ void SetModified(const std::string& path, std::time_t when) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-std::string Pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (char& c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
-
 // The layouts that go wrong most easily: an empty file (no cluster), a
 // file of exactly one cluster and one a byte over, nested directories,
 // and a directory of more entries than one cluster holds.
@@ -68,10 +60,10 @@ std::vector<FatImageFile> SampleTree(std::size_t clusterBytes) {
   }
   return {
       File("EMPTY.TXT", ""),
-      File("ONE.BIN", Pattern(clusterBytes, 1)),
-      File("ONEPLUS.BIN", Pattern(clusterBytes + 1, 2), kSomeTime + 1),  // odd second
+      File("ONE.BIN", Noise(clusterBytes, 1)),
+      File("ONEPLUS.BIN", Noise(clusterBytes + 1, 2), kSomeTime + 1),  // odd second
       Dir("SUB", {File("A.TXT", "in a subdirectory\n"),
-                  Dir("INNER", {File("DEEP.DAT", Pattern(3000, 3))}, kSomeTime + 60)}),
+                  Dir("INNER", {File("DEEP.DAT", Noise(3000, 3))}, kSomeTime + 60)}),
       Dir("MANY", std::move(many)),
       File("NOEXT", "no extension"),
   };
@@ -200,7 +192,7 @@ TEST(FatImageWriterTest, ClampsTimesToWhatFatHolds) {
 TEST(FatImageWriterTest, FillsTheDiskExactlyAndRefusesOneByteMore) {
   // 160 KiB: 320 sectors less the boot sector, two 1-sector FATs and a
   // 4-sector root leave 313 clusters of 512 bytes.
-  const std::string full = Pattern(313 * 512, 4);
+  const std::string full = Noise(313 * 512, 4);
   const std::string image = Build({File("FULL.BIN", full)}, 160);
   std::string error;
   auto volume = OpenFatVolume(ImageSourceFromMemory(image.data(), image.size()), &error);

@@ -56,19 +56,6 @@ inline std::string Compressed(const std::string& bytes) {
   return std::string(kCompressedHeader.begin(), kCompressedHeader.end()) + io.out;
 }
 
-// Bytes that compress poorly and differ from file to file.
-inline std::string Noise(std::size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  unsigned x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
-
 // The silent front end with a hook before every message box and at the
 // start of every dialog, for tests that change the world while the
 // installer asks (a disk put in the drive).

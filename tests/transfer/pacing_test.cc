@@ -18,6 +18,7 @@
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
 #include "session/session.h"
+#include "support/host_files.h"
 #include "support/temp_directory.h"
 #include "transfer/copy_observer.h"
 #include "transfer/file_copy.h"
@@ -77,16 +78,6 @@ class ServingObserver : public CopyObserver {
   std::size_t bytes_ = 0;
 };
 
-std::string Noise(std::size_t size) {
-  std::string s(size, '\0');
-  unsigned x = 12345;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return s;
-}
-
 class MemoryReader : public StreamReader {
  public:
   explicit MemoryReader(const std::string& bytes) : bytes_(bytes) {}
@@ -122,7 +113,7 @@ std::string Compressed(const std::string& plain) {
 TEST(PacingTest, TheWindowIsServedOftenWhileASlowMediumIsRead) {
   // 400 KB/s: one progress block takes about 20 ms to arrive.
   constexpr double kSpeed = 400e3;
-  const std::string plain = Noise(256 * 1024);
+  const std::string plain = testing::Noise(256 * 1024, 1);
   for (bool compressed : {false, true}) {
     SCOPED_TRACE(compressed ? "expansion" : "plain copy");
     TempDirectory dir;
