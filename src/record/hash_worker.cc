@@ -5,7 +5,8 @@ namespace {
 
 // What may wait for the thread: enough to keep it busy, little memory.
 constexpr std::size_t kMaxQueuedBytes = 4u << 20;
-// Buffers kept for reuse; the copy's pieces are a quarter of a megabyte.
+// Buffers kept for reuse while a file is written: as many as the queue can
+// hold of the copy's quarter-megabyte pieces.
 constexpr std::size_t kMaxSpareBuffers = 24;
 
 }  // namespace
@@ -50,8 +51,11 @@ void HashWorker::Finish(Sha256* digest) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !Pending(digest); });
   // The thread waits for more of a file while it is written; once nothing
-  // is left, it ends.
-  if (queue_.empty() && busy_ == nullptr && thread_.joinable()) Stop(lock);
+  // is left, it ends, and the spare buffers go with it.
+  if (queue_.empty() && busy_ == nullptr && thread_.joinable()) {
+    Stop(lock);
+    spare_.clear();
+  }
 }
 
 void HashWorker::Stop(std::unique_lock<std::mutex>& lock) {
