@@ -94,8 +94,8 @@ def main():
             each = max(1, (args.iso_mb << 20) // (20 * 10))
             iso_dir = write_disk(os.path.join(scratch, "cd"), 20, 10, each)
             iso = os.path.join(scratch, "cd.iso")
-            subprocess.run(["genisoimage", "-quiet", "-R", "-J", "-V", "BENCH", "-o", iso,
-                            iso_dir], check=True)
+            subprocess.run(["genisoimage", "-quiet", "-input-charset", "utf-8", "-R", "-J",
+                            "-V", "BENCH", "-o", iso, iso_dir], check=True)
             cases.append(("%d MiB ISO 9660 image" % args.iso_mb, iso_dir, iso))
         else:
             print("genisoimage is not installed: the ISO case is left out")

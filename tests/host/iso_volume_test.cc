@@ -150,11 +150,13 @@ class IsoVolumeTest : public ::testing::Test {
     fs::create_symlink("SubDir", Tree() / "linkdir");
   }
 
-  // Makes an image of the tree with genisoimage and `options`.
+  // Makes an image of the tree with genisoimage and `options`. The tree's
+  // names are UTF-8 whatever the locale says (genisoimage reads them in the
+  // locale's character set, Latin-1 in the C locale).
   fs::path MakeImage(const std::vector<std::string>& options, const std::string& name) {
     fs::path image = dir_ / name;
-    std::vector<std::string> args = {genisoimage_, "-quiet", "-V", "VARNO_TEST", "-o",
-                                     image.string()};
+    std::vector<std::string> args = {genisoimage_, "-quiet",     "-input-charset", "utf-8",
+                                     "-V",         "VARNO_TEST", "-o",             image.string()};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(Tree().string());
     std::vector<char*> argv;

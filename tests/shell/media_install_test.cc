@@ -105,7 +105,7 @@ TEST_F(MediaInstallTest, ImagesInstallAsTheDirectoriesDo) {
   // Both disks on one CD, with their files' times and modes.
   ASSERT_EQ(std::system(("cp -a '" + disk1_ + "/.' '" + disk2_ + "/.' '" + cd + "'").c_str()), 0);
   const std::string iso = root_ / "sample.iso";
-  ASSERT_EQ(std::system(("genisoimage -quiet -R -J -o '" + iso + "' '" + cd + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("genisoimage -quiet -input-charset utf-8 -R -J -o '" + iso + "' '" + cd + "'").c_str()), 0);
   EXPECT_EQ(Install("c-cd", {"--drive", "A=" + iso, "--drive", "B=" + iso}), fromDirectories);
 }
 
