@@ -38,6 +38,11 @@ struct Session {
   std::string sourceDirectory;
   std::string scriptDirectory;
   std::string homeLocation = "C:";
+  // The directory the run started in, as a path that stays true whichever
+  // drive is made current later: on its drive (C:\WORK\) or as a host
+  // path. A disk record that names no drive is looked for there. Empty
+  // when the host cannot say; such a record then stays a bare name.
+  std::string startDirectory;
 
   std::unique_ptr<ScriptModel> script;  // null until loaded
 

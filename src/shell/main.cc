@@ -45,6 +45,25 @@ std::string WorkingDirectory() {
   return buffer;
 }
 
+// The start directory as the system writes it, while the host still has
+// it current: on the drive whose directory holds it, else as a host path
+// in the code page (empty when the code page cannot write its name, or a
+// name holds the separator the system reads as one).
+std::string StartDirectoryPath(Host& host, const std::string& cwd, const CodePage& codePage) {
+  const int drive = host.DefaultDrive();
+  if (drive >= 1 && drive <= 26) {
+    std::string below;
+    if (host.CurrentDirectory(drive, &below) != HostError::kNone) return std::string();
+    std::string path = {static_cast<char>('A' + drive - 1), ':', '\\'};
+    if (!below.empty()) path += below + "\\";
+    return path;
+  }
+  if (cwd.find('\\') != std::string::npos) return std::string();
+  bool complete = false;
+  std::string path = codePage.FromUtf8(cwd, &complete);
+  return complete ? path + "\\" : std::string();
+}
+
 FrontEndOptions FrontEndOptionsOf(const CommandLine& line) {
   FrontEndOptions options;
   if (line.frontend == "qt") options.kind = FrontEndKind::kQt;
@@ -130,9 +149,10 @@ int Main(int argc, char** argv) {
   // Names without a drive (the script when no source is named, a disk
   // whose record names no drive) are looked for where varno was started,
   // on the drive that directory lies in when it lies in one.
-  host.SetStartDirectory(cwd);
+  const bool started = host.SetStartDirectory(cwd) == HostError::kNone;
   RecordingHost recordingHost(host, record);
   Session session(*ui, recordingHost);
+  if (started) session.startDirectory = StartDirectoryPath(host, cwd, *codePage);
   session.codePage = codePage.get();
   session.log = &record;
   record.Attach(session);

@@ -40,7 +40,9 @@ std::string_view BelowBase(std::string_view path, bool dropDrive) {
 }
 
 // Where the entry's files are: the source location, else the stored source
-// path, else the path of the entry's disk record.
+// path, else the path of the entry's disk record. A record's path without
+// a drive (an empty one included) lies in the start directory: the copy
+// makes other drives current, and a bare name would follow them.
 std::string SourceDirectoryOf(Session& session, const FileEntry& entry) {
   const ScriptModel& model = *session.script;
   std::string directory;
@@ -49,6 +51,10 @@ std::string SourceDirectoryOf(Session& session, const FileEntry& entry) {
   if (entry.disk >= 0 && entry.disk < static_cast<int>(disks.size())) {
     directory = model.GetPoolString(disks[entry.disk].path);
     ConfineToDrives(directory);  // the script never names a host path
+    const bool namesNoDrive = !(directory.size() >= 2 && directory[1] == ':');
+    const bool rooted = !directory.empty() && directory[0] == '\\';
+    if (namesNoDrive && !rooted && !session.startDirectory.empty())
+      directory = JoinPath(session.startDirectory, directory);
   }
   return directory;
 }

@@ -298,23 +298,44 @@ TEST_F(VarnoProgramTest, MissingScriptIsReportedWithThePathLookedFor) {
 // Started inside its first disk with no source named, a product finds its
 // script there and each file at its disk record's path, with no prompt:
 // records on two mapped drives, and records naming subdirectories of one.
+// A record with an empty path, or one without a drive, means the directory
+// varno was started in, whichever drive the copy has made current since: a
+// decoy at the root of the destination drive is never taken instead.
 TEST_F(VarnoProgramTest, WithoutASourceTheDiskRecordsAreUsed) {
+  const std::string root = root_.path();
   struct Case {
     const char* name;
     std::string disks;                     // the [disks] lines
     std::vector<std::string> drives;       // --drive options
     std::string disk1, disk2;              // the disks' host directories
+    std::string start;                     // where varno starts (the script's directory)
   } cases[] = {
       {"two drives", "1,A:\\,\"Disk 1\"\n2,B:\\,\"Disk 2\"\n",
-       {"--drive", "A=" + root_.path() + "/floppy1", "--drive", "B=" + root_.path() + "/floppy2"},
-       root_.path() + "/floppy1", root_.path() + "/floppy2"},
+       {"--drive", "A=" + root + "/floppy1", "--drive", "B=" + root + "/floppy2"},
+       root + "/floppy1", root + "/floppy2", root + "/floppy1"},
       {"subdirectories of one drive", "1,D:\\DISK1,\"Disk 1\"\n2,D:\\DISK2,\"Disk 2\"\n",
-       {"--drive", "D=" + root_.path() + "/cd"}, root_.path() + "/cd/DISK1",
-       root_.path() + "/cd/DISK2"},
+       {"--drive", "D=" + root + "/cd"}, root + "/cd/DISK1", root + "/cd/DISK2",
+       root + "/cd/DISK1"},
+      {"an empty path first", "1,\"\",\"Disk 1\"\n2,A:\\,\"Disk 2\"\n",
+       {"--drive", "A=" + root + "/e1/floppy"}, root + "/e1/start", root + "/e1/floppy",
+       root + "/e1/start"},
+      {"an empty path after a drive", "1,A:\\,\"Disk 1\"\n2,\"\",\"Disk 2\"\n",
+       {"--drive", "A=" + root + "/e2/floppy"}, root + "/e2/floppy", root + "/e2/start",
+       root + "/e2/start"},
+      {"an empty path, started inside a drive", "1,A:\\,\"Disk 1\"\n2,,\"Disk 2\"\n",
+       {"--drive", "A=" + root + "/e3/floppy", "--drive", "D=" + root + "/e3/cd"},
+       root + "/e3/floppy", root + "/e3/cd/START", root + "/e3/cd/START"},
+      {"a path without a drive", "1,A:\\,\"Disk 1\"\n2,DISK2,\"Disk 2\"\n",
+       {"--drive", "A=" + root + "/e4/floppy"}, root + "/e4/floppy", root + "/e4/start/DISK2",
+       root + "/e4/start"},
+      // The start directory is a root of its own: ".." stops at it.
+      {"a path that climbs", "1,A:\\,\"Disk 1\"\n2,..\\..,\"Disk 2\"\n",
+       {"--drive", "A=" + root + "/e5/floppy"}, root + "/e5/floppy", root + "/e5/start",
+       root + "/e5/start"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteHostFile(c.disk1 + "/VEVEDA2.INF", std::string(R"([setup]
+    WriteHostFile(c.start + "/VEVEDA2.INF", std::string(R"([setup]
 PACKAGENAME,"Two Disks"
 CAPTIONNAME,Two
 APPNAME,Two
@@ -329,10 +350,14 @@ COPYRIGHTSTR,"(c) us"
 )");
     WriteHostFile(c.disk1 + "/ONE.DAT", "first disk");
     WriteHostFile(c.disk2 + "/TWO.DAT", "second disk");
-    const std::string drive = root_.path() + "/c-" + std::to_string(&c - cases);
+    const std::string drive = root + "/c-" + std::to_string(&c - cases);
+    fs::create_directories(drive);
+    WriteHostFile(drive + "/ONE.DAT", "decoy");
+    WriteHostFile(drive + "/TWO.DAT", "decoy");
+    WriteHostFile(fs::path(c.start).parent_path() / "TWO.DAT", "decoy beside the start");
     std::vector<std::string> more = c.drives;
     more.insert(more.end(), {"--frontend", "silent"});
-    Result r = Run(Args(drive, more), c.disk1);
+    Result r = Run(Args(drive, more), c.start);
     EXPECT_EQ(r.exit, 1) << r.err;
     EXPECT_EQ(r.err.find("dialog 100"), std::string::npos) << r.err;
     EXPECT_EQ(ReadHostFile(drive + "/TWO/ONE.DAT"), "first disk");
