@@ -87,6 +87,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
         return false;
       }
       out->uninstallName = *v;
+    } else if (arg == "--json") {
+      out->json = true;
     } else if (arg == "--yes") {
       out->yes = true;
     } else if (IsOption(arg, "--codepage")) {
@@ -111,6 +113,15 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       *error = "unknown option '" + std::string(arg) + "'";
       return false;
     }
+  }
+  if (out->json && !out->list) {
+    *error = "--json goes with --list";
+    return false;
+  }
+  // "--list --json NAME": the name may follow the options that follow --list.
+  if (out->list && out->listName.empty() && positional.size() == 1) {
+    out->listName = positional[0];
+    positional.clear();
   }
   if (source) {
     out->sourceDirectory = *source;
@@ -167,6 +178,7 @@ Options:
   --list [NAME]       list the recorded installations, or show what the
                       installation NAME made (a product name, or its
                       destination such as C:\TALLYBRD)
+  --json              --list as one JSON document (its keys are in varno(1))
   --uninstall NAME    take back the installation NAME: the files, folders,
                       desktop entries and profile entries it made, but for
                       what was changed since

@@ -29,6 +29,7 @@ struct CommandLine {
   int codePage = 0;  // --codepage N; 0: the default
   bool list = false;          // --list [NAME]
   std::string listName;       // its NAME, empty for all
+  bool json = false;          // --json: --list as one JSON document
   std::string uninstallName;  // --uninstall NAME; empty: install
   bool yes = false;           // --yes: uninstall without asking
   std::string sourceDirectory;  // empty: none named

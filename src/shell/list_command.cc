@@ -15,13 +15,6 @@ namespace {
 
 using Kind = InstallEvent::Kind;
 
-const char* StateText(const StoredRecord& stored) {
-  if (stored.interrupted && stored.record.header.state == RecordState::kRunning) {
-    return "interrupted";
-  }
-  return RecordStateName(stored.record.header.state);
-}
-
 void PrintRecord(const StoredRecord& stored, std::ostream& out) {
   const RecordHeader& h = stored.record.header;
   std::string ignored;
@@ -31,8 +24,8 @@ void PrintRecord(const StoredRecord& stored, std::ostream& out) {
       << "  destination  " << page.ToUtf8(h.destination) << "\n"
       << "  source       " << page.ToUtf8(h.source) << "\n"
       << "  started      " << h.started << "\n"
-      << "  finished     " << (h.finished.empty() ? "-" : h.finished) << " (" << StateText(stored)
-      << ")\n"
+      << "  finished     " << (h.finished.empty() ? "-" : h.finished) << " ("
+      << ListedStateName(stored) << ")\n"
       << "  record       " << stored.stem << "\n";
   for (const RecordDrive& d : h.drives) {
     out << "  drive        " << d.letter << ": " << d.hostDirectory << "\n";
@@ -66,6 +59,13 @@ void PrintRecord(const StoredRecord& stored, std::ostream& out) {
 
 }  // namespace
 
+const char* ListedStateName(const StoredRecord& stored) {
+  if (stored.interrupted && stored.record.header.state == RecordState::kRunning) {
+    return "interrupted";
+  }
+  return RecordStateName(stored.record.header.state);
+}
+
 int ListInstallations(const RecordStore& store, const std::string& name, std::ostream& out,
                       std::ostream& err) {
   std::vector<std::string> problems;
@@ -78,7 +78,8 @@ int ListInstallations(const RecordStore& store, const std::string& name, std::os
       std::unique_ptr<CodePage> loaded = CodePage::Load(h.codePage, &ignored);
       const CodePage& page = loaded ? *loaded : CodePage::Default();
       out << page.ToUtf8(h.product) << "\t" << page.ToUtf8(h.destination) << "\t"
-          << (h.finished.empty() ? h.started : h.finished) << "\t" << StateText(stored) << "\n";
+          << (h.finished.empty() ? h.started : h.finished) << "\t" << ListedStateName(stored)
+          << "\n";
     }
     return 0;
   }

@@ -108,7 +108,10 @@ int Main(int argc, char** argv) {
   }
 
   const RecordStore records(DefaultRecordDirectory());
-  if (line.list) return ListInstallations(records, line.listName, std::cout, std::cerr);
+  if (line.list) {
+    return line.json ? ListInstallationsJson(records, line.listName, std::cout, std::cerr)
+                     : ListInstallations(records, line.listName, std::cout, std::cerr);
+  }
   if (!line.uninstallName.empty()) return Uninstall(line, records, argc, argv);
 
   std::string cwd = WorkingDirectory();

@@ -12,6 +12,11 @@
 namespace varno {
 
 class RecordStore;
+struct StoredRecord;
+
+// How a record's run ended as --list shows it: "completed", "cancelled",
+// "running", or "interrupted" (a journal outlived its run).
+const char* ListedStateName(const StoredRecord& stored);
 
 // Without a name: one line for each recorded installation (the product and
 // its version, the destination, when, and how it ended, separated by
@@ -19,6 +24,12 @@ class RecordStore;
 // record matches NAME.
 int ListInstallations(const RecordStore& store, const std::string& name, std::ostream& out,
                       std::ostream& err);
+
+// The same as one JSON document (its keys are listed in varno(1)): every
+// record without a name, with one those it matches and every entry they
+// hold. 0, or 1 (with an empty list) when no record matches NAME.
+int ListInstallationsJson(const RecordStore& store, const std::string& name, std::ostream& out,
+                          std::ostream& err);
 
 // Takes back the installation NAME means, asking through `ui` first unless
 // `confirmed`, with its progress in a dialog and a summary at the end; what

@@ -68,6 +68,7 @@ TEST(CommandLineTest, RefusesUsageErrors) {
       {{"--frontend", "gui"}, "gui"},
       {{"--drive", "C"}, "L=DIR"},
       {{"--drive", "1=/x"}, "L=DIR"},
+      {{"--json", "--frontend", "silent"}, "--json goes with --list"},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(c.args);

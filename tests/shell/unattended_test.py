@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""varno run unattended as scripts and fleets run it: the sample product
+installed from its two disk directories, on a scratch drive C: and with the
+home and XDG folders in a scratch directory, and what a program reads back.
+
+usage: unattended_test.py VARNO SAMPLE_DISKS
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+VARNO = ""
+SAMPLE = ""
+
+
+class Scratch:
+    """A scratch home, XDG folders and drive C: for one test."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="varno-unattended-")
+        self.home = os.path.join(self.root, "home")
+        self.c = os.path.join(self.root, "c")
+        os.makedirs(self.home)
+        os.makedirs(self.c)
+        self.env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            self.env.pop(name, None)
+        self.env.update({
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
+            "XDG_DESKTOP_DIR": os.path.join(self.home, "Desktop"),
+        })
+
+    def records(self):
+        return os.path.join(self.env["XDG_STATE_HOME"], "varno/installed")
+
+    def drives(self):
+        return ["--drive", "A=" + os.path.join(SAMPLE, "disk1"),
+                "--drive", "B=" + os.path.join(SAMPLE, "disk2"),
+                "--drive", "C=" + self.c]
+
+    def varno(self, *args, stdin=subprocess.DEVNULL):
+        return subprocess.run([VARNO, *args], env=self.env, cwd=self.root, stdin=stdin,
+                              capture_output=True, text=True, timeout=120)
+
+    def write(self, name, text):
+        path = os.path.join(self.root, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    # The second disk is asked for (its record names drive A:, as the
+    # first's does) and found on drive B:.
+    DISK_ANSWER = 'dialog 100\n  type 100 "B:"\n  press 1\n'
+
+    def install(self, *args, responses=""):
+        answers = self.write("answers.response", self.DISK_ANSWER + responses)
+        return self.varno(*self.drives(), "--frontend", "silent", "--source", "A:",
+                          "--response", answers, *args)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class UnattendedTest(unittest.TestCase):
+    def setUp(self):
+        self.s = Scratch()
+
+    def tearDown(self):
+        self.s.remove()
+
+    def list_json(self, *name):
+        r = self.s.varno("--list", "--json", *name)
+        return r, json.loads(r.stdout)
+
+    # --list --json: one document that a JSON parser reads whole, its
+    # figures agreeing with the entries it lists.
+    def test_list_json_describes_every_record(self):
+        r = self.s.install()
+        self.assertEqual(r.returncode, 1, r.stderr)
+
+        r, listed = self.list_json()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(listed["format"], 1)
+        self.assertEqual(listed["problems"], [])
+        [one] = listed["installations"]
+        for key, value in {"product": "Tallybird 1.0", "name": "Tallybird", "version": "1.0",
+                           "destination": "C:\\TALLYBRD", "source": "A:", "codepage": 850,
+                           "state": "completed"}.items():
+            self.assertEqual(one[key], value, key)
+        self.assertRegex(one["started"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+        self.assertIsInstance(one["finished"], str)
+        self.assertIn({"letter": "C", "host": self.s.c}, one["drives"])
+        self.assertNotIn("entries", one)
+
+        r, named = self.list_json("tallybird")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        [full] = named["installations"]
+        entries = full["entries"]
+        files = [e for e in entries if e["kind"] == "file"]
+        self.assertEqual(full["counts"]["files"], len(files))
+        self.assertEqual(full["counts"]["bytes"], sum(e["size"] for e in files))
+        self.assertEqual(full["counts"]["directories"],
+                         sum(e["kind"] == "directory" for e in entries))
+        readme = next(e for e in files if e["path"] == "C:\\TALLYBRD\\README.TXT")
+        self.assertEqual(readme["host"], os.path.join(self.s.c, "TALLYBRD/README.TXT"))
+        self.assertEqual(readme["size"], os.path.getsize(readme["host"]))
+        program = next(e for e in entries if e["kind"] == "program")
+        self.assertEqual(program["path"], "C:\\TALLYBRD\\tally.exe")
+        self.assertEqual(program["parameters"], "--welcome")
+        self.assertTrue(any(e["kind"] == "profile-entry" and e["key"] == "Home" and
+                            e["value"] == "C:\\TALLYBRD" for e in entries))
+
+    # A name no record has: status 1, and still a document to parse.
+    def test_list_json_of_an_unknown_name_is_an_empty_list(self):
+        r, listed = self.list_json("Nothing 2.0")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(listed["installations"], [])
+        self.assertIn("no installation of 'Nothing 2.0'", r.stderr)
+
+    # A record is anyone's file: quotes, backslashes and control characters
+    # in its texts, and a record that is no record, leave the document valid.
+    def test_list_json_stays_valid_whatever_a_record_holds(self):
+        os.makedirs(self.s.records())
+        product = 'Evil "1.0"\\\u0007\u007f\u00e9'
+        header = {"kind": "installation", "product": product, "name": "Evil", "release": "1.0",
+                  "destination": "C:\\EVIL", "source": "A:", "codepage": 850,
+                  "started": "2026-12-25T15:00:00Z"}
+        with open(os.path.join(self.s.records(), "evil.record"), "w", encoding="utf-8") as f:
+            f.write(json.dumps(header) + "\n")
+            f.write(json.dumps({"kind": "end", "state": "cancelled",
+                                "finished": "2026-12-25T15:00:09Z"}) + "\n")
+        with open(os.path.join(self.s.records(), "broken.record"), "w") as f:
+            f.write("not a record\n")
+
+        r, listed = self.list_json()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        [one] = listed["installations"]
+        self.assertEqual(one["product"], product)
+        self.assertEqual(one["state"], "cancelled")
+        self.assertEqual(len(listed["problems"]), 1)
+        self.assertIn("broken.record", listed["problems"][0])
+
+
+def main():
+    global VARNO, SAMPLE
+    VARNO, SAMPLE = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
