@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/fat_volume.h"
-#include "host/iso_volume.h"
+#include "images/fat_volume.h"
+#include "images/iso_volume.h"
 
 namespace varno {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/image_volume.h"
+#include "images/image_volume.h"
 #include "host/name_folding.h"
 #include "text/code_page.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/posix_host.h"
-#include "kit/fat_image_writer.h"
+#include "images/fat_image_writer.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 #include "text/code_page.h"

@@ -12,7 +12,7 @@
 
 #include "host/drive_map.h"
 #include "host/posix_host.h"
-#include "kit/fat_image_writer.h"
+#include "images/fat_image_writer.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "host/posix_host.h"
-#include "kit/fat_image_writer.h"
+#include "images/fat_image_writer.h"
 #include "script/script_model.h"
 #include "support/host_files.h"
 #include "support/sample_script.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/image_volume.h"
+#include "images/image_volume.h"
 
 namespace varno {
 

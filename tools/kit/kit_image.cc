@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/commands.h"
-#include "kit/fat_image_writer.h"
+#include "images/fat_image_writer.h"
 #include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
 

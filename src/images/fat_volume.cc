@@ -1,4 +1,4 @@
-#include "host/fat_volume.h"
+#include "images/fat_volume.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/fat_format.h"
+#include "images/fat_format.h"
 
 namespace varno {
 namespace {

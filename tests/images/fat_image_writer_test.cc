@@ -1,4 +1,4 @@
-#include "kit/fat_image_writer.h"
+#include "images/fat_image_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fat_format.h"
-#include "host/fat_volume.h"
+#include "images/fat_format.h"
+#include "images/fat_volume.h"
 #include "support/fat_tools.h"
 #include "support/host_files.h"
 #include "support/image_tree.h"

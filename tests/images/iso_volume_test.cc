@@ -1,4 +1,4 @@
-#include "host/iso_volume.h"
+#include "images/iso_volume.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/fat_volume.h"
+#include "images/fat_volume.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fat_format.h"
+#include "images/fat_format.h"
 #include "support/fat_tools.h"
 #include "support/host_files.h"
 #include "support/image_tree.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/iso_volume.h"
+#include "images/iso_volume.h"
 #include "image_walk.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host/image_volume.h"
+#include "images/image_volume.h"
 
 namespace varno {
 namespace {

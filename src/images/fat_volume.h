@@ -29,13 +29,13 @@
 // A subdirectory entry may point to one of its ancestors; listing never
 // loops, but a caller that walks the tree recursively bounds its depth.
 
-#ifndef VARNO_HOST_FAT_VOLUME_H_
-#define VARNO_HOST_FAT_VOLUME_H_
+#ifndef VARNO_IMAGES_FAT_VOLUME_H_
+#define VARNO_IMAGES_FAT_VOLUME_H_
 
 #include <memory>
 #include <string>
 
-#include "host/image_volume.h"
+#include "images/image_volume.h"
 
 namespace varno {
 
@@ -48,4 +48,4 @@ std::unique_ptr<ImageVolume> OpenFatVolume(std::unique_ptr<ImageSource> source,
 
 }  // namespace varno
 
-#endif  // VARNO_HOST_FAT_VOLUME_H_
+#endif  // VARNO_IMAGES_FAT_VOLUME_H_

@@ -1,4 +1,4 @@
-// An ISO 9660 CD image as a read-only volume (host/image_volume.h).
+// An ISO 9660 CD image as a read-only volume (images/image_volume.h).
 //
 // Names come from the tree that carries the most of them: the primary tree
 // with its Rock Ridge names when the image has Rock Ridge, else the Joliet
@@ -16,13 +16,13 @@
 // several extents (a file of 4 GiB or more) is listed, and reading or
 // listing it answers kCorrupt.
 
-#ifndef VARNO_HOST_ISO_VOLUME_H_
-#define VARNO_HOST_ISO_VOLUME_H_
+#ifndef VARNO_IMAGES_ISO_VOLUME_H_
+#define VARNO_IMAGES_ISO_VOLUME_H_
 
 #include <memory>
 #include <string>
 
-#include "host/image_volume.h"
+#include "images/image_volume.h"
 
 namespace varno {
 
@@ -33,4 +33,4 @@ std::unique_ptr<ImageVolume> OpenIsoVolume(const std::string& imagePath, std::st
 
 }  // namespace varno
 
-#endif  // VARNO_HOST_ISO_VOLUME_H_
+#endif  // VARNO_IMAGES_ISO_VOLUME_H_

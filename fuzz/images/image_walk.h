@@ -5,15 +5,15 @@
 // bytes with an error, more bytes than asked or than a file's size.
 // `checkEntry` aborts on what the reader's own rules forbid in a listing.
 
-#ifndef VARNO_FUZZ_HOST_IMAGE_WALK_H_
-#define VARNO_FUZZ_HOST_IMAGE_WALK_H_
+#ifndef VARNO_FUZZ_IMAGES_IMAGE_WALK_H_
+#define VARNO_FUZZ_IMAGES_IMAGE_WALK_H_
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "host/image_volume.h"
+#include "images/image_volume.h"
 
 namespace varno::fuzz {
 
@@ -59,4 +59,4 @@ void WalkVolume(ImageVolume& volume, const ImageEntry& directory, int depth, Wal
 
 }  // namespace varno::fuzz
 
-#endif  // VARNO_FUZZ_HOST_IMAGE_WALK_H_
+#endif  // VARNO_FUZZ_IMAGES_IMAGE_WALK_H_

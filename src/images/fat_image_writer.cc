@@ -1,4 +1,4 @@
-#include "kit/fat_image_writer.h"
+#include "images/fat_image_writer.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <set>
 #include <utility>
 
-#include "host/fat_format.h"
+#include "images/fat_format.h"
 #include "text/ascii.h"
 #include "text/case_folding.h"
 

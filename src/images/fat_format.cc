@@ -1,4 +1,4 @@
-#include "host/fat_format.h"
+#include "images/fat_format.h"
 
 #include <algorithm>
 

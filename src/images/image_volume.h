@@ -11,8 +11,8 @@
 //
 // Threading: one volume serves one thread.
 
-#ifndef VARNO_HOST_IMAGE_VOLUME_H_
-#define VARNO_HOST_IMAGE_VOLUME_H_
+#ifndef VARNO_IMAGES_IMAGE_VOLUME_H_
+#define VARNO_IMAGES_IMAGE_VOLUME_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -98,4 +98,4 @@ std::unique_ptr<ImageSource> ImageSourceFromMemory(const void* data, std::size_t
 
 }  // namespace varno
 
-#endif  // VARNO_HOST_IMAGE_VOLUME_H_
+#endif  // VARNO_IMAGES_IMAGE_VOLUME_H_

@@ -22,7 +22,7 @@
 // record, extents against the image's size, Rock Ridge continuation areas
 // against their sector, and a chain of continuation areas is cut short.
 
-#include "host/iso_volume.h"
+#include "images/iso_volume.h"
 
 #include <cdio/iso9660.h>
 #include <fcntl.h>

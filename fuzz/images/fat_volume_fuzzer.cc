@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fat_volume.h"
+#include "images/fat_volume.h"
 #include "image_walk.h"
 
 namespace {

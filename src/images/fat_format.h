@@ -3,8 +3,8 @@
 // fields, what a directory entry holds, how dates are packed, and the
 // standard floppy formats of DOS.
 
-#ifndef VARNO_HOST_FAT_FORMAT_H_
-#define VARNO_HOST_FAT_FORMAT_H_
+#ifndef VARNO_IMAGES_FAT_FORMAT_H_
+#define VARNO_IMAGES_FAT_FORMAT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -152,4 +152,4 @@ inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace fat
 }  // namespace varno
 
-#endif  // VARNO_HOST_FAT_FORMAT_H_
+#endif  // VARNO_IMAGES_FAT_FORMAT_H_

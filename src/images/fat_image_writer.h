@@ -12,8 +12,8 @@
 // (fat_volume.h) gives it back; ReadHostTree takes the files' local times,
 // as DOS would have stamped them.
 
-#ifndef VARNO_KIT_FAT_IMAGE_WRITER_H_
-#define VARNO_KIT_FAT_IMAGE_WRITER_H_
+#ifndef VARNO_IMAGES_FAT_IMAGE_WRITER_H_
+#define VARNO_IMAGES_FAT_IMAGE_WRITER_H_
 
 #include <ctime>
 #include <string>
@@ -75,4 +75,4 @@ bool BuildFatImageOfDirectory(const std::string& dir, const FatImageOptions& opt
 
 }  // namespace varno
 
-#endif  // VARNO_KIT_FAT_IMAGE_WRITER_H_
+#endif  // VARNO_IMAGES_FAT_IMAGE_WRITER_H_
