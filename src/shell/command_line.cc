@@ -197,7 +197,9 @@ Exit status:
 With --uninstall: 0 everything was removed, 1 something was kept or could
 not be removed (or nothing was, or NAME is not installed), 2 a usage error
 or a NAME that means several installations. With --list: 0, or 1 when NAME
-is not recorded.
+is not recorded. Output that cannot be written (a full disk, a closed
+descriptor) makes the status of --help, --version, --list and --uninstall
+1; an installation says so and keeps its status.
 
 Installations are recorded in $XDG_STATE_HOME/varno/installed/ (by default
 ~/.local/state/varno/installed/).

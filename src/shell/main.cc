@@ -13,6 +13,7 @@
 #include "frontends/silent/silent_front_end.h"
 #include "host/drive_map.h"
 #include "host/posix_host.h"
+#include "host/standard_streams.h"
 #include "session/session.h"
 #include "shell/command_line.h"
 #include "record/record_store.h"
@@ -94,7 +95,9 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
                                std::cerr);
 }
 
-int Main(int argc, char** argv) {
+// *installation is set once the run is an installation, whose status says
+// whether the product was installed.
+int Main(int argc, char** argv, bool* installation) {
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(argc, argv, &line, &error)) return UsageError(error);
@@ -114,6 +117,7 @@ int Main(int argc, char** argv) {
   }
   if (!line.uninstallName.empty()) return Uninstall(line, records, argc, argv);
 
+  *installation = true;
   std::string cwd = WorkingDirectory();
   DriveMap drives = DriveMap::WithDefaultDriveC();
   for (const auto& [letter, directory] : line.drives) {
@@ -177,4 +181,13 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace varno
 
-int main(int argc, char** argv) { return varno::Main(argc, argv); }
+// Output that did not reach standard output or error turns a success into
+// status 1. An installation keeps its status, which says whether the
+// product was installed (1) or not (0), as callers have always read it: a
+// lost message is told, but the files are installed or not all the same.
+int main(int argc, char** argv) {
+  bool installation = false;
+  int status = varno::Main(argc, argv, &installation);
+  if (!varno::StandardStreamsWritten("varno") && status == 0 && !installation) status = 1;
+  return status;
+}

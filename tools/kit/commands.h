@@ -7,6 +7,7 @@
 #define VARNO_TOOLS_KIT_COMMANDS_H_
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace varno::kit {
@@ -20,6 +21,18 @@ inline int WithoutEndOfOptions(int argc, char** argv) {
   if (mark == end) return argc;
   std::rotate(mark, mark + 1, end);
   return argc - 1;
+}
+
+// A usage error of a command: "varno-kit COMMAND: PROBLEM", the command's
+// usage line and where to read more, on standard error. Returns 2, the
+// status of every usage error.
+int UsageError(std::string_view command, std::string_view problem);
+
+// What a usage error says of an argument a command's options do not take:
+// an option that needs a value and has none, or an argument too many.
+inline std::string UnexpectedArgument(std::string_view arg) {
+  if (arg.starts_with("--")) return std::string(arg) + " needs a value, or is no option here";
+  return "one name too many: '" + std::string(arg) + "'";
 }
 
 int Compress(int argc, char** argv);

@@ -482,14 +482,10 @@ int Check(int argc, char** argv) {
     } else if (!script && (namesOnly || !arg.starts_with("--"))) {
       script = argv[i];
     } else {
-      script = nullptr;
-      break;
+      return UsageError("check", UnexpectedArgument(arg));
     }
   }
-  if (!script) {
-    std::fprintf(stderr, "usage: varno-kit check SCRIPT [--media DIR|IMAGE] [--codepage N]\n");
-    return 2;
-  }
+  if (!script) return UsageError("check", "give SCRIPT");
   const CodePage& page = codePage ? *codePage : CodePage::Default();
   std::unique_ptr<Media> disk;
   if (media) {

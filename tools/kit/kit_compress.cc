@@ -19,18 +19,12 @@
 namespace varno::kit {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: varno-kit compress [--binary|--ascii|--auto] [--dict 1024|2048|4096] IN [OUT]\n";
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "varno-kit compress: %s\n", message.c_str());
   return 1;
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "varno-kit compress: %s\n%s", message.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& message) { return UsageError("compress", message); }
 
 const char* CodingName(unsigned coding) {
   return coding == kLiteralCodingAscii ? "ascii" : "binary";

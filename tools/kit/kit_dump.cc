@@ -33,14 +33,10 @@ int Dump(int argc, char** argv) {
     } else if (!script && (namesOnly || !arg.starts_with("--"))) {
       script = argv[i];
     } else {
-      script = nullptr;
-      break;
+      return UsageError("dump", UnexpectedArgument(arg));
     }
   }
-  if (!script) {
-    std::fprintf(stderr, "usage: varno-kit dump SCRIPT [--codepage N]\n");
-    return 2;
-  }
+  if (!script) return UsageError("dump", "give SCRIPT");
   std::string bytes;
   if (!ReadWholeFile(script, bytes)) {
     return 2;

@@ -15,8 +15,6 @@
 namespace varno::kit {
 namespace {
 
-constexpr char kUsage[] = "usage: varno-kit expand IN OUT\n";
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "varno-kit expand: %s\n", message.c_str());
   return 1;
@@ -37,10 +35,7 @@ const char* Describe(ExplodeResult r) {
 
 int Expand(int argc, char** argv) {
   argc = WithoutEndOfOptions(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "varno-kit expand: give IN and OUT\n%s", kUsage);
-    return 2;
-  }
+  if (argc != 2) return UsageError("expand", "give IN and OUT");
   const std::string in_path = argv[0];
   const std::string out_path = argv[1];
   if (in_path == out_path || SameFile(in_path, out_path)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/fat_format.h"
 #include "kit/commands.h"
 #include "images/fat_image_writer.h"
 #include "kit/kit_code_page.h"
@@ -18,14 +19,7 @@
 namespace varno::kit {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: varno-kit image DIR OUT.img [--size 160|180|320|360|720|1200|1440|2880] "
-    "[--label LABEL] [--codepage N]\n";
-
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "varno-kit image: %s\n%s", message.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& message) { return UsageError("image", message); }
 
 }  // namespace
 
@@ -48,11 +42,14 @@ int Image(int argc, char** argv) {
         if (!codePage) return 2;
         continue;
       }
-      try {
-        options.sizeKiB = std::stoi(value);
-      } catch (...) {
-        return Usage("--size takes a size in KiB, not '" + value + "'");
+      // A size is a usage error unless it names a floppy format.
+      const bool digits = !value.empty() && value.size() <= 5 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits || fat::FindFloppyFormat(std::stoi(value)) == nullptr) {
+        return Usage("--size takes 160, 180, 320, 360, 720, 1200, 1440 or 2880 (KiB), not '" +
+                     value + "'");
       }
+      options.sizeKiB = std::stoi(value);
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
       return Usage("unknown option '" + arg + "'");
     } else if (arg == "--") {

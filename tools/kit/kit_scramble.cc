@@ -36,10 +36,7 @@ bool StartsWithMark(const std::string& bytes) {
 
 int Scramble(int argc, char** argv) {
   argc = WithoutEndOfOptions(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: varno-kit scramble IN OUT\n");
-    return 2;
-  }
+  if (argc != 2) return UsageError("scramble", "give IN and OUT");
   std::string plain;
   if (!ReadWholeFile(argv[0], plain)) {
     return 2;
@@ -61,10 +58,7 @@ int Scramble(int argc, char** argv) {
 
 int Unscramble(int argc, char** argv) {
   argc = WithoutEndOfOptions(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: varno-kit unscramble IN OUT\n");
-    return 2;
-  }
+  if (argc != 2) return UsageError("unscramble", "give IN and OUT");
   std::string file;
   if (!ReadWholeFile(argv[0], file)) {
     return 2;

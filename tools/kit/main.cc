@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "host/standard_streams.h"
 #include "kit/commands.h"
 
 #ifndef VARNO_VERSION
@@ -75,7 +77,7 @@ void PrintUsage(std::FILE* out) {
                "\n"
                "'varno-kit help COMMAND' (or COMMAND --help) says more about a command,\n"
                "and its exit status. \"--\" ends the options: the names after it may\n"
-               "begin with '-'.\n");
+               "begin with '-'. Output that cannot be written makes the status 1.\n");
 }
 
 void PrintCommandUsage(std::FILE* out, const Command& c) {
@@ -119,9 +121,7 @@ int Help(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunKit(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(stderr);
     return kUsageError;
@@ -150,4 +150,27 @@ int main(int argc, char** argv) {
     if (IsShortOption(arg)) return UsageError("unknown option", argv[i], tryCommand);
   }
   return c->run(argc - 2, argv + 2);
+}
+
+}  // namespace
+
+namespace varno::kit {
+
+int UsageError(std::string_view command, std::string_view problem) {
+  const std::string name(command), text(problem);
+  const Command* c = FindCommand(command);
+  std::fprintf(stderr, "varno-kit %s: %s\n", name.c_str(), text.c_str());
+  if (c) std::fprintf(stderr, "Usage: varno-kit %s %s\n", c->name, c->usage);
+  std::fprintf(stderr, "Try 'varno-kit help %s'.\n", name.c_str());
+  return kUsageError;
+}
+
+}  // namespace varno::kit
+
+// Output that did not reach standard output or error turns a success into
+// status 1, whichever command wrote it.
+int main(int argc, char** argv) {
+  int status = RunKit(argc, argv);
+  if (!varno::StandardStreamsWritten("varno-kit") && status == 0) status = 1;
+  return status;
 }
