@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fat_format.h"
+#include "images/fat_format.h"
 #include "kit/commands.h"
 #include "images/fat_image_writer.h"
 #include "kit/kit_code_page.h"
