@@ -77,7 +77,7 @@ def main(version, varno, kit, doc_dir, completions_dir, changelog=None):
         if roff(option) not in kit_page or option not in kit_words:
             problems.append(f"varno-kit.1 or its completion lacks {option}")
 
-    for name in ("varno.1", "varno-kit.1", "varno-response.5"):
+    for name in ("varno.1", "varno-kit.1", "varno-response.5", "varno-script.5"):
         header = re.search(r'(?m)^\.TH \S+ \S+ \S+ "varno ([^"]+)"', page(name))
         if not header or header.group(1) != version:
             problems.append(f"{name} does not name version {version} in its .TH line")

@@ -46,7 +46,7 @@ done
 expected=(
   usr/bin/varno usr/bin/varno-kit
   usr/share/man/man1/varno.1.gz usr/share/man/man1/varno-kit.1.gz
-  usr/share/man/man5/varno-response.5.gz
+  usr/share/man/man5/varno-response.5.gz usr/share/man/man5/varno-script.5.gz
   usr/share/bash-completion/completions/varno usr/share/bash-completion/completions/varno-kit
   usr/share/doc/varno/README.md usr/share/doc/varno/LICENSE
   usr/share/doc/varno/examples/sample/disk1.img usr/share/doc/varno/examples/sample/disk2.img

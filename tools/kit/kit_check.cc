@@ -29,6 +29,7 @@
 #include "kit/commands.h"
 #include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
+#include "script/entry_flags.h"
 #include "script/script_sections.h"
 #include "text/ascii.h"
 
@@ -137,6 +138,7 @@ class Checker : public ScriptLineObserver {
         Warn(at, "disk number %d names no [disks] line (there are %d)", e.disk, model_.diskCount);
       }
       const std::string flags = model_.GetPoolString(e.flags);
+      CheckFlagLetters(at, flags);
       CheckCommentFlag(at, flags);
       CheckOverwriteDigit(at, flags);
       CheckGroupFlags(at, flags);
@@ -329,6 +331,22 @@ class Checker : public ScriptLineObserver {
     const std::size_t length = model_.PoolView(index).size();
     if (length > static_cast<std::size_t>(limit)) {
       Warn(at, "%s is %zu characters long; at most %d are read", what, length, limit);
+    }
+  }
+
+  // A letter that no part of the installation acts on is most likely a
+  // typing error; the character after an I is a group key, any character.
+  void CheckFlagLetters(int at, const std::string& flags) {
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+      const char c = flags[i];
+      if (UpperChar(c) == 'I') {
+        ++i;
+        continue;
+      }
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if ((letter && !IsEntryFlagLetter(c)) || (!letter && (c < '0' || c > '9'))) {
+        Warn(at, "flag '%c' means nothing; it is ignored", c);
+      }
     }
   }
 
