@@ -251,8 +251,12 @@ int RunCopyPhase(Session& session, InstallSelection& selection) {
   const DialogTemplate* tmpl = FindDialogTemplate(kCopyDialog);
   if (tmpl == nullptr) return 0;
   CopySignalGuard signals;
+  // A signal also ends a wait for the user (a disk prompt, a question):
+  // the front end stops, as when its user has confirmed leaving.
+  session.ui.WatchStopRequest([] { return CopyStopSignal() != 0; });
   CopyDialog proc(session);
   int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &selection);
+  session.ui.WatchStopRequest(nullptr);
   // The copy is done only once what it wrote is on stable storage.
   if (result == 1 && session.host.Flush() != HostError::kNone) {
     ShowMessage(session, kStringCopyError, nullptr, false);

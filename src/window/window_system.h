@@ -216,6 +216,14 @@ class WindowSystem {
   // --- Boxes and sounds.
   virtual int MessageBox(Hwnd owner, const MessageBoxSpec& box) = 0;
   virtual void Alarm(AlarmKind kind) = 0;
+
+  // --- A stop asked from outside the window system (a signal). While
+  // `requested` is set, every wait for the user asks it, and so does every
+  // dialog and box before it starts; once it answers true the window system
+  // stops as it does when its user has gone: the running dialogs end with
+  // 0, boxes take their negative answer (Cancel, or No). `requested` only
+  // reads a flag, so it may be asked at any moment; nullptr ends the watch.
+  virtual void WatchStopRequest(bool (*requested)()) { (void)requested; }
 };
 
 }  // namespace varno

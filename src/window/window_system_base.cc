@@ -482,7 +482,7 @@ Hwnd WindowSystemBase::BuildDialog(Hwnd owner, const DialogTemplate& tmpl, Windo
 
 int WindowSystemBase::RunDialog(Hwnd owner, const DialogTemplate& tmpl, WindowProcedure& proc,
                                 void* createParam) {
-  if (stopping_) return 0;
+  if (StopRequested()) return 0;
   Hwnd dialog = BuildDialog(owner, tmpl, proc);
   if (!dialog) return -1;
   modal_.push_back(dialog);
@@ -492,7 +492,7 @@ int WindowSystemBase::RunDialog(Hwnd owner, const DialogTemplate& tmpl, WindowPr
     OnDialogStarted(dialog);
   }
   while (IsWindow(dialog)) {
-    if (stopping_) {
+    if (StopRequested()) {
       DismissDialog(dialog, 0);
       break;
     }
@@ -644,7 +644,7 @@ int WindowSystemBase::MessageBox(Hwnd owner, const MessageBoxSpec& given) {
   MessageBoxSpec box = given;
   box.caption = Shown(given.caption);
   box.text = Shown(given.text);
-  if (stopping_) {
+  if (StopRequested()) {
     ShowUnaskedBox(box);
     if (BoxOffers(box.buttons, MBID_CANCEL)) return MBID_CANCEL;
     if (BoxOffers(box.buttons, MBID_NO)) return MBID_NO;
@@ -780,6 +780,11 @@ void WindowSystemBase::WriteRecord(const std::string& text) {
 }
 
 // --- Stopping.
+
+bool WindowSystemBase::StopRequested() {
+  if (!stopping_ && stopRequest_ != nullptr && stopRequest_()) Stop("stopped by a signal");
+  return stopping_;
+}
 
 void WindowSystemBase::Stop(const std::string& reason) {
   if (stopping_) return;

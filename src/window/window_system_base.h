@@ -182,6 +182,7 @@ class WindowSystemBase : public WindowSystem {
   bool StartRecording(const std::string& path, std::string* error);
 
   // --- Stopping (see the top of this file).
+  void WatchStopRequest(bool (*requested)()) override { stopRequest_ = requested; }
   void Stop(const std::string& reason);
   bool Stopping() const { return stopping_; }
   const std::string& StopReason() const { return stopReason_; }
@@ -233,6 +234,11 @@ class WindowSystemBase : public WindowSystem {
   static bool BoxOffers(MessageButtons buttons, int answer);
   // The template id of a dialog (0 when it is none).
   std::uint16_t DialogId(Hwnd dialog) const;
+  // True when a stop is asked from outside (WatchStopRequest), which then
+  // stops the window system; true also while it stops for another reason.
+  // Front ends whose waits a signal does not wake ask it as they wait.
+  bool StopRequested();
+  bool WatchesStopRequest() const { return stopRequest_ != nullptr; }
   // True while the front end is inside WaitForUser (a user action taken
   // when the dialog was idle), false during pumps.
   bool Waiting() const { return waiting_; }
@@ -273,6 +279,7 @@ class WindowSystemBase : public WindowSystem {
   std::int64_t totalProgress_ = 0;
   bool waiting_ = false;
   bool stopping_ = false;
+  bool (*stopRequest_)() = nullptr;
   std::string stopReason_;
 
   std::unique_ptr<std::ofstream> record_;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include "frontends/qt/qt_painter.h"
 #include "frontends/qt/qt_text.h"
@@ -533,9 +534,22 @@ void QtFrontEnd::WaitForUser(Hwnd dialog) {
   QEventLoop* outer = waitLoop_;
   waitLoop_ = &loop;
   ++waitCount_;
+  StopWatch watch(*this);
   loop.exec(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   waitLoop_ = outer;
 }
+
+// Qt's event loop goes on waiting when a signal interrupts it, so a wait
+// asks for a stop request now and then; OnStop then ends the wait and
+// closes the box on screen.
+QtFrontEnd::StopWatch::StopWatch(QtFrontEnd& frontEnd) {
+  if (!frontEnd.WatchesStopRequest()) return;
+  timer_ = std::make_unique<QTimer>();
+  QObject::connect(timer_.get(), &QTimer::timeout, [&frontEnd] { frontEnd.StopRequested(); });
+  timer_->start(kStopPollInterval);
+}
+
+QtFrontEnd::StopWatch::~StopWatch() = default;
 
 void QtFrontEnd::PollUser() {
   const auto now = std::chrono::steady_clock::now();
@@ -579,6 +593,7 @@ int QtFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
   dialog.setDefaultButton(buttons.front().button);
   dialog.setEscapeButton(buttons.back().button);
   box_ = &dialog;
+  StopWatch watch(*this);
   const int clicked = dialog.exec();
   box_ = nullptr;
   for (const BoxButton& b : buttons) {
@@ -594,6 +609,7 @@ void QtFrontEnd::Alarm(AlarmKind kind) {
 
 void QtFrontEnd::OnStop(const std::string& reason) {
   std::fprintf(stderr, "varno: %s\n", reason.c_str());
+  if (auto* box = qobject_cast<QDialog*>(box_.data())) box->done(0);  // as Escape answers
   Wake();
 }
 

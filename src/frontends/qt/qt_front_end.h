@@ -9,7 +9,9 @@
 // the copy calls after every block, takes Qt's pending events without
 // waiting, at most once every kPollInterval: that keeps a copy of many
 // small blocks as fast as without a display, while a click still arrives
-// within a few milliseconds.
+// within a few milliseconds. A wait (a dialog's, a message box's) also
+// looks for a stop request every kStopPollInterval: a signal does not wake
+// Qt's loop.
 //
 // Needs a QApplication that outlives it (CreateQtFrontEnd makes one).
 
@@ -29,12 +31,15 @@
 
 class QApplication;
 class QEventLoop;
+class QTimer;
 
 namespace varno {
 
 class QtFrontEnd : public WindowSystemBase {
  public:
   static constexpr std::chrono::milliseconds kPollInterval{2};
+  // How often a wait for the user asks whether a stop was requested.
+  static constexpr std::chrono::milliseconds kStopPollInterval{50};
 
   // `app`, when given, is owned by the front end and destroyed after its
   // widgets.
@@ -75,6 +80,19 @@ class QtFrontEnd : public WindowSystemBase {
   std::unique_ptr<Painter> CreatePainter(Hwnd window) override;
 
  private:
+  // While it lives, asks for a stop request every kStopPollInterval (when
+  // one is watched).
+  class StopWatch {
+   public:
+    explicit StopWatch(QtFrontEnd& frontEnd);
+    ~StopWatch();
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+   private:
+    std::unique_ptr<QTimer> timer_;
+  };
+
   void CreateControl(Hwnd control);
   void MainWindowMoved(Hwnd client);
   void Place(Hwnd window);

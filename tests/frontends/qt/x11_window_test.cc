@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -51,12 +52,14 @@ class X11WindowTest : public ::testing::Test {
   }
   const XDisplay& display() const { return x_->display(); }
 
-  // Starts varno on the private display with the product in `source`.
-  void StartVarno(const std::string& source) {
+  // Starts varno on the private display with the product in `source`, its
+  // extras disk in drive B: unless `driveB` names another directory.
+  void StartVarno(const std::string& source, const std::string& driveB = "") {
     const std::string home = scratch_.Subdirectory("home");
+    const std::string b = driveB.empty() ? (kSample / "disk2").string() : driveB;
     varno_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{VARNO_BINARY, "--drive", "A=" + (kSample / "disk1").string(),
-                                 "--drive", "B=" + (kSample / "disk2").string(), "--drive",
+                                 "--drive", "B=" + b, "--drive",
                                  "C=" + scratch_.path() + "/c", "--source", source},
         EnvironmentChanges{{"DISPLAY", display().name()},
                            {"WAYLAND_DISPLAY", std::nullopt},
@@ -199,6 +202,45 @@ TEST_F(X11WindowTest, DialogsFollowTheMainWindowTheUserDrags) {
 
   Keys(question, "Return");  // Yes
   EXPECT_EQ(varno_->Wait(seconds(20)), 0) << Said();
+}
+
+// A service manager's stop, or a user's kill, while the copy waits for its
+// user (the disk prompt; the question whether the disk is in): the first
+// SIGTERM ends the wait as Cancel and Yes would, and varno ends with
+// "not installed".
+TEST_F(X11WindowTest, ASignalEndsAWaitOfTheCopyAtOnce) {
+  struct Case {
+    const char* name;
+    bool continueFirst;  // Continue at the disk prompt: the question comes
+    const char* waiting;  // the title of what waits
+  } cases[] = {
+      {"the disk prompt", false, "Install"},
+      {"the verification question", true, "Installation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string empty = scratch_.Subdirectory(std::string("empty-") + c.name);
+    fs::remove_all(scratch_.path() + "/c");  // nothing to ask about overwriting
+    fs::create_directories(scratch_.path() + "/c");
+    StartVarno((kSample / "disk1").string(), empty);
+    const unsigned long destination = Await("Tallybird 1.0");
+    ASSERT_NE(destination, 0u) << Said();
+    Keys(destination, "Return");
+    const unsigned long components = Await("Tallybird 1.0", destination);
+    ASSERT_NE(components, 0u) << Said();
+    Keys(components, "Return");
+    const unsigned long prompt = Await("Install");
+    ASSERT_NE(prompt, 0u) << Said();
+    if (c.continueFirst) {
+      Keys(prompt, "Return");
+      ASSERT_NE(Await("Installation"), 0u) << Said();
+    }
+    ASSERT_TRUE(varno_->Running()) << Said();
+    kill(varno_->pid(), SIGTERM);
+    EXPECT_EQ(varno_->Wait(seconds(10)), 0) << c.waiting << " still waits: " << Said();
+    EXPECT_NE(Said().find("stopped by signal 15"), std::string::npos) << Said();
+    varno_.reset();
+  }
 }
 
 // The columns of an RGB image that differ from the background at the left
