@@ -8,23 +8,40 @@ set -u
 dir=$1
 source /usr/share/bash-completion/bash_completion || exit 1
 source "$dir/varno" && source "$dir/varno-kit" || exit 1
-# compopt acts only while bash itself completes; here it has nothing to do.
-compopt() { :; }
+# compopt acts only while bash itself completes; here it notes whether the
+# replies are file names, which readline ends with '/' for a directory.
+compopt() {
+  local a
+  for a; do [[ $a == filenames ]] && filenames=yes; done
+  return 0
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/subdir"
 : >"$work/disk1.img"
+: >"$work/x=y.img"
+: >"$work/a:b.img"
 cd "$work" || exit 1
 
-# The candidates for the end of LINE, one a line.
-candidates() {
+# What "varno --list" prints, with the names a hostile script can give a
+# product: blanks, word-break characters, an expansion, a leading dash.
+varno() {
+  [[ $1 == --list ]] || return 2
+  printf '%s\tC:\\TALLYBRD\t2026-12-25T15:16:15Z\tcompleted\n' \
+    'Tallybird 1.0' 'Evil: Name=x' '$(touch pwned)' '-dash' '`touch pwned`'
+}
+
+# Completes LINE as bash does: COMPREPLY holds the candidates.
+complete_line() {
   local line=$1 word='' c breaks=$COMP_WORDBREAKS
   COMP_WORDS=()
-  # Blanks end words; each run of word-break characters is a word of its own.
+  # Blanks end words; each run of word-break characters is a word of its own;
+  # a backslash keeps the character after it in the word.
   local i kind last=''
   for ((i = 0; i < ${#line}; i++)); do
     c=${line:i:1}
-    if [[ $c == ' ' ]]; then kind=blank
+    if [[ $c == '\' ]]; then kind=text; c+=${line:i+1:1}; ((i++))
+    elif [[ $c == ' ' ]]; then kind=blank
     elif [[ $breaks == *"$c"* ]]; then kind=break
     else kind=text; fi
     if [[ $kind != "$last" && -n $word ]]; then COMP_WORDS+=("$word"); word=''; fi
@@ -36,13 +53,47 @@ candidates() {
   COMP_LINE=$line
   COMP_POINT=${#line}
   COMPREPLY=()
+  filenames=no
   local function
   function=$(complete -p "${COMP_WORDS[0]}" | sed 's/.*-F \([^ ]*\) .*/\1/')
   "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+}
+
+# The candidates for the end of LINE, one a line.
+candidates() {
+  complete_line "$1"
   printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
+# The lines readline makes of LINE, one for each candidate: the text after
+# the line's last blank or word-break character that no backslash keeps is
+# replaced by the candidate.
+completed_lines() {
+  local line=$1 i start=0 reply
+  complete_line "$line"
+  for ((i = 0; i < ${#line}; i++)); do
+    if [[ ${line:i:1} == '\' ]]; then ((i++))
+    elif [[ " $COMP_WORDBREAKS" == *"${line:i:1}"* ]]; then start=$((i + 1)); fi
+  done
+  for reply in "${COMPREPLY[@]}"; do
+    [[ $filenames == yes && -d $reply ]] && reply+=/
+    printf '%s\n' "${line:0:start}$reply"
+  done | sort
+}
+
 fail=0
+# completes LINE RESULT... : the lines completing LINE gives are the RESULTs.
+completes() {
+  local line=$1 got want
+  shift
+  got=$(completed_lines "$line")
+  want=$(printf '%s\n' "$@" | sort)
+  if [[ $got != "$want" ]]; then
+    echo "FAIL: '$line' completes to:"; sed 's/^/  /' <<<"$got"
+    echo "  instead of:"; sed 's/^/  /' <<<"$want"
+    fail=1
+  fi
+}
 # expect LINE WANTED... : every WANTED is among the candidates.
 expect() {
   local line=$1 got want
@@ -73,8 +124,32 @@ expect 'varno --frontend ' qt text silent
 expect 'varno --frontend=s' silent
 expect 'varno --codepage 12' 1252
 expect 'varno --drive c' C=
-expect 'varno --drive A=su' A=subdir/
-expect 'varno --drive=B=di' B=disk1.img
+# Readline breaks words at '=' and ':': a completion replaces only what
+# follows the last of them, and the line stays as typed before it.
+completes 'varno --drive A=d' 'varno --drive A=disk1.img'
+completes 'varno --drive=A=d' 'varno --drive=A=disk1.img'
+completes 'varno --drive a' 'varno --drive A='
+completes 'varno --drive A=' 'varno --drive A=a:b.img' 'varno --drive A=disk1.img' \
+  'varno --drive A=subdir/' 'varno --drive A=x=y.img'
+completes 'varno --drive A=su' 'varno --drive A=subdir/'
+completes 'varno --drive=B=di' 'varno --drive=B=disk1.img'
+completes 'varno --drive B=x=' 'varno --drive B=x=y.img'
+completes 'varno --source a:' 'varno --source a:b.img'
+completes 'varno --frontend=s' 'varno --frontend=silent'
+completes 'varno-kit dump x=' 'varno-kit dump x=y.img'
+completes 'varno-kit check a: --media x=' 'varno-kit check a: --media x=y.img'
+# Recorded products, quoted for the line and never expanded.
+completes 'varno --uninstall T' 'varno --uninstall Tallybird\ 1.0'
+completes 'varno --uninstall Tallybird\ ' 'varno --uninstall Tallybird\ 1.0'
+completes 'varno --uninstall=Ta' 'varno --uninstall=Tallybird\ 1.0'
+completes 'varno --uninstall Evil:\ Name=' 'varno --uninstall Evil:\ Name=x'
+completes 'varno --list T' 'varno --list Tallybird\ 1.0'
+completes 'varno --uninstall -' 'varno --uninstall -dash'
+completes 'varno --uninstall \$' 'varno --uninstall \$\(touch\ pwned\)'
+completes 'varno --uninstall \`' 'varno --uninstall \`touch\ pwned\`'
+completes 'varno --uninstall Z'
+refuse 'varno --list ' -dash
+[[ -e pwned ]] && { echo "FAIL: a recorded name ran a command"; fail=1; }
 expect 'varno --source su' subdir
 expect 'varno install di' disk1.img
 expect 'varno --un' --uninstall
