@@ -191,8 +191,8 @@ Options:
 
 Exit status:
   1  the installation completed
-  0  the installation did not complete (no script, left by the user, failed)
-  1  the window system or the main window could not be set up
+  0  the installation did not complete (no script, left by the user, failed,
+     or the window system or the main window could not be set up)
   2  a usage error on the command line
 With --uninstall: 0 everything was removed, 1 something was kept or could
 not be removed (or nothing was, or NAME is not installed), 2 a usage error

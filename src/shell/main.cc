@@ -31,8 +31,10 @@ namespace varno {
 namespace {
 
 constexpr int kUsageError = 2;
-// The window system could not be set up (and nothing else could be asked).
-constexpr int kWindowSystemError = 1;
+// The window system could not be set up (and nothing else could be
+// asked): nothing was installed, or removed, and the status says so.
+constexpr int kNotInstalled = 0;
+constexpr int kNotRemoved = 1;
 
 int UsageError(const std::string& what) {
   std::cerr << "varno: " << what << "\nTry 'varno --help'.\n";
@@ -86,7 +88,7 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
   if (!frontEnd.ui) {
     std::cerr << "varno: " << frontEnd.error << "\n";
-    return frontEnd.failure == FrontEndFailure::kWindowSystem ? kWindowSystemError : kUsageError;
+    return frontEnd.failure == FrontEndFailure::kWindowSystem ? kNotRemoved : kUsageError;
   }
   if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";
   // What the uninstallation shows is UTF-8 already.
@@ -142,7 +144,7 @@ int Main(int argc, char** argv, bool* installation) {
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
   if (!frontEnd.ui) {
     std::cerr << "varno: " << frontEnd.error << "\n";
-    return frontEnd.failure == FrontEndFailure::kWindowSystem ? kWindowSystemError : kUsageError;
+    return frontEnd.failure == FrontEndFailure::kWindowSystem ? kNotInstalled : kUsageError;
   }
   if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";
   std::unique_ptr<WindowSystemBase> ui = std::move(frontEnd.ui);

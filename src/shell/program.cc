@@ -76,8 +76,9 @@ int RunInstaller(Session& session) {
   if (FindAndLoadScript(session, session.scriptDirectory)) {
     session.mainClient = session.ui.CreateMainWindow(&window);
     if (!session.mainClient) {
+      // Nothing was installed: the status must not say it was.
       ShowStartupError(session, "Failed to create main window.");
-      return 1;
+      return 0;
     }
     // The frame's title names the product where window lists show it (its
     // class stays QV-INSTALLER, by which the Windows loader finds it).

@@ -71,6 +71,27 @@ TEST_F(ProgramTest, ScriptThatCannotBeLoadedEndsTheRunWithZero) {
   EXPECT_EQ(session_.script, nullptr);
 }
 
+// A window system that cannot make the main window.
+class NoMainWindowUi : public testing::ScriptedUi {
+ public:
+  Hwnd CreateMainWindow(WindowProcedure* client) override {
+    (void)client;
+    return 0;
+  }
+};
+
+// Without a main window nothing is installed, and the result says so (the
+// installer of old answered 1, "installed", here).
+TEST_F(ProgramTest, AMainWindowThatCannotBeMadeEndsTheRunNotInstalled) {
+  WriteProduct("");
+  NoMainWindowUi ui;
+  Session session(ui, host_);
+  SetSourceDirectory(session, SourceDir());
+  EXPECT_EQ(RunInstaller(session), 0);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].box.text, "Failed to create main window.");
+}
+
 TEST_F(ProgramTest, CompletedInstallationStartsTheExecProgramAfterTheCompletionBox) {
   WriteProduct("[exec]\n%0%\\prog.exe /x y z\n");
   AnswerDefaults();

@@ -202,9 +202,10 @@ TEST_F(VarnoProgramTest, NoFrontEndFitsWithoutDisplayOrTerminal) {
 // A display that is gone (a DISPLAY left behind by an ssh session, a
 // WAYLAND_DISPLAY whose compositor has ended, a socket where no X server
 // answers) never ends varno with an abort: on a terminal it asks there,
-// and without one it says why and ends with status 1, as when the window
-// system cannot be set up. A display that answers shows the windows.
-TEST_F(VarnoProgramTest, AStaleDisplayFallsBackToTheTerminalOrEndsWithStatusOne) {
+// and without one, or with --frontend qt, it says why and ends with status
+// 0, not installed (1 would say "installed"). A display that answers shows
+// the windows.
+TEST_F(VarnoProgramTest, AStaleDisplayFallsBackToTheTerminalOrEndsNotInstalled) {
   const std::string runtime = root_.Subdirectory("runtime");
   fs::permissions(runtime, fs::perms::owner_all);
   const testing::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
@@ -235,10 +236,16 @@ TEST_F(VarnoProgramTest, AStaleDisplayFallsBackToTheTerminalOrEndsWithStatusOne)
     const testing::ScopedEnv x11("DISPLAY", c.x11 ? c.x11->c_str() : nullptr);
     const testing::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland ? c.wayland->c_str() : nullptr);
 
-    Result r = Run(Args(root_.path() + "/c", {"--source", source_}));
-    EXPECT_EQ(r.exit, 1) << r.err;
-    EXPECT_NE(r.err.find("varno: " + c.why), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("Abort"), std::string::npos) << r.err;
+    for (const std::vector<std::string>& asked :
+         {std::vector<std::string>{}, std::vector<std::string>{"--frontend", "qt"}}) {
+      if (!asked.empty() && !VARNO_QT_BUILT) continue;  // then a usage error
+      std::vector<std::string> more = {"--source", source_};
+      more.insert(more.end(), asked.begin(), asked.end());
+      Result r = Run(Args(root_.path() + "/c", more));
+      EXPECT_EQ(r.exit, 0) << r.err;
+      EXPECT_NE(r.err.find("varno: " + c.why), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Abort"), std::string::npos) << r.err;
+    }
 
     Terminal t(Args(root_.path() + "/c", {"--source", source_}));
     ASSERT_TRUE(t.Expect("the terminal is used instead")) << t.screen();
