@@ -5,6 +5,7 @@
 
 #include "components/kilobyte_field.h"
 #include "host/host.h"
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
@@ -14,17 +15,6 @@
 namespace varno {
 
 namespace {
-
-constexpr std::uint16_t kComponentsDialog = 700;
-constexpr std::uint16_t kInstallButton = 1;
-constexpr std::uint16_t kCancelButton = 2;
-constexpr std::uint16_t kSelectAllButton = 3;
-constexpr std::uint16_t kDeselectAllButton = 4;
-constexpr std::uint16_t kComponentList = 100;
-constexpr std::uint16_t kDescriptionText = 3000;
-constexpr std::uint16_t kNeededText = 4000;
-constexpr std::uint16_t kAvailableText = 5000;
-constexpr std::uint16_t kRemainingText = 6000;
 
 constexpr std::uint16_t kStringInstallation = 1;
 constexpr std::uint16_t kStringLowSpace = 28;
@@ -66,24 +56,25 @@ class ComponentsDialog : public WindowProcedure {
         session_.selection = record;
         PlaceDialog(session_, dialog);
         if (record) FillComponentList(session_, dialog, *record);
-        Hwnd list = ui.ControlOf(dialog, kComponentList);
+        Hwnd list = ui.ControlOf(dialog, ComponentsIds::kList);
         ui.SetFocus(list);
         ui.ShowWindow(dialog, true);
         ui.InvalidateWindow(list);
         ui.UpdateWindow(dialog);
         // Every component starts selected.
-        ui.Post(dialog, WM_COMMAND, kSelectAllButton, 0);
-        ui.EnableWindow(ui.ControlOf(dialog, kSelectAllButton), false);
+        ui.Post(dialog, WM_COMMAND, ComponentsIds::kSelectAll, 0);
+        ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kSelectAll), false);
         return 1;
       }
       case WM_COMMAND:
         Command(dialog, LowWord(mp1));
         return 0;
       case WM_CONTROL:
-        if (LowWord(mp1) == kComponentList && HighWord(mp1) == LN_SELECT && session_.selection) {
+        if (LowWord(mp1) == ComponentsIds::kList && HighWord(mp1) == LN_SELECT &&
+            session_.selection) {
           int state = UpdateSelection(session_, dialog, *session_.selection);
-          ui.EnableWindow(ui.ControlOf(dialog, kSelectAllButton), state != 2);
-          ui.EnableWindow(ui.ControlOf(dialog, kDeselectAllButton), state != 0);
+          ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kSelectAll), state != 2);
+          ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kDeselectAll), state != 0);
         }
         return 0;
       case WM_MEASUREITEM:
@@ -106,24 +97,25 @@ class ComponentsDialog : public WindowProcedure {
  private:
   void Command(Hwnd dialog, std::uint16_t id) {
     WindowSystem& ui = session_.ui;
-    Hwnd list = ui.ControlOf(dialog, kComponentList);
+    Hwnd list = ui.ControlOf(dialog, ComponentsIds::kList);
     switch (id) {
-      case kInstallButton:
+      case ComponentsIds::kInstall:
         if (CheckSpaceOnInstall(session_, dialog, session_.selection)) {
           ui.DismissDialog(dialog, 1);
         } else if (ConfirmExit(session_, dialog)) {
           ui.DismissDialog(dialog, 0);
         }
         break;
-      case kCancelButton:
+      case ComponentsIds::kCancel:
         if (ConfirmExit(session_, dialog)) ui.DismissDialog(dialog, 0);
         break;
-      case kSelectAllButton:
-      case kDeselectAllButton: {
-        bool select = id == kSelectAllButton;
+      case ComponentsIds::kSelectAll:
+      case ComponentsIds::kDeselectAll: {
+        bool select = id == ComponentsIds::kSelectAll;
         ui.EnableWindow(ui.ControlOf(dialog, id), false);
-        ui.EnableWindow(ui.ControlOf(dialog, select ? kDeselectAllButton : kSelectAllButton),
-                        true);
+        ui.EnableWindow(
+            ui.ControlOf(dialog, select ? ComponentsIds::kDeselectAll : ComponentsIds::kSelectAll),
+            true);
         SelectAllLines(session_, list, select);
         if (session_.selection) UpdateSelection(session_, dialog, *session_.selection);
         ui.SetFocus(list);
@@ -188,11 +180,11 @@ void SetKilobyteField(Session& session, Hwnd dialog, std::uint16_t id, std::int6
 void FillComponentList(Session& session, Hwnd dialog, InstallSelection& record) {
   if (!session.script) return;
   const ScriptModel& script = *session.script;
-  SetKilobyteField(session, dialog, kNeededText, ToKilobytes(record.neededBytes));
-  SetKilobyteField(session, dialog, kAvailableText, ToKilobytes(record.freeBytes));
-  SetKilobyteField(session, dialog, kRemainingText,
+  SetKilobyteField(session, dialog, ComponentsIds::kNeeded, ToKilobytes(record.neededBytes));
+  SetKilobyteField(session, dialog, ComponentsIds::kAvailable, ToKilobytes(record.freeBytes));
+  SetKilobyteField(session, dialog, ComponentsIds::kRemaining,
                    ToKilobytes(record.freeBytes - record.neededBytes));
-  Hwnd list = session.ui.ControlOf(dialog, kComponentList);
+  Hwnd list = session.ui.ControlOf(dialog, ComponentsIds::kList);
   std::span<const FileEntry> entries = script.FileEntries();
   for (int pos = 0; pos < kMaxComponents && record.componentList[pos] != -1; ++pos) {
     int index = record.componentList[pos];
@@ -209,7 +201,7 @@ void FillComponentList(Session& session, Hwnd dialog, InstallSelection& record) 
 }
 
 int UpdateSelection(Session& session, Hwnd dialog, InstallSelection& record) {
-  Hwnd list = session.ui.ControlOf(dialog, kComponentList);
+  Hwnd list = session.ui.ControlOf(dialog, ComponentsIds::kList);
   int count = LineCount(session, list);
   for (int i = 0; i < count; ++i) record.chosen[i] = 0;
   std::int64_t sum = record.neededBytes;
@@ -220,15 +212,16 @@ int UpdateSelection(Session& session, Hwnd dialog, InstallSelection& record) {
     sum += session.ui.ListItemHandle(list, i);
     ++selected;
   }
-  SetKilobyteField(session, dialog, kNeededText, ToKilobytes(sum));
-  SetKilobyteField(session, dialog, kRemainingText, ToKilobytes(record.freeBytes - sum));
+  SetKilobyteField(session, dialog, ComponentsIds::kNeeded, ToKilobytes(sum));
+  SetKilobyteField(session, dialog, ComponentsIds::kRemaining, ToKilobytes(record.freeBytes - sum));
   if (selected == 0) return 0;
   return selected == count ? 2 : 1;
 }
 
 bool CheckSpaceOnInstall(Session& session, Hwnd dialog, InstallSelection* record) {
   if (!record) return true;
-  std::int64_t sum = SelectedBytes(session, session.ui.ControlOf(dialog, kComponentList), *record);
+  std::int64_t sum =
+      SelectedBytes(session, session.ui.ControlOf(dialog, ComponentsIds::kList), *record);
   if (record->freeBytes - sum <= 0 && !ConfirmLowSpace(session, dialog)) return false;
   record->neededBytes = sum;
   return true;
@@ -242,7 +235,8 @@ int ConfirmLowSpace(Session& session, Hwnd dialog) {
   box.icon = MessageIcon::kQuestion;
   box.textId = kStringLowSpace;
   if (session.ui.MessageBox(dialog, box) == MBID_YES) return 1;
-  if (Hwnd install = session.ui.ControlOf(dialog, kInstallButton)) session.ui.SetFocus(install);
+  if (Hwnd install = session.ui.ControlOf(dialog, ComponentsIds::kInstall))
+    session.ui.SetFocus(install);
   return 0;
 }
 
@@ -275,11 +269,11 @@ void ShowComponentDescription(Session& session, Hwnd dialog, const InstallSelect
       description = session.script->GetPoolString(entries[index].description);
     }
   }
-  session.ui.SetWindowText(session.ui.ControlOf(dialog, kDescriptionText), description);
+  session.ui.SetWindowText(session.ui.ControlOf(dialog, ComponentsIds::kDescription), description);
 }
 
 int RunComponentsPhase(Session& session, InstallSelection& record) {
-  const DialogTemplate* tmpl = FindDialogTemplate(kComponentsDialog);
+  const DialogTemplate* tmpl = FindDialogTemplate(ComponentsIds::kDialog);
   if (!tmpl) return 0;
   ComponentsDialog proc(session);
   int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &record);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/file_utils.h"
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
 #include "session/messages.h"
@@ -15,10 +16,6 @@
 
 namespace varno {
 namespace {
-
-constexpr std::uint16_t kWorkplaceDialog = 300;
-constexpr std::uint16_t kYesButton = 1;
-constexpr std::uint16_t kNoButton = 2;
 
 class WorkplaceDialog : public WindowProcedure {
  public:
@@ -36,13 +33,13 @@ class WorkplaceDialog : public WindowProcedure {
         return 0;
       }
       case WM_COMMAND:
-        if (LowWord(mp1) == kYesButton) {
+        if (LowWord(mp1) == WorkplaceIds::kYes) {
           // Yes is handled in a message of its own, posted to the dialog, so
           // that the button press has been painted before the dialog ends.
           session_.ui.Post(dialog, UM_ACCEPTOBJECTS);
           return 0;
         }
-        if (LowWord(mp1) == kNoButton) {
+        if (LowWord(mp1) == WorkplaceIds::kNo) {
           session_.ui.DismissDialog(dialog, 0);
           return 0;
         }
@@ -108,7 +105,7 @@ std::string ProgramSetupString(bool windowsProgram, std::string_view entryDirect
 }
 
 int RunWorkplacePhase(Session& session, InstallSelection& selection) {
-  const DialogTemplate* dialog = FindDialogTemplate(kWorkplaceDialog);
+  const DialogTemplate* dialog = FindDialogTemplate(WorkplaceIds::kDialog);
   if (dialog == nullptr) return 0;
   WorkplaceDialog procedure(session);
   int result = session.ui.RunDialog(session.mainClient, *dialog, procedure, &selection);

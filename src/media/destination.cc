@@ -4,6 +4,7 @@
 
 #include "host/file_utils.h"
 #include "host/host.h"
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
@@ -13,12 +14,6 @@
 namespace varno {
 
 namespace {
-
-constexpr std::uint16_t kDestinationDialog = 200;
-constexpr std::uint16_t kExplanationText = 1000;
-constexpr std::uint16_t kDestinationField = 100;
-constexpr std::uint16_t kContinueButton = 1;
-constexpr std::uint16_t kCancelButton = 2;
 
 constexpr std::uint16_t kStringSubdirectory = 19;
 constexpr std::uint16_t kStringParentDirectory = 21;
@@ -52,8 +47,8 @@ class DestinationDialog : public WindowProcedure {
       case WM_INITDLG: {
         PlaceDialog(session_, dialog);
         SetDialogTitle(session_, dialog);
-        ui.SetWindowText(ui.ControlOf(dialog, kExplanationText), Explanation(session_));
-        Hwnd field = ui.ControlOf(dialog, kDestinationField);
+        ui.SetWindowText(ui.ControlOf(dialog, DestinationIds::kExplanation), Explanation(session_));
+        Hwnd field = ui.ControlOf(dialog, DestinationIds::kPathField);
         ui.SetWindowText(field, text_);
         ui.SetTextLimit(field, kFieldLimit);
         ui.SetFocus(field);
@@ -61,8 +56,8 @@ class DestinationDialog : public WindowProcedure {
       }
       case WM_COMMAND:
         switch (LowWord(mp1)) {
-          case kContinueButton: {
-            Hwnd field = ui.ControlOf(dialog, kDestinationField);
+          case DestinationIds::kContinue: {
+            Hwnd field = ui.ControlOf(dialog, DestinationIds::kPathField);
             text_ = CutToBuffer(ui.WindowText(field), kDestinationTextBytes);
             if (AcceptDestination(session_, text_)) {
               ui.DismissDialog(dialog, 1);
@@ -71,7 +66,7 @@ class DestinationDialog : public WindowProcedure {
             }
             return 0;
           }
-          case kCancelButton:
+          case DestinationIds::kCancel:
             if (ConfirmExit(session_, dialog)) ui.DismissDialog(dialog, 0);
             return 0;
           default:
@@ -159,7 +154,7 @@ int ChooseDestination(Session& session) {
   while (cut < text.size() && static_cast<unsigned char>(text[cut]) > 32) ++cut;
   text = CutToBuffer(text.substr(0, cut), kDestinationTextBytes);
 
-  const DialogTemplate* tmpl = FindDialogTemplate(kDestinationDialog);
+  const DialogTemplate* tmpl = FindDialogTemplate(DestinationIds::kDialog);
   int result = 0;
   if (tmpl) {
     DestinationDialog proc(session, text);

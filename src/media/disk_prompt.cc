@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
@@ -14,11 +15,6 @@
 namespace varno {
 namespace {
 
-constexpr std::uint16_t kDiskPromptDialog = 100;
-constexpr std::uint16_t kLabelField = 2000;
-constexpr std::uint16_t kPlaceField = 100;
-constexpr std::uint16_t kContinue = 1;
-constexpr std::uint16_t kCancel = 2;
 constexpr std::uint16_t kStringInstallation = 1;
 constexpr std::uint16_t kStringVerifyDisk = 60;
 constexpr std::size_t kVerifyCaptionBytes = 40;
@@ -59,8 +55,8 @@ class DiskPromptDialog : public WindowProcedure {
           label = session_.script->GetPoolString(disk->label);
           defaultPlace = session_.script->GetPoolString(disk->path);
         }
-        ui.SetWindowText(ui.ControlOf(dialog, kLabelField), label);
-        const Hwnd place = ui.ControlOf(dialog, kPlaceField);
+        ui.SetWindowText(ui.ControlOf(dialog, DiskPromptIds::kDiskLabel), label);
+        const Hwnd place = ui.ControlOf(dialog, DiskPromptIds::kPlaceField);
         ui.SetTextLimit(place, kDiskPromptEntryLimit);
         ui.SetWindowText(place, session_.sourceDirectory.empty() ? defaultPlace
                                                                  : session_.sourceDirectory);
@@ -69,13 +65,13 @@ class DiskPromptDialog : public WindowProcedure {
         return 0;
       }
       case WM_COMMAND:
-        if (LowWord(mp1) == kContinue) {
-          std::string typed = ui.WindowText(ui.ControlOf(dialog, kPlaceField));
+        if (LowWord(mp1) == DiskPromptIds::kContinue) {
+          std::string typed = ui.WindowText(ui.ControlOf(dialog, DiskPromptIds::kPlaceField));
           if (typed.size() > kSourceLocationLength) typed.resize(kSourceLocationLength);
           session_.sourceDirectory = typed;
           if (session_.script) session_.script->StoreSourcePath(typed);
           ui.DismissDialog(dialog, 1);
-        } else if (LowWord(mp1) == kCancel) {
+        } else if (LowWord(mp1) == DiskPromptIds::kCancel) {
           session_.copyCancelled = ConfirmExit(session_, dialog) == 1;
           if (session_.copyCancelled) ui.DismissDialog(dialog, 0);
         }
@@ -92,7 +88,7 @@ class DiskPromptDialog : public WindowProcedure {
 }  // namespace
 
 int AskForDisk(Session& session, Hwnd repaint, int entry, std::string_view lookedFor) {
-  const DialogTemplate* tmpl = FindDialogTemplate(kDiskPromptDialog);
+  const DialogTemplate* tmpl = FindDialogTemplate(DiskPromptIds::kDialog);
   if (tmpl == nullptr) return 0;
   DiskPromptDialog proc(session);
   DiskRequest request{static_cast<std::int16_t>(entry), lookedFor};

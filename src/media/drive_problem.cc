@@ -6,6 +6,7 @@
 
 #include "host/dos_path.h"
 #include "host/file_utils.h"
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "session/messages.h"
 #include "session/session.h"
@@ -13,10 +14,6 @@
 namespace varno {
 namespace {
 
-constexpr std::uint16_t kDriveProblemDialog = 500;
-constexpr std::uint16_t kDriveField = 100;  // the static that reads "A:\"
-constexpr std::uint16_t kTryAgain = 1;
-constexpr std::uint16_t kExitInstallation = 2;
 constexpr int kDriveA = 1;
 constexpr int kDriveB = 2;
 
@@ -32,7 +29,7 @@ class DriveProblemDialog : public WindowProcedure {
         const char letter = static_cast<char>(mp2);
         // Dialog 500 has two statics with id 100; the drive field is the one
         // that shows a drive ("A:\"), which ControlOf finds first.
-        const Hwnd field = ui.ControlOf(dialog, kDriveField);
+        const Hwnd field = ui.ControlOf(dialog, DriveProblemIds::kDrive);
         std::string text = field != 0 ? ui.WindowText(field) : std::string();
         if (letter != 0 && !text.empty()) {
           text[0] = letter;
@@ -41,9 +38,9 @@ class DriveProblemDialog : public WindowProcedure {
         return 0;
       }
       case WM_COMMAND:
-        if (LowWord(mp1) == kTryAgain) {
+        if (LowWord(mp1) == DriveProblemIds::kTryAgain) {
           ui.DismissDialog(dialog, 1);
-        } else if (LowWord(mp1) == kExitInstallation) {
+        } else if (LowWord(mp1) == DriveProblemIds::kExitInstallation) {
           if (ConfirmExit(session_, dialog) == 1) ui.DismissDialog(dialog, 0);
         }
         return 0;
@@ -70,7 +67,7 @@ void MakePathDriveDefault(Session& session, std::string_view path) {
 }
 
 int AskDriveProblem(Session& session, char letter) {
-  const DialogTemplate* tmpl = FindDialogTemplate(kDriveProblemDialog);
+  const DialogTemplate* tmpl = FindDialogTemplate(DriveProblemIds::kDialog);
   if (tmpl == nullptr) return 0;
   DriveProblemDialog proc(session);
   const int result = session.ui.RunDialog(session.mainClient, *tmpl, proc,

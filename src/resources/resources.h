@@ -11,7 +11,7 @@
 
 namespace varno {
 
-// The template of dialog `id` (100, 200, 300, 500, 700, 800, 5000), or null.
+// The template of dialog `id` (one of dialog_ids.h), or null.
 const DialogTemplate* FindDialogTemplate(std::uint16_t id);
 
 // The text of string `id`, or null when the table has none.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
@@ -78,7 +79,7 @@ int ConfirmExit(Session& session, Hwnd dialog) {
     return 1;
   }
   // No: back to the dialog's default push button.
-  if (Hwnd button = session.ui.ControlOf(dialog, 1)) session.ui.SetFocus(button);
+  if (Hwnd button = session.ui.ControlOf(dialog, kFirstButtonId)) session.ui.SetFocus(button);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "host/posix_host.h"
 #include "record/record_store.h"
 #include "record/uninstaller.h"
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "session/message_text.h"
 #include "session/messages.h"
@@ -19,11 +20,6 @@
 
 namespace varno {
 namespace {
-
-constexpr std::uint16_t kRemovalDialog = 810;
-constexpr std::uint16_t kRemovingField = 116;
-constexpr std::uint16_t kRemovalBar = 1000;
-constexpr std::uint16_t kRemovalCancel = 2;
 
 constexpr std::uint16_t kStringCaption = 900;
 constexpr std::uint16_t kStringQuestion = 901;
@@ -76,11 +72,11 @@ class RemovalDialog : public WindowProcedure {
         return 1;
       case UM_REMOVENEXT:
         for (int i = 0; i < kStepsPerSlice && !uninstaller_.Done(); ++i) {
-          ui.SetWindowText(ui.ControlOf(dialog, kRemovingField), uninstaller_.Next());
+          ui.SetWindowText(ui.ControlOf(dialog, RemovalIds::kRemoving), uninstaller_.Next());
           uninstaller_.Step();
         }
         ui.NoteDialogProgress(dialog, kStepsPerSlice);
-        if (Hwnd bar = ui.ControlOf(dialog, kRemovalBar)) {
+        if (Hwnd bar = ui.ControlOf(dialog, RemovalIds::kBar)) {
           ui.InvalidateWindow(bar);
           ui.UpdateWindow(bar);
         }
@@ -91,7 +87,7 @@ class RemovalDialog : public WindowProcedure {
         }
         return 0;
       case WM_CONTROL:
-        if (LowWord(mp1) == kRemovalBar && HighWord(mp1) == BN_PAINT && mp2 != 0) {
+        if (LowWord(mp1) == RemovalIds::kBar && HighWord(mp1) == BN_PAINT && mp2 != 0) {
           const auto* button = reinterpret_cast<const UserButton*>(mp2);
           if (std::unique_ptr<Painter> painter = ui.GetPainter(button->button)) {
             const Rect r = ui.WindowRect(button->button);
@@ -103,7 +99,7 @@ class RemovalDialog : public WindowProcedure {
         }
         return ui.DefaultProc(dialog, msg, mp1, mp2);
       case WM_COMMAND:
-        if (LowWord(mp1) == kRemovalCancel) ui.DismissDialog(dialog, 0);
+        if (LowWord(mp1) == RemovalIds::kCancel) ui.DismissDialog(dialog, 0);
         return 0;
       default: return ui.DefaultProc(dialog, msg, mp1, mp2);
     }
@@ -173,7 +169,7 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const std:
   PosixHost unused{DriveMap()};
   Session session(ui, unused);
   Uninstaller uninstaller(stored.record, XdgDirectories::FromEnvironment());
-  const DialogTemplate* tmpl = FindDialogTemplate(kRemovalDialog);
+  const DialogTemplate* tmpl = FindDialogTemplate(RemovalIds::kDialog);
   RemovalDialog proc(session, uninstaller);
   if (tmpl == nullptr || ui.RunDialog(0, *tmpl, proc, nullptr) == -1) {
     while (!uninstaller.Done()) uninstaller.Step();  // no dialog: the work all the same

@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "media/disk_prompt.h"
 #include "media/drive_problem.h"
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
 #include "session/messages.h"
@@ -26,14 +27,6 @@
 
 namespace varno {
 namespace {
-
-constexpr std::uint16_t kCopyDialog = 800;
-constexpr std::uint16_t kCopyFileField = 116;
-constexpr std::uint16_t kCopyDestinationField = 115;
-constexpr std::uint16_t kCopyDoneField = 124;
-constexpr std::uint16_t kCopyLeftField = 121;
-constexpr std::uint16_t kCopyBar = 1000;
-constexpr std::uint16_t kCopyCancel = 2;
 
 constexpr std::uint16_t kStringCopyError = 24;
 constexpr std::uint16_t kStringErrorCaption = 1000;
@@ -90,14 +83,14 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         return 0;
       }
       case WM_CONTROL:
-        if (LowWord(mp1) == kCopyBar && HighWord(mp1) == BN_PAINT && mp2 != 0) {
+        if (LowWord(mp1) == CopyProgressIds::kBar && HighWord(mp1) == BN_PAINT && mp2 != 0) {
           const auto* button = reinterpret_cast<const UserButton*>(mp2);
           DrawProgressBar(session_, button->button, session_.selection);
           return 0;
         }
         return ui.DefaultProc(dialog, msg, mp1, mp2);
       case WM_COMMAND:
-        if (LowWord(mp1) == kCopyCancel) {
+        if (LowWord(mp1) == CopyProgressIds::kCancel) {
           ui.InvalidateWindow(dialog);
           ui.UpdateWindow(dialog);
           session_.copyCancelled = ConfirmExit(session_, dialog) == 1;
@@ -123,13 +116,14 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
   // --- CopyObserver.
   void FileStarted(std::string_view name) override {
-    if (dialog_ != 0) session_.ui.SetWindowText(session_.ui.ControlOf(dialog_, kCopyFileField), name);
+    if (dialog_ != 0)
+      session_.ui.SetWindowText(session_.ui.ControlOf(dialog_, CopyProgressIds::kSource), name);
   }
 
   void DestinationChosen(std::string_view directory) override {
     if (dialog_ == 0) return;
     WindowSystem& ui = session_.ui;
-    const Hwnd field = ui.ControlOf(dialog_, kCopyDestinationField);
+    const Hwnd field = ui.ControlOf(dialog_, CopyProgressIds::kDestination);
     if (field != 0 && ui.WindowText(field) != directory) ui.SetWindowText(field, directory);
   }
 
@@ -195,7 +189,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   void ShowBytesDone(Hwnd dialog, InstallSelection& selection, std::int64_t done) {
     selection.freeBytes = done < selection.neededBytes ? done : selection.neededBytes;
     WindowSystem& ui = session_.ui;
-    const Hwnd bar = ui.ControlOf(dialog, kCopyBar);
+    const Hwnd bar = ui.ControlOf(dialog, CopyProgressIds::kBar);
     const Rect rect = ui.WindowRect(bar);
     const ProgressLook look = ProgressBarLook(Rect{0, 0, rect.Width(), rect.Height()},
                                               selection.freeBytes, selection.neededBytes);
@@ -222,8 +216,8 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     if (selection != nullptr && selection->nextPosition < selection->entryCount) {
       const std::int16_t done = selection->nextPosition;
       const std::int16_t left = static_cast<std::int16_t>(selection->entryCount - done);
-      ui.SetWindowText(ui.ControlOf(dialog, kCopyDoneField), std::to_string(done));
-      ui.SetWindowText(ui.ControlOf(dialog, kCopyLeftField), std::to_string(left));
+      ui.SetWindowText(ui.ControlOf(dialog, CopyProgressIds::kCopied), std::to_string(done));
+      ui.SetWindowText(ui.ControlOf(dialog, CopyProgressIds::kLeft), std::to_string(left));
     }
     const int entry = NextCopyEntry(selection);
     if (entry == -1) {
@@ -248,7 +242,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 }  // namespace
 
 int RunCopyPhase(Session& session, InstallSelection& selection) {
-  const DialogTemplate* tmpl = FindDialogTemplate(kCopyDialog);
+  const DialogTemplate* tmpl = FindDialogTemplate(CopyProgressIds::kDialog);
   if (tmpl == nullptr) return 0;
   CopySignalGuard signals;
   // A signal also ends a wait for the user (a disk prompt, a question):

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
@@ -17,12 +18,6 @@
 namespace varno {
 namespace {
 
-constexpr std::uint16_t kOverwriteDialog = 5000;
-constexpr std::uint16_t kQuestionField = 100;
-constexpr std::uint16_t kYes = 1;
-constexpr std::uint16_t kNo = 2;
-constexpr std::uint16_t kYesToAll = 3;
-constexpr std::uint16_t kNoToAll = 4;
 constexpr std::size_t kQuestionBytes = 257;  // 256 characters and the zero
 
 constexpr int kYesForAll = 1;
@@ -38,25 +33,25 @@ class OverwriteDialog : public WindowProcedure {
       case WM_INITDLG: {
         CenterDialog(session_, dialog);
         const auto* destination = reinterpret_cast<const std::string*>(mp2);
-        const Hwnd question = ui.ControlOf(dialog, kQuestionField);
+        const Hwnd question = ui.ControlOf(dialog, OverwriteIds::kQuestion);
         const std::string format = CutToBuffer(ui.WindowText(question), kQuestionBytes);
         ui.SetWindowText(question, FormatName(format, *destination, kQuestionBytes));
-        ui.SetFocus(ui.ControlOf(dialog, kYes));
+        ui.SetFocus(ui.ControlOf(dialog, OverwriteIds::kYes));
         return 0;
       }
       case WM_COMMAND:
         switch (LowWord(mp1)) {
-          case kYes:
+          case OverwriteIds::kYes:
             ui.DismissDialog(dialog, 1);
             break;
-          case kYesToAll:
+          case OverwriteIds::kYesToAll:
             session_.overwriteAnswer = kYesForAll;
             ui.DismissDialog(dialog, 1);
             break;
-          case kNo:
+          case OverwriteIds::kNo:
             ui.DismissDialog(dialog, 0);
             break;
-          case kNoToAll:
+          case OverwriteIds::kNoToAll:
             session_.overwriteAnswer = kNoForAll;
             ui.DismissDialog(dialog, 0);
             break;
@@ -89,7 +84,7 @@ int EntryOverwriteRule(const Session& session, int entry) {
 }
 
 int AskOverwrite(Session& session, Hwnd owner, std::string_view destination) {
-  const DialogTemplate* tmpl = FindDialogTemplate(kOverwriteDialog);
+  const DialogTemplate* tmpl = FindDialogTemplate(OverwriteIds::kDialog);
   if (tmpl == nullptr) return 0;  // no question to ask: keep what is there
   WindowSystem& ui = session.ui;
   const Hwnd boxOwner = owner != 0 ? owner : session.mainClient;

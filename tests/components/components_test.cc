@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/dialog_ids.h"
 #include "script/script_model.h"
 #include "session/session.h"
 #include "support/sample_script.h"
@@ -33,13 +34,13 @@ class ComponentsTest : public SessionTest {
   };
   Seen Look(Hwnd d) {
     Seen s;
-    s.needed = ui_.WindowText(ui_.ControlOf(d, 4000));
-    s.available = ui_.WindowText(ui_.ControlOf(d, 5000));
-    s.remaining = ui_.WindowText(ui_.ControlOf(d, 6000));
-    s.description = ui_.WindowText(ui_.ControlOf(d, 3000));
-    s.selectAllEnabled = ui_.Find(ui_.ControlOf(d, 3))->enabled;
-    s.deselectAllEnabled = ui_.Find(ui_.ControlOf(d, 4))->enabled;
-    Hwnd list = ui_.ControlOf(d, 100);
+    s.needed = ui_.WindowText(ui_.ControlOf(d, ComponentsIds::kNeeded));
+    s.available = ui_.WindowText(ui_.ControlOf(d, ComponentsIds::kAvailable));
+    s.remaining = ui_.WindowText(ui_.ControlOf(d, ComponentsIds::kRemaining));
+    s.description = ui_.WindowText(ui_.ControlOf(d, ComponentsIds::kDescription));
+    s.selectAllEnabled = ui_.Find(ui_.ControlOf(d, ComponentsIds::kSelectAll))->enabled;
+    s.deselectAllEnabled = ui_.Find(ui_.ControlOf(d, ComponentsIds::kDeselectAll))->enabled;
+    Hwnd list = ui_.ControlOf(d, ComponentsIds::kList);
     for (int i = 0; i < ui_.ListItemCount(list); ++i) s.lines.push_back(ui_.ListItemText(list, i));
     return s;
   }
@@ -85,9 +86,9 @@ TEST_F(ComponentsTest, StartsAllSelectedAndInstallsTheSelection) {
   host_.freeBytes = 1000 * kK;
   ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record_), 1);
   Seen seen;
-  ui_.OnDialog(700, [&](ScriptedUi& ui, Hwnd d) {
+  ui_.OnDialog(ComponentsIds::kDialog, [&](ScriptedUi& ui, Hwnd d) {
     seen = Look(d);
-    ui.UserPress(d, 1);
+    ui.UserPress(d, ComponentsIds::kInstall);
   });
   EXPECT_EQ(RunComponentsPhase(session_, record_), 1);
   EXPECT_EQ(seen.lines, (std::vector<std::string>{"Extras  (50K)", "Tools  (10K)"}));
@@ -109,11 +110,11 @@ TEST_F(ComponentsTest, DeselectAllLeavesOnlyTheRequiredEntries) {
   host_.freeBytes = 1000 * kK;
   ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record_), 1);
   Seen seen;
-  ui_.OnDialog(700, [&](ScriptedUi& ui, Hwnd d) {
-    ui.UserPress(d, 4);
+  ui_.OnDialog(ComponentsIds::kDialog, [&](ScriptedUi& ui, Hwnd d) {
+    ui.UserPress(d, ComponentsIds::kDeselectAll);
     ui.PumpMessages();
     seen = Look(d);
-    ui.UserPress(d, 1);
+    ui.UserPress(d, ComponentsIds::kInstall);
   });
   EXPECT_EQ(RunComponentsPhase(session_, record_), 1);
   EXPECT_EQ(seen.needed, "Disk Space Needed: 138K");
@@ -129,11 +130,11 @@ TEST_F(ComponentsTest, ClickingALineTogglesItAndShowsItsDescription) {
   host_.freeBytes = 1000 * kK;
   ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record_), 1);
   Seen seen;
-  ui_.OnDialog(700, [&](ScriptedUi& ui, Hwnd d) {
-    ui.UserToggleItem(ui.ControlOf(d, 100), 0);
+  ui_.OnDialog(ComponentsIds::kDialog, [&](ScriptedUi& ui, Hwnd d) {
+    ui.UserToggleItem(ui.ControlOf(d, ComponentsIds::kList), 0);
     ui.PumpMessages();
     seen = Look(d);
-    ui.UserPress(d, 1);
+    ui.UserPress(d, ComponentsIds::kInstall);
   });
   EXPECT_EQ(RunComponentsPhase(session_, record_), 1);
   EXPECT_EQ(seen.description, "Sample sheets and templates");
@@ -165,9 +166,9 @@ TEST_F(ComponentsTest, AsksWhenTheSelectionFillsOrPassesTheFreeSpace) {
     InstallSelection record;
     ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record), 1);
     std::string remaining;
-    ui_.OnDialog(700, [&](ScriptedUi& ui, Hwnd d) {
-      remaining = ui.WindowText(ui.ControlOf(d, 6000));
-      ui.UserPress(d, 1);
+    ui_.OnDialog(ComponentsIds::kDialog, [&](ScriptedUi& ui, Hwnd d) {
+      remaining = ui.WindowText(ui.ControlOf(d, ComponentsIds::kRemaining));
+      ui.UserPress(d, ComponentsIds::kInstall);
     });
     std::vector<std::uint16_t> expected;
     if (c.lowSpaceAnswer) {
@@ -192,12 +193,12 @@ TEST_F(ComponentsTest, AsksWhenTheSelectionFillsOrPassesTheFreeSpace) {
 TEST_F(ComponentsTest, LowSpaceRefusedThenNoKeepsTheDialogOpen) {
   host_.freeBytes = 0;
   ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record_), 1);
-  ui_.Press(700, 1);
+  ui_.Press(ComponentsIds::kDialog, ComponentsIds::kInstall);
   ui_.AnswerBox(28, MBID_NO);
   ui_.AnswerBox(118, MBID_NO);
-  ui_.OnDialog(700, [](ScriptedUi& ui, Hwnd d) {
-    EXPECT_EQ(ui.FocusWindow(), ui.ControlOf(d, 1));  // back on Install
-    ui.UserPress(d, 2);
+  ui_.OnDialog(ComponentsIds::kDialog, [](ScriptedUi& ui, Hwnd d) {
+    EXPECT_EQ(ui.FocusWindow(), ui.ControlOf(d, ComponentsIds::kInstall));  // back on Install
+    ui.UserPress(d, ComponentsIds::kCancel);
   });
   ui_.AnswerBox(118, MBID_YES);
   EXPECT_EQ(RunComponentsPhase(session_, record_), 0);
@@ -208,8 +209,8 @@ TEST_F(ComponentsTest, OwnerDrawnLinesShowNameAndSizeInTheSelectionColours) {
   host_.freeBytes = 1000 * kK;
   ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record_), 1);
   const PaintRecord* paint = nullptr;
-  ui_.OnDialog(700, [&](ScriptedUi& ui, Hwnd d) {
-    paint = ui.LastPaint(ui.ControlOf(d, 100));
+  ui_.OnDialog(ComponentsIds::kDialog, [&](ScriptedUi& ui, Hwnd d) {
+    paint = ui.LastPaint(ui.ControlOf(d, ComponentsIds::kList));
     ASSERT_NE(paint, nullptr);
     ASSERT_GE(paint->size(), 2u);
     const PaintOp& name = (*paint)[paint->size() - 2];
@@ -222,7 +223,7 @@ TEST_F(ComponentsTest, OwnerDrawnLinesShowNameAndSizeInTheSelectionColours) {
     // The size text sits at the right, 2 pixels clear of the edge.
     EXPECT_EQ(size.rect.left, name.rect.right);
     EXPECT_EQ(size.rect.right - size.rect.left, 3 * 8 + 2);
-    ui.UserPress(d, 1);
+    ui.UserPress(d, ComponentsIds::kInstall);
   });
   EXPECT_EQ(RunComponentsPhase(session_, record_), 1);
 }

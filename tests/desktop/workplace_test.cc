@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop_fixture.h"
+#include "resources/dialog_ids.h"
 #include "stores/desktop_store.h"
 
 namespace varno {
@@ -150,13 +151,13 @@ TEST_F(WorkplaceTest, OverlongTextsNeverReachTheStoreCut) {
 }
 
 TEST_F(WorkplaceTest, DialogYesHandsACopyOfTheRecordOnAndNoDoesNot) {
-  ui_.PressAny(1);
+  ui_.PressAny(WorkplaceIds::kYes);
   EXPECT_EQ(RunWorkplacePhase(session_, selection_), 1);
   ASSERT_TRUE(session_.workplaceRequest);
   EXPECT_EQ(session_.workplaceRequest->entryCount, 5);
   EXPECT_EQ(session_.selection, nullptr);
 
-  ui_.PressAny(2);
+  ui_.PressAny(WorkplaceIds::kNo);
   EXPECT_EQ(RunWorkplacePhase(session_, selection_), 0);
   EXPECT_FALSE(session_.workplaceRequest);
 }

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "frontends/silent/silent_front_end.h"
+#include "resources/dialog_ids.h"
 #include "support/host_files.h"
 #include "support/mini_installer.h"
 #include "support/scripted_ui.h"
@@ -23,22 +24,23 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
     std::string error;
     ASSERT_TRUE(ui.StartRecording(path, &error)) << error;
     ui.OnAnyDialog([&](testing::ScriptedUi&, Hwnd d) {
-      ui.UserSetText(ui.ControlOf(d, 100), "E:\\X");
-      ui.UserPress(d, 1);
+      ui.UserSetText(ui.ControlOf(d, DestinationIds::kPathField), "E:\\X");
+      ui.UserPress(d, DestinationIds::kContinue);
     });
     ui.OnAnyDialog([&](testing::ScriptedUi&, Hwnd d) {
-      ui.UserSetText(ui.ControlOf(d, 100), "C:\\FIRST");
-      ui.UserSetText(ui.ControlOf(d, 100), "C:\\MY APP");  // only the last text counts
-      ui.UserPress(d, 1);
+      ui.UserSetText(ui.ControlOf(d, DestinationIds::kPathField), "C:\\FIRST");
+      ui.UserSetText(ui.ControlOf(d, DestinationIds::kPathField),
+                     "C:\\MY APP");  // only the last text counts
+      ui.UserPress(d, DestinationIds::kContinue);
     });
     ui.OnAnyDialog([&](testing::ScriptedUi&, Hwnd d) {
-      ui.UserToggleItem(ui.ControlOf(d, 100), 1);
-      ui.UserPress(d, 1);
+      ui.UserToggleItem(ui.ControlOf(d, ComponentsIds::kList), 1);
+      ui.UserPress(d, ComponentsIds::kInstall);
     });
     int cancels = 0;
     ui.onPoll = [&] {
       Hwnd d = ui.ActiveDialog();
-      if (!d || ui.Find(d)->id != 800) return;
+      if (!d || ui.Find(d)->id != CopyProgressIds::kDialog) return;
       std::int64_t done = ui.Find(d)->progressBytes;
       if ((cancels == 0 && done >= 4000) || (cancels == 1 && done >= 7000)) {
         ++cancels;

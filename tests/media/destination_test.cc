@@ -6,6 +6,7 @@
 
 #include "host/posix_host.h"
 #include "images/fat_image_writer.h"
+#include "resources/dialog_ids.h"
 #include "script/script_model.h"
 #include "support/host_files.h"
 #include "support/sample_script.h"
@@ -128,15 +129,15 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
 
 TEST_F(DestinationTest, DialogOffersTheDefaultKeepsOpenOnErrorsAndStoresTheResult) {
   std::string offered;
-  ui_.OnDialog(200, [&](testing::ScriptedUi& ui, Hwnd d) {
-    offered = ui.WindowText(ui.ControlOf(d, 100));
-    ui.UserSetText(ui.ControlOf(d, 100), "C:PROG");
-    ui.UserPress(d, 1);
+  ui_.OnDialog(DestinationIds::kDialog, [&](testing::ScriptedUi& ui, Hwnd d) {
+    offered = ui.WindowText(ui.ControlOf(d, DestinationIds::kPathField));
+    ui.UserSetText(ui.ControlOf(d, DestinationIds::kPathField), "C:PROG");
+    ui.UserPress(d, DestinationIds::kContinue);
   });
-  ui_.OnDialog(200, [](testing::ScriptedUi& ui, Hwnd d) {
-    EXPECT_EQ(ui.FocusWindow(), ui.ControlOf(d, 100));  // back in the field
-    ui.UserSetText(ui.ControlOf(d, 100), "c:\\sheet2\\");
-    ui.UserPress(d, 1);
+  ui_.OnDialog(DestinationIds::kDialog, [](testing::ScriptedUi& ui, Hwnd d) {
+    EXPECT_EQ(ui.FocusWindow(), ui.ControlOf(d, DestinationIds::kPathField));  // back in the field
+    ui.UserSetText(ui.ControlOf(d, DestinationIds::kPathField), "c:\\sheet2\\");
+    ui.UserPress(d, DestinationIds::kContinue);
   });
   EXPECT_EQ(ChooseDestination(session_), 1);
   EXPECT_EQ(offered, "C:\\SHEET");
@@ -147,9 +148,9 @@ TEST_F(DestinationTest, DialogOffersTheDefaultKeepsOpenOnErrorsAndStoresTheResul
 TEST_F(DestinationTest, DialogOffersTheDefaultUpToItsFirstBlank) {
   session_.script->SetDestinationDirectory("C:\\MY PROG");
   std::string offered;
-  ui_.OnDialog(200, [&](testing::ScriptedUi& ui, Hwnd d) {
-    offered = ui.WindowText(ui.ControlOf(d, 100));
-    ui.UserPress(d, 1);
+  ui_.OnDialog(DestinationIds::kDialog, [&](testing::ScriptedUi& ui, Hwnd d) {
+    offered = ui.WindowText(ui.ControlOf(d, DestinationIds::kPathField));
+    ui.UserPress(d, DestinationIds::kContinue);
   });
   EXPECT_EQ(ChooseDestination(session_), 1);
   EXPECT_EQ(offered, "C:\\MY");
@@ -158,13 +159,13 @@ TEST_F(DestinationTest, DialogOffersTheDefaultUpToItsFirstBlank) {
 
 TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
   std::string explanation, title;
-  ui_.OnDialog(200, [&](testing::ScriptedUi& ui, Hwnd d) {
-    explanation = ui.WindowText(ui.ControlOf(d, 1000));
+  ui_.OnDialog(DestinationIds::kDialog, [&](testing::ScriptedUi& ui, Hwnd d) {
+    explanation = ui.WindowText(ui.ControlOf(d, DestinationIds::kExplanation));
     title = ui.WindowText(d);
-    ui.UserPress(d, 2);
+    ui.UserPress(d, DestinationIds::kCancel);
   });
   ui_.AnswerBox(118, MBID_NO);
-  ui_.Press(200, 2);
+  ui_.Press(DestinationIds::kDialog, DestinationIds::kCancel);
   ui_.AnswerBox(118, MBID_YES);
   EXPECT_EQ(ChooseDestination(session_), 0);
   EXPECT_TRUE(session_.exitConfirmed);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "resources/dialog_ids.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
 #include "support/sample_script.h"
@@ -34,21 +35,21 @@ class InstallSequenceTest : public SessionTest {
 };
 
 TEST_F(InstallSequenceTest, LeavingAtTheDestinationSaysNothingMoreAndKeepsTheComment) {
-  ui_.Press(200, 2);
+  ui_.Press(DestinationIds::kDialog, DestinationIds::kCancel);
   ui_.AnswerBox(118, MBID_YES);
   EXPECT_EQ(RunInstallSequence(session_), 0);
-  EXPECT_EQ(ui_.dialogsStarted, Ids{200});
+  EXPECT_EQ(ui_.dialogsStarted, Ids{DestinationIds::kDialog});
   EXPECT_EQ(ui_.BoxIds(), Ids{118});
   EXPECT_NE(window_.commentBox(), 0u);  // never removed
   EXPECT_EQ(window_.currentComment(), 0);
 }
 
 TEST_F(InstallSequenceTest, LeavingInTheComponentsNeverCopies) {
-  ui_.Press(200, 1);
-  ui_.Press(700, 2);
+  ui_.Press(DestinationIds::kDialog, DestinationIds::kContinue);
+  ui_.Press(ComponentsIds::kDialog, ComponentsIds::kCancel);
   ui_.AnswerBox(118, MBID_YES);
   EXPECT_EQ(RunInstallSequence(session_), 0);
-  EXPECT_EQ(ui_.dialogsStarted, (Ids{200, 700}));
+  EXPECT_EQ(ui_.dialogsStarted, (Ids{DestinationIds::kDialog, ComponentsIds::kDialog}));
   EXPECT_EQ(ui_.BoxIds(), Ids{118});
   EXPECT_EQ(window_.commentBox(), 0u);  // removed after the phases
   EXPECT_FALSE(fs::exists(OnC("SHEET/PROG.EXE")));
@@ -57,22 +58,23 @@ TEST_F(InstallSequenceTest, LeavingInTheComponentsNeverCopies) {
 TEST_F(InstallSequenceTest, EndingWithoutTheExitQuestionShowsInstallInterrupt) {
   // The components dialog gets no answer: the front end gives up, which
   // ends it with 0 as if it failed.
-  ui_.Press(200, 1);
+  ui_.Press(DestinationIds::kDialog, DestinationIds::kContinue);
   EXPECT_EQ(RunInstallSequence(session_), 0);
-  EXPECT_EQ(ui_.dialogsStarted, (Ids{200, 700}));
+  EXPECT_EQ(ui_.dialogsStarted, (Ids{DestinationIds::kDialog, ComponentsIds::kDialog}));
   ASSERT_EQ(ui_.BoxIds(), Ids{13});
   EXPECT_EQ(ui_.boxes[0].box.text, "Install interrupt");
   EXPECT_EQ(ui_.boxes[0].box.caption, "Warning !");
 }
 
 TEST_F(InstallSequenceTest, FailedCopyShowsItsErrorThenInstallInterrupt) {
-  ui_.Press(200, 1);
-  ui_.OnDialog(700, [this](ScriptedUi& ui, Hwnd d) {
+  ui_.Press(DestinationIds::kDialog, DestinationIds::kContinue);
+  ui_.OnDialog(ComponentsIds::kDialog, [this](ScriptedUi& ui, Hwnd d) {
     host_.refuseNewFiles = true;  // the destination drive now refuses files
-    ui.UserPress(d, 1);
+    ui.UserPress(d, ComponentsIds::kInstall);
   });
   EXPECT_EQ(RunInstallSequence(session_), 0);
-  EXPECT_EQ(std::count(ui_.dialogsStarted.begin(), ui_.dialogsStarted.end(), 300), 0);
+  EXPECT_EQ(std::count(ui_.dialogsStarted.begin(), ui_.dialogsStarted.end(), WorkplaceIds::kDialog),
+            0);
   ASSERT_FALSE(ui_.boxes.empty());
   EXPECT_EQ(ui_.boxes.back().box.textId, 13);
 }
@@ -83,11 +85,13 @@ TEST_F(InstallSequenceTest, CompletesWhenTheDesktopQuestionIsAnsweredEitherWay) 
     ui_.boxes.clear();
     session_.workplaceRequest.reset();
     std::string where = answer == 1 ? "YES" : "NO";
-    ui_.TypeAndPress(200, 100, "C:\\" + where, 1);
-    ui_.Press(700, 1);
-    ui_.Press(300, answer);
+    ui_.TypeAndPress(DestinationIds::kDialog, DestinationIds::kPathField, "C:\\" + where,
+                     DestinationIds::kContinue);
+    ui_.Press(ComponentsIds::kDialog, ComponentsIds::kInstall);
+    ui_.Press(WorkplaceIds::kDialog, answer);
     EXPECT_EQ(RunInstallSequence(session_), 1);
-    EXPECT_EQ(ui_.dialogsStarted, (Ids{200, 700, 800, 300}));
+    EXPECT_EQ(ui_.dialogsStarted, (Ids{DestinationIds::kDialog, ComponentsIds::kDialog,
+                                       CopyProgressIds::kDialog, WorkplaceIds::kDialog}));
     EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes.front().box.text;
     EXPECT_TRUE(fs::exists(OnC(where + "/PROG.EXE")));
     EXPECT_TRUE(fs::exists(OnC(where + "/EXTRA.DAT")));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/dialog_ids.h"
 #include "support/sample_script.h"
 #include "support/session_fixture.h"
 
@@ -23,9 +24,9 @@ class ProgramTest : public SessionTest {
   }
   // Answers for a default installation without desktop objects.
   void AnswerDefaults() {
-    ui_.Press(200, 1);
-    ui_.Press(700, 1);
-    ui_.Press(300, 2);
+    ui_.Press(DestinationIds::kDialog, DestinationIds::kContinue);
+    ui_.Press(ComponentsIds::kDialog, ComponentsIds::kInstall);
+    ui_.Press(WorkplaceIds::kDialog, WorkplaceIds::kNo);
   }
 };
 
@@ -139,9 +140,9 @@ TEST_F(ProgramTest, MainFrameIsTitledAsTheWindowPaintsIt) {
     std::string titleWhenShown = "(never shown)";
     std::string titleAtDialog = "(no dialog)";
     ui_.onFrameShown = [&](Hwnd frame) { titleWhenShown = ui_.WindowText(frame); };
-    ui_.OnDialog(200, [&](testing::ScriptedUi& ui, Hwnd dialog) {
+    ui_.OnDialog(DestinationIds::kDialog, [&](testing::ScriptedUi& ui, Hwnd dialog) {
       titleAtDialog = ui.WindowText(ui.ParentOf(ui.MainClient()));
-      ui.UserPress(dialog, 2);
+      ui.UserPress(dialog, DestinationIds::kCancel);
     });
     ui_.AnswerBox(118, MBID_YES);
     EXPECT_EQ(RunInstaller(session_), 0);
@@ -152,7 +153,7 @@ TEST_F(ProgramTest, MainFrameIsTitledAsTheWindowPaintsIt) {
 
 TEST_F(ProgramTest, LeftInstallationNeverStartsTheProgram) {
   WriteProduct("[exec]\nC:\\SHEET\\prog.exe\n");
-  ui_.Press(200, 2);
+  ui_.Press(DestinationIds::kDialog, DestinationIds::kCancel);
   ui_.AnswerBox(118, MBID_YES);
   EXPECT_EQ(RunInstaller(session_), 0);
   EXPECT_TRUE(host_.started.empty());

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "install_fixture.h"
+#include "resources/dialog_ids.h"
 
 namespace varno::testing {
 namespace {
@@ -46,9 +47,10 @@ TEST_F(InstallTest, TheDiskPromptShowsTheDiskAndKeepsTheTypedPlace) {
         if (box.textId == 118) fs::rename(root_ + "/outside", Disk2());
       },
       [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, InstallHost&) {
-        if (id != 100) return;
+        if (id != DiskPromptIds::kDialog) return;
         const WindowData* d = ui.Find(dialog);
-        prompts.push_back({TextOf(ui, dialog, 2000), TextOf(ui, dialog, 100), d ? d->note : ""});
+        prompts.push_back({TextOf(ui, dialog, DiskPromptIds::kDiskLabel),
+                           TextOf(ui, dialog, DiskPromptIds::kPlaceField), d ? d->note : ""});
       });
   ASSERT_EQ(code, 1) << err_.str();
   EXPECT_EQ(ReadHostFile(OnC("GADGET/TWO.TXT")), "disk two");
@@ -113,8 +115,8 @@ TEST_F(InstallTest, TryAgainAtTheDriveProblemCreatesTheFile) {
         },
         {},
         [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, InstallHost& host) {
-          if (id != 500) return;
-          driveField = TextOf(ui, dialog, 100);
+          if (id != DriveProblemIds::kDialog) return;
+          driveField = TextOf(ui, dialog, DriveProblemIds::kDrive);
           host.createError = HostError::kNone;
           host.lookupError = HostError::kNone;
         });
@@ -150,9 +152,8 @@ TEST_F(InstallTest, ADirectoryWhereAFileGoesAsksTheDriveProblem) {
     bool asked = false;
     const int code = Install(
         std::string(kScriptHead) + (c.compressed ? "0,RC" : "0,R") + ",0,,ONE.TXT,,,,1\n",
-        c.responses, {}, {},
-        [&](HookedSilentFrontEnd&, Hwnd, std::uint16_t id, InstallHost&) {
-          if (id != 500) return;
+        c.responses, {}, {}, [&](HookedSilentFrontEnd&, Hwnd, std::uint16_t id, InstallHost&) {
+          if (id != DriveProblemIds::kDialog) return;
           asked = true;
           if (c.installed) fs::rename(OnC("GADGET/ONE.TXT"), OnC("GADGET/MOVED"));
         });
@@ -187,9 +188,10 @@ TEST_F(InstallTest, TheOverwriteQuestionAndTheBytesOfKeptFiles) {
   bool focusOnYes = true;
   ASSERT_EQ(Install(script, "dialog 5000\n press 2\ndialog 5000\n press 1\n", {}, {},
                     [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, InstallHost&) {
-                      if (id != 5000) return;
-                      questions.push_back(TextOf(ui, dialog, 100));
-                      focusOnYes = focusOnYes && ui.FocusWindow() == ui.ControlOf(dialog, 1);
+                      if (id != OverwriteIds::kDialog) return;
+                      questions.push_back(TextOf(ui, dialog, OverwriteIds::kQuestion));
+                      focusOnYes = focusOnYes &&
+                                   ui.FocusWindow() == ui.ControlOf(dialog, OverwriteIds::kYes);
                     }),
             1)
       << err_.str();
@@ -252,7 +254,8 @@ TEST_F(InstallTest, TheBarCountsEveryListedEntryAndIsFullWithTheLast) {
     std::string needed;
     ASSERT_EQ(Install(std::string(kScriptHead) + c.apps, "", {}, {},
                       [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, InstallHost&) {
-                        if (id == 700) needed = TextOf(ui, dialog, 4000);
+                        if (id == ComponentsIds::kDialog)
+                          needed = TextOf(ui, dialog, ComponentsIds::kNeeded);
                       }),
               1)
         << err_.str();

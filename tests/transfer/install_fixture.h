@@ -22,6 +22,7 @@
 #include "host/drive_map.h"
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
+#include "resources/dialog_ids.h"
 #include "session/session.h"
 #include "session/user_messages.h"
 #include "shell/program.h"
@@ -72,7 +73,8 @@ class HookedSilentFrontEnd : public SilentFrontEnd {
   std::vector<std::string> barTexts;
 
   MResult Send(Hwnd window, std::uint32_t msg, MParam mp1 = 0, MParam mp2 = 0) override {
-    if (msg == UM_PROGRESS && DialogId(window) == 800) progressCounts.push_back(mp2);
+    if (msg == UM_PROGRESS && DialogId(window) == CopyProgressIds::kDialog)
+      progressCounts.push_back(mp2);
     return SilentFrontEnd::Send(window, msg, mp1, mp2);
   }
 
@@ -80,13 +82,17 @@ class HookedSilentFrontEnd : public SilentFrontEnd {
   void OnWindowChanged(Hwnd window, Change what) override {
     SilentFrontEnd::OnWindowChanged(window, what);
     const WindowData* w = Find(window);
-    if (what != Change::kText || w == nullptr || DialogId(w->parent) != 800) return;
-    if (w->id == 124 || w->id == 121) counterTexts.push_back(std::to_string(w->id) + "=" + w->text);
+    if (what != Change::kText || w == nullptr || DialogId(w->parent) != CopyProgressIds::kDialog)
+      return;
+    if (w->id == CopyProgressIds::kCopied || w->id == CopyProgressIds::kLeft)
+      counterTexts.push_back(std::to_string(w->id) + "=" + w->text);
   }
   void OnPainted(Hwnd window, const PaintRecord& record) override {
     SilentFrontEnd::OnPainted(window, record);
     const WindowData* w = Find(window);
-    if (w == nullptr || w->id != 1000 || DialogId(w->parent) != 800) return;
+    if (w == nullptr || w->id != CopyProgressIds::kBar ||
+        DialogId(w->parent) != CopyProgressIds::kDialog)
+      return;
     for (const PaintOp& op : record)
       if (op.kind == PaintOp::kText) {
         barTexts.push_back(op.text);
@@ -281,7 +287,7 @@ class InstallTest : public ::testing::Test {
     HookedSilentFrontEnd ui(std::move(options));
     ui.beforeBox = std::move(beforeBox);
     ui.dialogStarted = [&](Hwnd dialog, std::uint16_t id) {
-      if (id == 800) {
+      if (id == CopyProgressIds::kDialog) {
         host.ResetCount();
         host.defaultDrives.clear();
         if (arm) arm(host);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "support/scripted_ui.h"
 
@@ -369,16 +370,18 @@ TEST(Resources, TemplatesStringsAndPicture) {
   // Dialog 500 names two controls 100; the first, the drive field, is found.
   ScriptedUi ws;
   LambdaProc proc(ws, {});
-  const DialogTemplate* drive = FindDialogTemplate(500);
+  const DialogTemplate* drive = FindDialogTemplate(DriveProblemIds::kDialog);
   ASSERT_NE(drive, nullptr);
   ws.OnAnyDialog([&](ScriptedUi&, Hwnd d) {
-    EXPECT_EQ(ws.WindowText(ws.ControlOf(d, 100)), "A:\\");
+    EXPECT_EQ(ws.WindowText(ws.ControlOf(d, DriveProblemIds::kDrive)), "A:\\");
     EXPECT_EQ(ws.WindowText(d), "Drive Problem");
-    ws.UserPress(d, 2);
+    ws.UserPress(d, DriveProblemIds::kExitInstallation);
   });
   EXPECT_EQ(ws.RunDialog(0, *drive, proc, nullptr), 2);
 
-  for (std::uint16_t id : {100, 200, 300, 500, 700, 800, 5000}) {
+  for (std::uint16_t id : {DiskPromptIds::kDialog, DestinationIds::kDialog, WorkplaceIds::kDialog,
+                           DriveProblemIds::kDialog, ComponentsIds::kDialog,
+                           CopyProgressIds::kDialog, OverwriteIds::kDialog}) {
     const DialogTemplate* t = FindDialogTemplate(id);
     ASSERT_NE(t, nullptr) << id;
     int defaults = 0;
@@ -386,7 +389,7 @@ TEST(Resources, TemplatesStringsAndPicture) {
     EXPECT_EQ(defaults, 1) << "dialog " << id << " needs one default button";
   }
   EXPECT_EQ(FindDialogTemplate(201), nullptr);
-  EXPECT_FALSE(FindDialogTemplate(700)->titleBar);
+  EXPECT_FALSE(FindDialogTemplate(ComponentsIds::kDialog)->titleBar);
 
   EXPECT_STREQ(FindString(22),
                "Please enter a valid directory name, with drive letter and full path.  "

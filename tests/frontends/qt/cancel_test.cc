@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "gui_fixture.h"
+#include "resources/dialog_ids.h"
 #include "transfer/file_copy.h"
 
 namespace varno::testing {
@@ -34,14 +35,16 @@ TEST_F(GuiInstallTest, CancelDuringALargeFileStopsAtOnce) {
 
   std::int64_t atClick = -1;
   const int code = Install(disk, disk, [&](GuiDriver& d) {
-    d.OnDialog(200, [&d](Hwnd dialog) { d.Click(dialog, 1); });
-    d.OnDialog(700, [&d](Hwnd dialog) { d.Click(dialog, 1); });
-    d.WhileDialog(800, [&](Hwnd dialog) {
+    d.OnDialog(DestinationIds::kDialog,
+               [&d](Hwnd dialog) { d.Click(dialog, DestinationIds::kContinue); });
+    d.OnDialog(ComponentsIds::kDialog,
+               [&d](Hwnd dialog) { d.Click(dialog, ComponentsIds::kInstall); });
+    d.WhileDialog(CopyProgressIds::kDialog, [&](Hwnd dialog) {
       const std::int64_t done = d.ui().TotalProgressBytes();
       if (done < kBigFile / 16) return false;
       EXPECT_LT(done, kBigFile) << "the file was copied before Cancel could be clicked";
       atClick = done;
-      d.Click(dialog, 2);
+      d.Click(dialog, CopyProgressIds::kCancel);
       return true;
     });
     d.OnBox("Are you sure you want to exit", QMessageBox::Yes);

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 
 #include "frontends/qt/qt_text.h"
+#include "resources/dialog_ids.h"
 
 namespace varno::testing {
 
@@ -99,7 +99,7 @@ void GuiDriver::Tick() {
   auto steps = dialogSteps_.find(id);
   if (steps != dialogSteps_.end() && nextStep_ < steps->second.size()) {
     steps->second[nextStep_++](dialog);
-  } else if (steps == dialogSteps_.end() && id != 800) {
+  } else if (steps == dialogSteps_.end() && id != CopyProgressIds::kDialog) {
     ADD_FAILURE() << "unexpected dialog " << id;
     QTest::keyClick(widget, Qt::Key_Escape);
   }

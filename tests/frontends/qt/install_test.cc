@@ -8,6 +8,7 @@
 
 #include "frontends/qt/qt_widgets.h"
 #include "gui_fixture.h"
+#include "resources/dialog_ids.h"
 
 namespace varno::testing {
 namespace {
@@ -30,34 +31,37 @@ long Kilobytes(QLabel* label) {
 
 TEST_F(GuiInstallTest, InstallsTheSampleByClicksAndKeys) {
   const std::string record = (root_ / "recorded.response").string();
-  const int code = Install(kSample / "disk1", kSample / "disk2", [&](GuiDriver& d) {
-    d.OnDialog(200, [&d](Hwnd dialog) {
-      auto* entry = d.Control<QLineEdit>(dialog, 100);
-      ASSERT_NE(entry, nullptr);
-      EXPECT_EQ(entry->text().toStdString(), "C:\\TALLYBRD");
-      QTest::keyClick(entry, Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClicks(entry, "C:\\BIRDS");
-      QTest::keyClick(entry, Qt::Key_Return);  // the default button, Continue
-    });
-    d.OnDialog(700, [&d](Hwnd dialog) {
-      auto* list = d.Control<ListBoxWidget>(dialog, 100);
-      ASSERT_NE(list, nullptr);
-      ASSERT_EQ(list->count(), 2);
-      ClickLine(list, 1);  // leave out the examples
-      d.Click(dialog, 1);
-    });
-    d.OnDialog(100, [&d](Hwnd dialog) {  // the extras disk is in drive B:
-      auto* entry = d.Control<QLineEdit>(dialog, 100);
-      ASSERT_NE(entry, nullptr);
-      entry->selectAll();
-      QTest::keyClicks(entry, "B:");
-      d.Click(dialog, 1);
-    });
-    d.OnDialog(300, [&d](Hwnd dialog) {  // Enter: the default button, Yes
-      QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_Return);
-    });
-    d.OnBox("Installation Complete!", QMessageBox::Ok);
-  }, record);
+  const int code = Install(
+      kSample / "disk1", kSample / "disk2",
+      [&](GuiDriver& d) {
+        d.OnDialog(DestinationIds::kDialog, [&d](Hwnd dialog) {
+          auto* entry = d.Control<QLineEdit>(dialog, DestinationIds::kPathField);
+          ASSERT_NE(entry, nullptr);
+          EXPECT_EQ(entry->text().toStdString(), "C:\\TALLYBRD");
+          QTest::keyClick(entry, Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClicks(entry, "C:\\BIRDS");
+          QTest::keyClick(entry, Qt::Key_Return);  // the default button, Continue
+        });
+        d.OnDialog(ComponentsIds::kDialog, [&d](Hwnd dialog) {
+          auto* list = d.Control<ListBoxWidget>(dialog, ComponentsIds::kList);
+          ASSERT_NE(list, nullptr);
+          ASSERT_EQ(list->count(), 2);
+          ClickLine(list, 1);  // leave out the examples
+          d.Click(dialog, ComponentsIds::kInstall);
+        });
+        d.OnDialog(DiskPromptIds::kDialog, [&d](Hwnd dialog) {  // the extras disk is in drive B:
+          auto* entry = d.Control<QLineEdit>(dialog, DiskPromptIds::kPlaceField);
+          ASSERT_NE(entry, nullptr);
+          entry->selectAll();
+          QTest::keyClicks(entry, "B:");
+          d.Click(dialog, DiskPromptIds::kContinue);
+        });
+        d.OnDialog(WorkplaceIds::kDialog, [&d](Hwnd dialog) {  // Enter: the default button, Yes
+          QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_Return);
+        });
+        d.OnBox("Installation Complete!", QMessageBox::Ok);
+      },
+      record);
 
   EXPECT_EQ(code, 1);
   const fs::path home = DriveC() / "BIRDS";
@@ -85,55 +89,59 @@ TEST_F(GuiInstallTest, ComponentFiguresFollowTheClicks) {
     return Kilobytes(needed);
   };
   const int code = Install(kSample / "disk1", kSample / "disk2", [&](GuiDriver& d) {
-    d.OnDialog(200, [&d](Hwnd dialog) { d.Click(dialog, 1); });
-    d.OnDialog(700, {
-        [&](Hwnd dialog) {
-          list = d.Control<ListBoxWidget>(dialog, 100);
-          needed = d.Control<QLabel>(dialog, 4000);
-          available = d.Control<QLabel>(dialog, 5000);
-          remaining = d.Control<QLabel>(dialog, 6000);
-          ASSERT_TRUE(list && needed && available && remaining);
-          all = figures();  // every component starts selected
-          EXPECT_FALSE(d.Control<QPushButton>(dialog, 3)->isEnabled());
-          ClickLine(list, 0);
-        },
-        [&](Hwnd dialog) {
-          withoutFirst = figures();
-          EXPECT_LT(withoutFirst, all);
-          EXPECT_TRUE(d.Control<QPushButton>(dialog, 3)->isEnabled());
-          ClickLine(list, 1);
-        },
-        [&](Hwnd dialog) {
-          requiredOnly = figures();
-          EXPECT_LT(requiredOnly, withoutFirst);
-          EXPECT_FALSE(d.Control<QPushButton>(dialog, 4)->isEnabled());
-          ClickLine(list, 0);
-        },
-        [&](Hwnd dialog) {
-          EXPECT_EQ(figures(), requiredOnly + (all - withoutFirst));
-          d.Click(dialog, 3);  // Select All
-        },
-        [&](Hwnd dialog) {
-          EXPECT_EQ(figures(), all);
-          d.Click(dialog, 4);  // Deselect All
-        },
-        [&](Hwnd) {
-          EXPECT_EQ(figures(), requiredOnly);
-          ClickLine(list, 0);
-        },
-        [&](Hwnd dialog) {
-          // The dialog drew the lines: a selected one in the highlight
-          // colours, the other in the list's own.
-          const QImage shown = list->viewport()->grab().toImage();
-          const QRect first = list->visualItemRect(list->item(0));
-          const QRect second = list->visualItemRect(list->item(1));
-          EXPECT_EQ(shown.pixelColor(first.center().x(), first.top() + 1),
-                    list->palette().color(QPalette::Highlight));
-          EXPECT_EQ(shown.pixelColor(second.center().x(), second.top() + 1),
-                    list->palette().color(QPalette::Base));
-          QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_Escape);
-        },
-    });
+    d.OnDialog(DestinationIds::kDialog,
+               [&d](Hwnd dialog) { d.Click(dialog, DestinationIds::kContinue); });
+    d.OnDialog(
+        ComponentsIds::kDialog,
+        {
+            [&](Hwnd dialog) {
+              list = d.Control<ListBoxWidget>(dialog, ComponentsIds::kList);
+              needed = d.Control<QLabel>(dialog, ComponentsIds::kNeeded);
+              available = d.Control<QLabel>(dialog, ComponentsIds::kAvailable);
+              remaining = d.Control<QLabel>(dialog, ComponentsIds::kRemaining);
+              ASSERT_TRUE(list && needed && available && remaining);
+              all = figures();  // every component starts selected
+              EXPECT_FALSE(d.Control<QPushButton>(dialog, ComponentsIds::kSelectAll)->isEnabled());
+              ClickLine(list, 0);
+            },
+            [&](Hwnd dialog) {
+              withoutFirst = figures();
+              EXPECT_LT(withoutFirst, all);
+              EXPECT_TRUE(d.Control<QPushButton>(dialog, ComponentsIds::kSelectAll)->isEnabled());
+              ClickLine(list, 1);
+            },
+            [&](Hwnd dialog) {
+              requiredOnly = figures();
+              EXPECT_LT(requiredOnly, withoutFirst);
+              EXPECT_FALSE(
+                  d.Control<QPushButton>(dialog, ComponentsIds::kDeselectAll)->isEnabled());
+              ClickLine(list, 0);
+            },
+            [&](Hwnd dialog) {
+              EXPECT_EQ(figures(), requiredOnly + (all - withoutFirst));
+              d.Click(dialog, ComponentsIds::kSelectAll);  // Select All
+            },
+            [&](Hwnd dialog) {
+              EXPECT_EQ(figures(), all);
+              d.Click(dialog, ComponentsIds::kDeselectAll);  // Deselect All
+            },
+            [&](Hwnd) {
+              EXPECT_EQ(figures(), requiredOnly);
+              ClickLine(list, 0);
+            },
+            [&](Hwnd dialog) {
+              // The dialog drew the lines: a selected one in the highlight
+              // colours, the other in the list's own.
+              const QImage shown = list->viewport()->grab().toImage();
+              const QRect first = list->visualItemRect(list->item(0));
+              const QRect second = list->visualItemRect(list->item(1));
+              EXPECT_EQ(shown.pixelColor(first.center().x(), first.top() + 1),
+                        list->palette().color(QPalette::Highlight));
+              EXPECT_EQ(shown.pixelColor(second.center().x(), second.top() + 1),
+                        list->palette().color(QPalette::Base));
+              QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_Escape);
+            },
+        });
     d.OnBox("Are you sure you want to exit", QMessageBox::Yes);
   });
   EXPECT_EQ(code, 0);

@@ -2,15 +2,15 @@
 // the focus goes after the questions, and a run recorded from keys and
 // clicks that the silent front end plays back.
 
-#include <sstream>
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <sstream>
 
 #include "frontends/silent/silent_front_end.h"
 #include "gui_fixture.h"
+#include "resources/dialog_ids.h"
 
 namespace varno::testing {
 namespace {
@@ -24,45 +24,55 @@ TEST_F(GuiInstallTest, ExitQuestionKeepsTheDialogAndTheRecordingReplays) {
   const std::string record = (root_ / "recorded.response").string();
   std::string caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  const int code = Install(kSample / "disk1", kSample / "disk2", [&](GuiDriver& d) {
-    d.OnDialog(200, {
-        [&d](Hwnd dialog) {
-          QTest::keyClick(d.Control<QLineEdit>(dialog, 100), Qt::Key_Escape);
-        },
-        [&d](Hwnd dialog) {
-          EXPECT_EQ(QApplication::focusWidget(), d.Control<QPushButton>(dialog, 1));
-          auto* entry = d.Control<QLineEdit>(dialog, 100);
-          entry->setFocus();
+  const int code = Install(
+      kSample / "disk1", kSample / "disk2",
+      [&](GuiDriver& d) {
+        d.OnDialog(DestinationIds::kDialog,
+                   {
+                       [&d](Hwnd dialog) {
+                         QTest::keyClick(d.Control<QLineEdit>(dialog, DestinationIds::kPathField),
+                                         Qt::Key_Escape);
+                       },
+                       [&d](Hwnd dialog) {
+                         EXPECT_EQ(QApplication::focusWidget(),
+                                   d.Control<QPushButton>(dialog, DestinationIds::kContinue));
+                         auto* entry = d.Control<QLineEdit>(dialog, DestinationIds::kPathField);
+                         entry->setFocus();
+                         entry->selectAll();
+                         QTest::keyClicks(entry, "C:\\KEYS");
+                         QTest::keyClick(entry, Qt::Key_Enter);
+                       },
+                   });
+        d.BeforeBox([&d, &caption, &icon](const std::string& text) {
+          if (text.find("want to exit") == std::string::npos) return;
+          auto* box = static_cast<QMessageBox*>(d.ui().ActiveMessageBox());
+          caption = box->windowTitle().toStdString();
+          icon = box->icon();
+        });
+        d.OnBox("Are you sure you want to exit the Tallybird Installation?", QMessageBox::No);
+        d.OnDialog(
+            ComponentsIds::kDialog,
+            {
+                [&d](Hwnd dialog) {  // Alt+D: Deselect All
+                  QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_D, Qt::AltModifier);
+                },
+                [&d](Hwnd dialog) {
+                  EXPECT_FALSE(
+                      d.Control<QPushButton>(dialog, ComponentsIds::kDeselectAll)->isEnabled());
+                  QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_Return);
+                },
+            });
+        d.OnDialog(DiskPromptIds::kDialog, [&d](Hwnd dialog) {
+          auto* entry = d.Control<QLineEdit>(dialog, DiskPromptIds::kPlaceField);
           entry->selectAll();
-          QTest::keyClicks(entry, "C:\\KEYS");
-          QTest::keyClick(entry, Qt::Key_Enter);
-        },
-    });
-    d.BeforeBox([&d, &caption, &icon](const std::string& text) {
-      if (text.find("want to exit") == std::string::npos) return;
-      auto* box = static_cast<QMessageBox*>(d.ui().ActiveMessageBox());
-      caption = box->windowTitle().toStdString();
-      icon = box->icon();
-    });
-    d.OnBox("Are you sure you want to exit the Tallybird Installation?", QMessageBox::No);
-    d.OnDialog(700, {
-        [&d](Hwnd dialog) {  // Alt+D: Deselect All
-          QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_D, Qt::AltModifier);
-        },
-        [&d](Hwnd dialog) {
-          EXPECT_FALSE(d.Control<QPushButton>(dialog, 4)->isEnabled());
-          QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_Return);
-        },
-    });
-    d.OnDialog(100, [&d](Hwnd dialog) {
-      auto* entry = d.Control<QLineEdit>(dialog, 100);
-      entry->selectAll();
-      QTest::keyClicks(entry, "B:");
-      QTest::keyClick(entry, Qt::Key_Return);
-    });
-    d.OnDialog(300, [&d](Hwnd dialog) { d.Click(dialog, 2); });
-    d.OnBox("Installation Complete!", QMessageBox::Ok);
-  }, record);
+          QTest::keyClicks(entry, "B:");
+          QTest::keyClick(entry, Qt::Key_Return);
+        });
+        d.OnDialog(WorkplaceIds::kDialog,
+                   [&d](Hwnd dialog) { d.Click(dialog, WorkplaceIds::kNo); });
+        d.OnBox("Installation Complete!", QMessageBox::Ok);
+      },
+      record);
   EXPECT_EQ(code, 1) << Describe();
   EXPECT_EQ(caption, "Installation");
   EXPECT_EQ(icon, QMessageBox::Question);
@@ -97,15 +107,17 @@ TEST_F(GuiInstallTest, ExitQuestionKeepsTheDialogAndTheRecordingReplays) {
 // all", which keeps every existing file without asking again.
 TEST_F(GuiInstallTest, OverwriteQuestionStartsOnYesAndTakesItsMnemonics) {
   auto plain = [](GuiDriver& d) {
-    d.OnDialog(200, [&d](Hwnd dialog) { d.Click(dialog, 1); });
-    d.OnDialog(700, [&d](Hwnd dialog) { d.Click(dialog, 1); });
-    d.OnDialog(100, [&d](Hwnd dialog) {
-      auto* entry = d.Control<QLineEdit>(dialog, 100);
+    d.OnDialog(DestinationIds::kDialog,
+               [&d](Hwnd dialog) { d.Click(dialog, DestinationIds::kContinue); });
+    d.OnDialog(ComponentsIds::kDialog,
+               [&d](Hwnd dialog) { d.Click(dialog, ComponentsIds::kInstall); });
+    d.OnDialog(DiskPromptIds::kDialog, [&d](Hwnd dialog) {
+      auto* entry = d.Control<QLineEdit>(dialog, DiskPromptIds::kPlaceField);
       entry->selectAll();
       QTest::keyClicks(entry, "B:");
-      d.Click(dialog, 1);
+      d.Click(dialog, DiskPromptIds::kContinue);
     });
-    d.OnDialog(300, [&d](Hwnd dialog) { d.Click(dialog, 2); });
+    d.OnDialog(WorkplaceIds::kDialog, [&d](Hwnd dialog) { d.Click(dialog, WorkplaceIds::kNo); });
     d.OnBox("Installation Complete!", QMessageBox::Ok);
   };
   ASSERT_EQ(Install(kSample / "disk1", kSample / "disk2", plain), 1);
@@ -115,10 +127,11 @@ TEST_F(GuiInstallTest, OverwriteQuestionStartsOnYesAndTakesItsMnemonics) {
   int asked = 0;
   const int code = Install(kSample / "disk1", kSample / "disk2", [&](GuiDriver& d) {
     plain(d);
-    d.OnDialog(5000, [&d, &asked](Hwnd dialog) {
+    d.OnDialog(OverwriteIds::kDialog, [&d, &asked](Hwnd dialog) {
       ++asked;
-      EXPECT_EQ(QApplication::focusWidget(), d.Control<QPushButton>(dialog, 1));
-      EXPECT_EQ(d.Control<QPushButton>(dialog, 4)->text().toStdString(), "&No to all");
+      EXPECT_EQ(QApplication::focusWidget(), d.Control<QPushButton>(dialog, OverwriteIds::kYes));
+      EXPECT_EQ(d.Control<QPushButton>(dialog, OverwriteIds::kNoToAll)->text().toStdString(),
+                "&No to all");
       QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_N, Qt::AltModifier);
     });
   });

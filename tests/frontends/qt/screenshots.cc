@@ -7,15 +7,14 @@
 
 #include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <string>
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "frontends/qt/qt_painter.h"
 #include "frontends/qt/qt_widgets.h"
@@ -24,6 +23,7 @@
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
 #include "media/drive_problem.h"
+#include "resources/dialog_ids.h"
 #include "session/session.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -166,19 +166,20 @@ int Main(int argc, char** argv) {
   int saved = 0;
   // A first installation, with the boxes a user may meet on the way.
   Install(run, out, &saved, [](GuiDriver& d, Camera& c) {
-    d.OnDialog(200, {
-        [&](Hwnd dialog) {
-          c.ShootMainWindow();
-          c.Shoot("dialog-200-destination");
-          Type(d.Control<QLineEdit>(dialog, 100), "nowhere");
-          d.Click(dialog, 1);
-        },
-        [&](Hwnd dialog) { QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_Escape); },
-        [&](Hwnd dialog) {
-          Type(d.Control<QLineEdit>(dialog, 100), "C:\\TALLYBRD");
-          d.Click(dialog, 1);
-        },
-    });
+    d.OnDialog(DestinationIds::kDialog,
+               {
+                   [&](Hwnd dialog) {
+                     c.ShootMainWindow();
+                     c.Shoot("dialog-200-destination");
+                     Type(d.Control<QLineEdit>(dialog, DestinationIds::kPathField), "nowhere");
+                     d.Click(dialog, DestinationIds::kContinue);
+                   },
+                   [&](Hwnd dialog) { QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_Escape); },
+                   [&](Hwnd dialog) {
+                     Type(d.Control<QLineEdit>(dialog, DestinationIds::kPathField), "C:\\TALLYBRD");
+                     d.Click(dialog, DestinationIds::kContinue);
+                   },
+               });
     d.BeforeBox([&](const std::string& text) {
       if (text.find("valid directory") != std::string::npos) c.Shoot("box-error");
       if (text.find("want to exit") != std::string::npos) c.Shoot("box-confirm-exit");
@@ -186,47 +187,50 @@ int Main(int argc, char** argv) {
     });
     d.OnBox("Please enter a valid directory", QMessageBox::Ok);
     d.OnBox("Are you sure you want to exit", QMessageBox::No);
-    d.OnDialog(700, {
-        [&](Hwnd dialog) {
-          c.Shoot("dialog-700-components");
-          auto* list = d.Control<ListBoxWidget>(dialog, 100);
-          QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                            list->visualItemRect(list->item(1)).center());
-        },
-        [&](Hwnd dialog) {
-          c.Shoot("dialog-700-components-one-left-out");
-          d.Click(dialog, 1);
-        },
-    });
-    d.WhileDialog(800, [&](Hwnd) {
+    d.OnDialog(ComponentsIds::kDialog,
+               {
+                   [&](Hwnd dialog) {
+                     c.Shoot("dialog-700-components");
+                     auto* list = d.Control<ListBoxWidget>(dialog, ComponentsIds::kList);
+                     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                       list->visualItemRect(list->item(1)).center());
+                   },
+                   [&](Hwnd dialog) {
+                     c.Shoot("dialog-700-components-one-left-out");
+                     d.Click(dialog, ComponentsIds::kInstall);
+                   },
+               });
+    d.WhileDialog(CopyProgressIds::kDialog, [&](Hwnd) {
       if (d.ui().TotalProgressBytes() == 0) return false;
       c.Shoot("dialog-800-progress");
       return true;
     });
-    d.OnDialog(100, [&](Hwnd dialog) {
+    d.OnDialog(DiskPromptIds::kDialog, [&](Hwnd dialog) {
       c.Shoot("dialog-100-disk-prompt");
-      Type(d.Control<QLineEdit>(dialog, 100), "B:");
-      d.Click(dialog, 1);
+      Type(d.Control<QLineEdit>(dialog, DiskPromptIds::kPlaceField), "B:");
+      d.Click(dialog, DiskPromptIds::kContinue);
     });
-    d.OnDialog(300, [&](Hwnd dialog) {
+    d.OnDialog(WorkplaceIds::kDialog, [&](Hwnd dialog) {
       c.Shoot("dialog-300-workplace");
-      d.Click(dialog, 1);
+      d.Click(dialog, WorkplaceIds::kYes);
     });
     d.OnBox("Installation Complete!", QMessageBox::Ok);
   });
   // Again onto the same drive, for the overwrite question.
   Install(run, out, &saved, [](GuiDriver& d, Camera& c) {
-    d.OnDialog(200, [&](Hwnd dialog) { d.Click(dialog, 1); });
-    d.OnDialog(700, [&](Hwnd dialog) { d.Click(dialog, 1); });
-    d.OnDialog(5000, [&](Hwnd dialog) {
+    d.OnDialog(DestinationIds::kDialog,
+               [&](Hwnd dialog) { d.Click(dialog, DestinationIds::kContinue); });
+    d.OnDialog(ComponentsIds::kDialog,
+               [&](Hwnd dialog) { d.Click(dialog, ComponentsIds::kInstall); });
+    d.OnDialog(OverwriteIds::kDialog, [&](Hwnd dialog) {
       c.Shoot("dialog-5000-overwrite");
-      d.Click(dialog, 4);  // No to all
+      d.Click(dialog, OverwriteIds::kNoToAll);  // No to all
     });
-    d.OnDialog(100, [&](Hwnd dialog) {
-      Type(d.Control<QLineEdit>(dialog, 100), "B:");
-      d.Click(dialog, 1);
+    d.OnDialog(DiskPromptIds::kDialog, [&](Hwnd dialog) {
+      Type(d.Control<QLineEdit>(dialog, DiskPromptIds::kPlaceField), "B:");
+      d.Click(dialog, DiskPromptIds::kContinue);
     });
-    d.OnDialog(300, [&](Hwnd dialog) { d.Click(dialog, 2); });
+    d.OnDialog(WorkplaceIds::kDialog, [&](Hwnd dialog) { d.Click(dialog, WorkplaceIds::kNo); });
     d.OnBox("Installation Complete!", QMessageBox::Ok);
   });
 
@@ -244,9 +248,9 @@ int Main(int argc, char** argv) {
     ui.SetMainFrame(session.mainClient,
                     MainFrameRect(ui.ScreenSize(), ui.DefaultFontMetrics(), ui.TitleBarHeight()));
     ui.UpdateWindow(session.mainClient);
-    d.OnDialog(500, [&](Hwnd dialog) {
+    d.OnDialog(DriveProblemIds::kDialog, [&](Hwnd dialog) {
       c.Shoot("dialog-500-drive-problem");
-      d.Click(dialog, 1);
+      d.Click(dialog, DriveProblemIds::kTryAgain);
     });
     AskDriveProblem(session, 'C');
     saved += c.saved();

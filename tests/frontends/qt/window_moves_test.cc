@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "gui_fixture.h"
+#include "resources/dialog_ids.h"
 
 namespace varno::testing {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(GuiInstallTest, DialogsAndBoxesFollowTheMainWindowWhereverItIsMoved) {
   QWidget* main = nullptr;  // the main window's widget, while the installation runs
   bool boxFollowed = false;
   const int code = Install(kSample / "disk1", kSample / "disk2", [&](GuiDriver& d) {
-    d.OnDialog(200, [&](Hwnd dialog) {
+    d.OnDialog(DestinationIds::kDialog, [&](Hwnd dialog) {
       main = d.ui().WidgetOf(d.ui().MainClient());
       QWidget* shown = d.ui().WidgetOf(dialog);
       if (main) {
@@ -42,9 +43,9 @@ TEST_F(GuiInstallTest, DialogsAndBoxesFollowTheMainWindowWhereverItIsMoved) {
         EXPECT_NE(main->geometry().topLeft(), before);
         ExpectAtBottomRight(shown, main, "dialog 200 once the main window moved");
       }
-      d.Click(dialog, 1);
+      d.Click(dialog, DestinationIds::kContinue);
     });
-    d.OnDialog(700, [&](Hwnd dialog) {
+    d.OnDialog(ComponentsIds::kDialog, [&](Hwnd dialog) {
       if (!main) return QTest::keyClick(d.ui().WidgetOf(dialog), Qt::Key_Escape);
       ExpectAtBottomRight(d.ui().WidgetOf(dialog), main, "dialog 700, opened after the move");
       MoveMainWindow(main, QPoint(120, 90));
