@@ -1,8 +1,12 @@
 #include "components/components.h"
 
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "components/given_components.h"
 #include "components/kilobyte_field.h"
 #include "host/host.h"
 #include "resources/dialog_ids.h"
@@ -45,7 +49,12 @@ void SelectAllLines(Session& session, Hwnd list, bool select) {
 
 class ComponentsDialog : public WindowProcedure {
  public:
-  explicit ComponentsDialog(Session& session) : session_(session) {}
+  // `given`: the lines the command line chose, in place of all of them.
+  ComponentsDialog(Session& session, const std::vector<bool>* given)
+      : session_(session), given_(given) {}
+
+  // Who chose what the dialog closed with.
+  const char* by() const { return by_; }
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
     WindowSystem& ui = session_.ui;
@@ -61,9 +70,13 @@ class ComponentsDialog : public WindowProcedure {
         ui.ShowWindow(dialog, true);
         ui.InvalidateWindow(list);
         ui.UpdateWindow(dialog);
-        // Every component starts selected.
-        ui.Post(dialog, WM_COMMAND, ComponentsIds::kSelectAll, 0);
-        ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kSelectAll), false);
+        if (given_ && record) {
+          SelectGiven(dialog, *record);
+        } else {
+          // Every component starts selected.
+          ui.Post(dialog, WM_COMMAND, ComponentsIds::kSelectAll, 0);
+          ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kSelectAll), false);
+        }
         return 1;
       }
       case WM_COMMAND:
@@ -95,12 +108,37 @@ class ComponentsDialog : public WindowProcedure {
   }
 
  private:
+  void SelectGiven(Hwnd dialog, InstallSelection& record) {
+    WindowSystem& ui = session_.ui;
+    Hwnd list = ui.ControlOf(dialog, ComponentsIds::kList);
+    const int count = LineCount(session_, list);
+    for (int i = 0; i < count; ++i) {
+      ui.ListSelectItem(list, i, static_cast<std::size_t>(i) < given_->size() && (*given_)[i]);
+    }
+    const int state = UpdateSelection(session_, dialog, record);
+    ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kSelectAll), state != 2);
+    ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kDeselectAll), state != 0);
+  }
+
+  // Whether the selection is the one the command line gave.
+  bool AsGiven(const InstallSelection& record) const {
+    if (!given_) return false;
+    for (std::size_t i = 0; i < given_->size() && i < record.chosen.size(); ++i) {
+      if ((record.chosen[i] != 0) != (*given_)[i]) return false;
+    }
+    return true;
+  }
+
   void Command(Hwnd dialog, std::uint16_t id) {
     WindowSystem& ui = session_.ui;
     Hwnd list = ui.ControlOf(dialog, ComponentsIds::kList);
     switch (id) {
       case ComponentsIds::kInstall:
         if (CheckSpaceOnInstall(session_, dialog, session_.selection)) {
+          if (session_.selection) {
+            by_ = AsGiven(*session_.selection) ? "command line"
+                                               : session_.answers.answerer.c_str();
+          }
           ui.DismissDialog(dialog, 1);
         } else if (ConfirmExit(session_, dialog)) {
           ui.DismissDialog(dialog, 0);
@@ -127,6 +165,8 @@ class ComponentsDialog : public WindowProcedure {
   }
 
   Session& session_;
+  const std::vector<bool>* given_;
+  const char* by_ = "user";
 };
 
 }  // namespace
@@ -272,10 +312,44 @@ void ShowComponentDescription(Session& session, Hwnd dialog, const InstallSelect
   session.ui.SetWindowText(session.ui.ControlOf(dialog, ComponentsIds::kDescription), description);
 }
 
+namespace {
+
+// The lines the command line's components choose from the dialog's lines
+// (those of `record`); false, with the run's refusal set, when it names a
+// component the dialog does not show.
+bool ChooseGivenLines(Session& session, const InstallSelection& record, std::vector<bool>* given) {
+  if (!session.script) return true;
+  std::vector<std::string> lines;
+  std::span<const FileEntry> entries = session.script->FileEntries();
+  for (int pos = 0; pos < kMaxComponents && record.componentList[pos] != -1; ++pos) {
+    const int index = record.componentList[pos];
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) continue;
+    lines.push_back(session.script->GetPoolString(entries[index].component));
+  }
+  std::string problem;
+  if (ChooseGivenComponents(*session.answers.components, lines, given, &problem)) return true;
+  session.answers.refused =
+      session.codePage->ToUtf8("--components '" + *session.answers.components + "': " + problem);
+  session.exitConfirmed = true;
+  return false;
+}
+
+}  // namespace
+
+int CheckGivenComponents(Session& session) {
+  if (!session.answers.components) return 1;
+  auto record = std::make_unique<InstallSelection>();
+  if (!PrepareSelection(session.script.get(), session.host, record.get())) return 1;
+  std::vector<bool> given;
+  return ChooseGivenLines(session, *record, &given) ? 1 : 0;
+}
+
 int RunComponentsPhase(Session& session, InstallSelection& record) {
   const DialogTemplate* tmpl = FindDialogTemplate(ComponentsIds::kDialog);
   if (!tmpl) return 0;
-  ComponentsDialog proc(session);
+  std::vector<bool> given;
+  if (session.answers.components && !ChooseGivenLines(session, record, &given)) return 0;
+  ComponentsDialog proc(session, session.answers.components ? &given : nullptr);
   int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &record);
   session.selection = nullptr;
   return result == 1 ? 1 : 0;

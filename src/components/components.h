@@ -21,6 +21,11 @@ struct Session;
 // offered. Returns 0 when given no record, else 1.
 int PrepareSelection(const ScriptModel* script, Host& host, InstallSelection* record);
 
+// Whether the components the command line names are components the
+// dialog will show: 1, or 0 with the run's refusal set (before anything
+// is asked or made). 1 when none are named.
+int CheckGivenComponents(Session& session);
+
 // Runs dialog 700 with `record`. 1 on Install, 0 when the user left.
 int RunComponentsPhase(Session& session, InstallSelection& record);
 

@@ -89,6 +89,35 @@ std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
               failure);
 }
 
+namespace {
+
+// Leaves out the actions on the controls the command line answers, and
+// names each.
+void GiveWayToTheCommandLine(const std::vector<FrontEndOptions::GivenControl>& given,
+                             Responses& responses, std::vector<std::string>* overridden) {
+  static const char* const kVerbs[] = {"type", "select", "deselect", "press"};
+  for (DialogAnswer& answer : responses.dialogs) {
+    std::vector<ResponseAction> kept;
+    for (ResponseAction& action : answer.actions) {
+      const FrontEndOptions::GivenControl* by = nullptr;
+      for (const auto& g : given) {
+        if (g.dialog == answer.dialog && g.control == action.control) by = &g;
+      }
+      if (by == nullptr || action.kind == ResponseAction::kPress) {
+        kept.push_back(std::move(action));
+        continue;
+      }
+      overridden->push_back(responses.fileName + ":" + std::to_string(action.sourceLine) + ": " +
+                            kVerbs[action.kind] + " " + std::to_string(action.control) +
+                            " of dialog " + std::to_string(answer.dialog) + " gives way to " +
+                            by->option);
+    }
+    answer.actions = std::move(kept);
+  }
+}
+
+}  // namespace
+
 FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** argv) {
   FrontEndResult result;
   const bool needsDisplay = !options.kind || *options.kind == FrontEndKind::kQt;
@@ -115,6 +144,7 @@ FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** 
       if (!options.responseFile.empty()) {
         if (!LoadResponses(options.responseFile, &silent.responses, &result.error)) return result;
         if (!CheckResponses(silent.responses, FindDialogTemplate, &result.error)) return result;
+        GiveWayToTheCommandLine(options.givenControls, silent.responses, &result.overridden);
       }
       silent.verbose = options.verbose;
       silent.keepPaint = false;

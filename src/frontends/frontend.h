@@ -10,9 +10,11 @@
 #ifndef VARNO_FRONTENDS_FRONTEND_H_
 #define VARNO_FRONTENDS_FRONTEND_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "window/window_system_base.h"
 
@@ -25,6 +27,14 @@ struct FrontEndOptions {
   std::string responseFile;
   std::string recordFile;
   bool verbose = false;
+  // A control of a dialog that the command line answers (`option` names
+  // it): the command line wins, so what the response file types into it
+  // or selects in it is left out.
+  struct GivenControl {
+    std::uint16_t dialog = 0, control = 0;
+    std::string option;
+  };
+  std::vector<GivenControl> givenControls;
 };
 
 // What the choice depends on.
@@ -63,6 +73,9 @@ struct FrontEndResult {
   std::string error;   // why there is none
   std::string notice;  // what the user is told of the choice: the display
                        // that was given up for the terminal
+  // The response file's answers that gave way to the command line's
+  // ("FILE:LINE: type 100 of dialog 200 gives way to --destination").
+  std::vector<std::string> overridden;
 };
 
 // Creates the chosen front end with its options applied (response file

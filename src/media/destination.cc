@@ -1,5 +1,6 @@
 #include "media/destination.h"
 
+#include <optional>
 #include <string>
 
 #include "host/file_utils.h"
@@ -41,6 +42,9 @@ class DestinationDialog : public WindowProcedure {
  public:
   DestinationDialog(Session& session, std::string& text) : session_(session), text_(text) {}
 
+  // Who gave the destination the dialog closed with.
+  const char* by() const { return by_; }
+
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
     WindowSystem& ui = session_.ui;
     switch (msg) {
@@ -59,8 +63,18 @@ class DestinationDialog : public WindowProcedure {
           case DestinationIds::kContinue: {
             Hwnd field = ui.ControlOf(dialog, DestinationIds::kPathField);
             text_ = CutToBuffer(ui.WindowText(field), kDestinationTextBytes);
+            const std::optional<std::string>& given = session_.answers.destination;
+            const bool asGiven = given && text_ == CutToBuffer(*given, kDestinationTextBytes);
             if (AcceptDestination(session_, text_)) {
+              by_ = asGiven ? "command line" : session_.answers.answerer.c_str();
               ui.DismissDialog(dialog, 1);
+            } else if (asGiven) {
+              // The command line's destination is refused as a typed one
+              // would be; the run ends rather than ask again.
+              session_.answers.refused = session_.codePage->ToUtf8(
+                  "--destination '" + *given + "': " + session_.lastMessage);
+              session_.exitConfirmed = true;
+              ui.DismissDialog(dialog, 0);
             } else {
               ui.SetFocus(field);
             }
@@ -80,6 +94,7 @@ class DestinationDialog : public WindowProcedure {
  private:
   Session& session_;
   std::string& text_;
+  const char* by_ = "user";
 };
 
 }  // namespace
@@ -153,6 +168,10 @@ int ChooseDestination(Session& session) {
   std::size_t cut = 0;
   while (cut < text.size() && static_cast<unsigned char>(text[cut]) > 32) ++cut;
   text = CutToBuffer(text.substr(0, cut), kDestinationTextBytes);
+  // A destination given on the command line fills the field instead.
+  if (session.answers.destination) {
+    text = CutToBuffer(*session.answers.destination, kDestinationTextBytes);
+  }
 
   const DialogTemplate* tmpl = FindDialogTemplate(DestinationIds::kDialog);
   int result = 0;

@@ -5,6 +5,7 @@
 #ifndef VARNO_MEDIA_DESTINATION_H_
 #define VARNO_MEDIA_DESTINATION_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 

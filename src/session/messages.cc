@@ -34,6 +34,7 @@ int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool w
   box.buttons = MessageButtons::kOk;
   box.icon = warning ? MessageIcon::kInformation : MessageIcon::kError;
   box.textId = id;
+  session.lastMessage = box.text;
   // Owned by the main window; before it exists, by the desktop.
   return session.ui.MessageBox(session.mainClient, box);
 }

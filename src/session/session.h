@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "session/given_answers.h"
 #include "session/install_log.h"
 #include "session/install_selection.h"
 #include "text/code_page.h"
@@ -31,6 +32,11 @@ struct Session {
   // Where the changes the installation makes are noted; none without a
   // record.
   InstallLog* log = nullptr;
+  // What the command line answers instead of the user.
+  GivenAnswers answers;
+  // The text of the last message box that ShowMessage showed, for a
+  // report that must name it.
+  std::string lastMessage;
 
   // The source directory as typed (the current source location, which the
   // disk prompts read and change; at most 199 characters) and with a

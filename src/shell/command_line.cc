@@ -87,6 +87,16 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
         return false;
       }
       out->uninstallName = *v;
+    } else if (IsOption(arg, "--destination")) {
+      auto v = TakeValue(arg, "--destination", argc, argv, &i, error);
+      if (!v) return false;
+      out->destination = *v;
+    } else if (IsOption(arg, "--components")) {
+      auto v = TakeValue(arg, "--components", argc, argv, &i, error);
+      if (!v) return false;
+      out->components = *v;
+    } else if (arg == "--no-exec") {
+      out->noExec = true;
     } else if (arg == "--json") {
       out->json = true;
     } else if (arg == "--yes") {
@@ -174,6 +184,13 @@ Options:
   --codepage N        the code page the script and its disks are written in:
                       437, 850, 852, 857, 860, 861, 863, 865, 866 or 1252
                       (default 850)
+  --destination PATH  the destination (C:\TALLYBRD): fills the destination
+                      dialog, the answer of a silent run; a destination the
+                      dialog refuses ends the run (status 2)
+  --components LIST   the components to install: all, none, or line numbers
+                      and names as the components dialog shows them, joined
+                      by commas ("1,Examples")
+  --no-exec           start no program at the end of the installation
   --verbose           silent: print every dialog answered
   --list [NAME]       list the recorded installations, or show what the
                       installation NAME made (a product name, or its
@@ -193,7 +210,8 @@ Exit status:
   1  the installation completed
   0  the installation did not complete (no script, left by the user, failed,
      or the window system or the main window could not be set up)
-  2  a usage error on the command line
+  2  a usage error on the command line (also a --destination or
+     --components that the dialog refuses)
 With --uninstall: 0 everything was removed, 1 something was kept or could
 not be removed (or nothing was, or NAME is not installed), 2 a usage error
 or a NAME that means several installations. With --list: 0, or 1 when NAME

@@ -8,6 +8,7 @@
 #ifndef VARNO_SHELL_COMMAND_LINE_H_
 #define VARNO_SHELL_COMMAND_LINE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,9 @@ struct CommandLine {
   bool json = false;          // --json: --list as one JSON document
   std::string uninstallName;  // --uninstall NAME; empty: install
   bool yes = false;           // --yes: uninstall without asking
+  std::optional<std::string> destination;  // --destination PATH
+  std::optional<std::string> components;   // --components LIST
+  bool noExec = false;                     // --no-exec
   std::string sourceDirectory;  // empty: none named
 };
 

@@ -44,6 +44,9 @@ int RunInstallPhases(Session& session) {
 
 int RunInstallSequence(Session& session) {
   RefreshMainWindow(session);
+  // Components the dialog would not show end the run before anything is
+  // made.
+  if (!CheckGivenComponents(session)) return 0;
   int result = ChooseDestination(session);
   if (session.mainClient) session.ui.UpdateWindow(session.mainClient);
   if (result) {

@@ -14,6 +14,7 @@
 #include "host/drive_map.h"
 #include "host/posix_host.h"
 #include "host/standard_streams.h"
+#include "resources/dialog_ids.h"
 #include "session/session.h"
 #include "shell/command_line.h"
 #include "record/record_store.h"
@@ -75,7 +76,33 @@ FrontEndOptions FrontEndOptionsOf(const CommandLine& line) {
   options.responseFile = line.responseFile;
   options.recordFile = line.recordFile;
   options.verbose = line.verbose;
+  if (line.destination) {
+    options.givenControls.push_back({DestinationIds::kDialog, DestinationIds::kPathField, "--destination"});
+  }
+  if (line.components) {
+    options.givenControls.push_back({ComponentsIds::kDialog, ComponentsIds::kList, "--components"});
+  }
   return options;
+}
+
+// The answers the command line gives, in the script's code page; false
+// with `error` for one the code page cannot write.
+bool GivenAnswersOf(const CommandLine& line, const CodePage& codePage, GivenAnswers* answers,
+                    std::string* error) {
+  const std::pair<const std::optional<std::string>*, std::optional<std::string>*> given[] = {
+      {&line.destination, &answers->destination}, {&line.components, &answers->components}};
+  for (const auto& [from, to] : given) {
+    if (!*from) continue;
+    bool complete = false;
+    *to = codePage.FromUtf8(**from, &complete);
+    if (!complete) {
+      *error = "'" + **from + "' has characters that code page " +
+               std::to_string(codePage.number()) + " cannot write";
+      return false;
+    }
+  }
+  answers->noExec = line.noExec;
+  return true;
 }
 
 // varno --uninstall NAME, through the front end the options choose.
@@ -139,6 +166,8 @@ int Main(int argc, char** argv, bool* installation) {
                       std::to_string(codePage->number()) + " cannot write");
   }
   source = std::move(written);
+  GivenAnswers answers;
+  if (!GivenAnswersOf(line, *codePage, &answers, &error)) return UsageError(error);
 
   FrontEndOptions options = FrontEndOptionsOf(line);
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
@@ -164,6 +193,10 @@ int Main(int argc, char** argv, bool* installation) {
   if (started) session.startDirectory = StartDirectoryPath(host, cwd, *codePage);
   session.codePage = codePage.get();
   session.log = &record;
+  session.answers = std::move(answers);
+  if (dynamic_cast<SilentFrontEnd*>(ui.get()) != nullptr) {
+    session.answers.answerer = line.responseFile.empty() ? "default" : "response file";
+  }
   record.Attach(session);
   SetSourceDirectory(session, source);
   int installed = RunInstaller(session);
@@ -177,6 +210,8 @@ int Main(int argc, char** argv, bool* installation) {
       std::cerr << "varno: warning: " << unused << "\n";
     }
   }
+  // A command-line answer that a dialog refused is a usage error.
+  if (!session.answers.refused.empty()) return UsageError(session.answers.refused);
   return installed;
 }
 

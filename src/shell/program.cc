@@ -44,7 +44,8 @@ void Shutdown(Session& session, int installed) {
   session.mainClient = 0;
   if (!session.script) return;
 
-  std::string program = installed ? ProgramToRun(session) : std::string();
+  std::string program =
+      installed && !session.answers.noExec ? ProgramToRun(session) : std::string();
 
   // Back to the home location: its root the current directory of drive C,
   // and C the current drive.

@@ -148,6 +148,56 @@ class UnattendedTest(unittest.TestCase):
         self.assertEqual(len(listed["problems"]), 1)
         self.assertIn("broken.record", listed["problems"][0])
 
+    def installed(self, path):
+        return os.path.exists(os.path.join(self.s.c, path))
+
+    # The command line answers a silent run: the destination, the
+    # components, and no program at the end; over a response file's own
+    # answers for the same controls.
+    def test_the_command_line_answers_a_silent_run(self):
+        responses = ('dialog 200\n  type 100 "C:\\ELSEWHERE"\n  press 1\n'
+                     'dialog 700\n  deselect 100 2\n  press 1\n')
+        r = self.s.install("--destination", "c:\\birds", "--components", "2",
+                           "--no-exec", responses=responses)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertTrue(self.installed("BIRDS/README.TXT"))
+        self.assertTrue(self.installed("BIRDS/HELP/EXAMPLES.TXT"))
+        self.assertFalse(self.installed("BIRDSONG"))  # component 1, not chosen
+        self.assertFalse(self.installed("ELSEWHERE"))
+        r, named = self.list_json("Tallybird")
+        [one] = named["installations"]
+        self.assertEqual(one["destination"], "C:\\BIRDS")
+        self.assertEqual(one["counts"]["programs"], 0)
+        # The program would count in its data file.
+        with open(os.path.join(self.s.c, "BIRDS/DATA/TALLY.DAT")) as f:
+            self.assertNotIn("1", f.read())
+
+    # Answers the dialogs refuse are usage errors that name the dialog's
+    # message, before anything is copied.
+    def test_refused_answers_are_usage_errors(self):
+        with open(os.path.join(self.s.c, "FILE"), "w") as f:
+            f.write("a file, not a directory")
+        long = "C:\\" + "X" * 300
+        cases = [
+            (["--destination", "Q:\\BIRDS"], "--destination 'Q:\\BIRDS': Please enter a valid"),
+            (["--destination", "relative"], "Please enter a valid directory name"),
+            (["--destination", "C:\\A\tB"], "Please enter a valid directory name"),
+            (["--destination", long], "--destination '" + long + "': Please enter a valid"),
+            (["--destination", "C:\\FILE\\SUB"], "--destination 'C:\\FILE\\SUB': "),
+            (["--components", "1,Sounds"],
+             "--components '1,Sounds': no component 'Sounds'; there are 1 'Bird songs', "
+             "2 'Examples'"),
+            (["--components", "3"], "no component '3'"),
+            (["--destination", "C:\\\u0436"], "cannot write"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = self.s.install(*args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn("varno: " if "cannot" in message else message, r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertEqual(os.listdir(self.s.c), ["FILE"])
+
 
 def main():
     global VARNO, SAMPLE

@@ -468,6 +468,31 @@ TEST_F(VarnoProgramTest, TextFrontEndOnATerminalTypeToggleAndLeave) {
   EXPECT_FALSE(fs::exists(c + "/MINE/PROG.EXE"));      // but nothing was copied
 }
 
+// The command line's answers fill the dialogs of the text front end: the
+// user sees them and only confirms.
+TEST_F(VarnoProgramTest, TextFrontEndShowsTheCommandLinesAnswers) {
+  std::string c = root_.path() + "/c";
+  Terminal t(Args(c, {"--frontend", "text", "--source", source_, "--destination", "C:\\MINE",
+                      "--components", "Tools"}));
+  ASSERT_TRUE(t.Expect("[C:\\MINE]")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("\r");
+  ASSERT_TRUE(t.Expect("[I]nstall")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  EXPECT_NE(t.LastDialog().find("1 [ ] Extras  (50K)"), std::string::npos) << t.LastDialog();
+  EXPECT_NE(t.LastDialog().find("2 [x] Tools  (10K)"), std::string::npos) << t.LastDialog();
+  t.Type("\r");
+  ASSERT_TRUE(t.Expect("Create Workplace Objects?")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("n\r");
+  ASSERT_TRUE(t.Expect("Installation Complete!")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("\r");
+  EXPECT_EQ(t.Wait(), 1);
+  EXPECT_EQ(ReadHostFile(c + "/MINE/TOOLS.DAT"), "data of TOOLS.DAT");
+  EXPECT_FALSE(fs::exists(c + "/MINE/EXTRA.DAT"));
+}
+
 TEST_F(VarnoProgramTest, RecordingInTheTextFrontEndReplaysSilentlyToTheSameInstallation) {
   std::string recorded = root_.path() + "/c-recorded";
   std::string responses = root_.path() + "/responses.txt";
