@@ -29,6 +29,7 @@
 #include "kit/commands.h"
 #include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
+#include "kit/kit_script_file.h"
 #include "script/entry_flags.h"
 #include "script/script_sections.h"
 #include "text/ascii.h"
@@ -528,8 +529,10 @@ int Check(int argc, char** argv) {
     }
     disk = std::make_unique<Media>(media, real, page);
   }
-  std::string bytes;
-  if (!ReadWholeFile(script, bytes)) {
+  ScriptFile source;
+  std::string error;
+  if (!source.Open(script, &error)) {
+    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
     return 2;
   }
   std::unique_ptr<ScriptModel> model = CreateScriptModel();
@@ -538,8 +541,11 @@ int Check(int argc, char** argv) {
     return 2;
   }
   Checker checker(script, *model, page);
-  MemoryByteSource source(bytes);
   const bool accepted = ParseScript(source, *model, &checker) != 0;
+  if (source.error_number() != 0) {
+    std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", script, std::strerror(source.error_number()));
+    return 2;
+  }
   checker.CheckEntries(disk.get());
   if (!accepted) ExplainRejection(script, *model);
   return accepted ? 0 : 1;

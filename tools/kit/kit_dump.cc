@@ -13,7 +13,7 @@
 
 #include "kit/commands.h"
 #include "kit/kit_code_page.h"
-#include "kit/kit_codec_files.h"
+#include "kit/kit_script_file.h"
 #include "script/script_json.h"
 #include "script/script_sections.h"
 
@@ -37,8 +37,10 @@ int Dump(int argc, char** argv) {
     }
   }
   if (!script) return UsageError("dump", "give SCRIPT");
-  std::string bytes;
-  if (!ReadWholeFile(script, bytes)) {
+  ScriptFile source;
+  std::string error;
+  if (!source.Open(script, &error)) {
+    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
     return 2;
   }
   std::unique_ptr<ScriptModel> model = CreateScriptModel();
@@ -46,8 +48,11 @@ int Dump(int argc, char** argv) {
     std::fprintf(stderr, "varno-kit: out of memory\n");
     return 2;
   }
-  MemoryByteSource source(bytes);
   const bool accepted = ParseScript(source, *model) != 0;
+  if (source.error_number() != 0) {
+    std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", script, std::strerror(source.error_number()));
+    return 2;
+  }
   if (accepted) PrepareAcceptedScript(*model);  // as the loader does
   const std::string json = DumpScriptJson(*model, accepted, codePage.get());
   std::fwrite(json.data(), 1, json.size(), stdout);
