@@ -65,6 +65,13 @@ class ForwardingHost : public Host {
     return target_.LockDirectoryOf(path, lock);
   }
   void Unlock(int lock) override { target_.Unlock(lock); }
+  HostError AddUserFolder(std::string_view folder, bool create) override {
+    return target_.AddUserFolder(folder, create);
+  }
+  HostError CheckPrivate(std::string_view path) override { return target_.CheckPrivate(path); }
+  HostError LockFile(std::string_view path, int waitSeconds, int* lock) override {
+    return target_.LockFile(path, waitSeconds, lock);
+  }
   HostError Flush() override { return target_.Flush(); }
   void ForgetMedia() override { target_.ForgetMedia(); }
   bool IsDirectory(std::string_view path) override { return target_.IsDirectory(path); }

@@ -164,6 +164,44 @@ class Host {
   // can be unmounted and another put in.
   virtual void ForgetMedia() {}
 
+  // --- The user's own folders: where the records are kept, and the data,
+  // configuration and desktop directories the desktop store writes to.
+  // AddUserFolder makes the host directory `folder` (an absolute host path,
+  // the user's own, so links in it are the user's business) a root:
+  // "FOLDER\NAME/NAME" then names a file below it, each name exactly as
+  // given (UTF-8; no case folded, no code page, "." and ".." refused), and
+  // no link is followed at any level below the folder (kLinkLeavesDrive).
+  // New files there are created exclusively, private to the user. With
+  // `create` the folder and its missing parents are made (mode 0700). A
+  // host that has no such folders (the default) says kInvalidParameter.
+  virtual HostError AddUserFolder(std::string_view folder, bool create) {
+    (void)folder;
+    (void)create;
+    return HostError::kInvalidParameter;
+  }
+  // Whether what `path` names (a link not followed) is the running user's
+  // own and writable by nobody else: kNone, or kAccessDenied when another
+  // user owns it or may write it. A record someone else could have written
+  // is never acted on, as ssh refuses such keys. The default host has no
+  // owners and says kNone.
+  virtual HostError CheckPrivate(std::string_view path) {
+    (void)path;
+    return HostError::kNone;
+  }
+  // Takes an exclusive lock on the file `path` (a regular file, made when
+  // missing; anything else, a FIFO included, is refused without blocking),
+  // waiting at most `waitSeconds` while another process holds it, then
+  // kSharingViolation. The lock belongs to the name: the holder may delete
+  // or rename the file before Unlock, and whoever waited then locks the file
+  // that bears the name next. *lock is for Unlock. The default host has
+  // nothing to lock.
+  virtual HostError LockFile(std::string_view path, int waitSeconds, int* lock) {
+    (void)path;
+    (void)waitSeconds;
+    *lock = -1;
+    return HostError::kNone;
+  }
+
   // --- Drives and current directories. Drive numbers: 1 = A, 2 = B, ...
   // 26 = Z.
   virtual bool DriveExists(int drive) = 0;

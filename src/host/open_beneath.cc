@@ -62,10 +62,10 @@ int Walk(int root, std::string_view relative, int flags, unsigned mode) {
   }
 }
 
-}  // namespace
-
-int OpenBeneath(int root, std::string_view relative, int flags, unsigned mode) {
+// `noLinks`: no link at all, not only none that leaves `root`.
+int OpenBelow(int root, std::string_view relative, int flags, unsigned mode, bool noLinks) {
   const std::string path = relative.empty() ? std::string(".") : std::string(relative);
+  (void)noLinks;  // the walk below follows no link anyway
 #if defined(__linux__) && defined(SYS_openat2)
   static bool haveOpenat2 = true;
   if (haveOpenat2) {
@@ -73,7 +73,7 @@ int OpenBeneath(int root, std::string_view relative, int flags, unsigned mode) {
     how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
     // The kernel refuses a mode without O_CREAT or O_TMPFILE.
     if (flags & (O_CREAT | O_TMPFILE)) how.mode = mode;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (noLinks ? RESOLVE_NO_SYMLINKS : 0);
     long fd;
     do {
       fd = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
@@ -84,6 +84,16 @@ int OpenBeneath(int root, std::string_view relative, int flags, unsigned mode) {
 #endif
   if (relative.empty()) return RetryOnInterrupt(PlainOpenAt, root, ".", flags | O_CLOEXEC, mode);
   return Walk(root, relative, flags, mode);
+}
+
+}  // namespace
+
+int OpenBeneath(int root, std::string_view relative, int flags, unsigned mode) {
+  return OpenBelow(root, relative, flags, mode, /*noLinks=*/false);
+}
+
+int OpenBeneathWithoutLinks(int root, std::string_view relative, int flags, unsigned mode) {
+  return OpenBelow(root, relative, flags, mode, /*noLinks=*/true);
 }
 
 bool LeavesTheDirectory(int error) { return error == EXDEV || error == ELOOP; }

@@ -22,6 +22,11 @@ namespace varno {
 // opens `root` itself again. O_CLOEXEC is always added.
 int OpenBeneath(int root, std::string_view relative, int flags, unsigned mode = 0);
 
+// The same, but no link is followed at any level below `root`, even one
+// that stays below it (ELOOP or EXDEV): for the user's own folders, where
+// a link at any level may be someone's way elsewhere.
+int OpenBeneathWithoutLinks(int root, std::string_view relative, int flags, unsigned mode = 0);
+
 // Whether the failure errno of OpenBeneath means "this would leave the
 // directory": such a name is treated as missing.
 bool LeavesTheDirectory(int error);

@@ -73,6 +73,8 @@ std::uint32_t Clamp32(std::int64_t value) {
   return value > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
 }
 
+}  // namespace
+
 void FillStatus(const struct stat& st, FileStatus3* info) {
   FileStatus3 result;
   FatStamp written = PackFatStamp(st.st_mtime);
@@ -93,6 +95,8 @@ void FillStatus(const struct stat& st, FileStatus3* info) {
                        (static_cast<std::uint32_t>(st.st_mode & 0777) << kAttrHostModeShift);
   *info = result;
 }
+
+namespace {
 
 // The standard information of an entry of a disk image: read-only, since
 // the image is.
@@ -240,6 +244,7 @@ PosixHost::~PosixHost() {
       ::close(root->fd);
     }
   }
+  for (auto& [path, root] : userFolders_) ::close(root->fd);
   for (auto& [path, root] : hostRoots_) {
     if (root->fd >= 0) {
       root->tree.reset();
@@ -529,6 +534,7 @@ std::string PosixHost::HostPathOf(const Place& place) const {
 // --- Files.
 
 HostError PosixHost::Open(std::string_view path, OpenMode mode, int* handle) {
+  if (InUserFolder(path)) return UserOpen(path, mode, handle);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   int flags = 0;
@@ -744,6 +750,7 @@ HostError PosixHost::SetInfo(int handle, const FileStatus3& info) {
 // --- Names.
 
 HostError PosixHost::QueryPathInfo(std::string_view path, FileStatus3* info) {
+  if (InUserFolder(path)) return UserQueryPathInfo(path, info);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   if (place.root->isImage) {
@@ -758,6 +765,7 @@ HostError PosixHost::QueryPathInfo(std::string_view path, FileStatus3* info) {
 }
 
 bool PosixHost::IsDirectory(std::string_view path) {
+  if (InUserFolder(path)) return Host::IsDirectory(path);
   Place place;
   if (Locate(path, &place) != HostError::kNone) return false;
   if (place.root->isImage) return place.exists && place.entry.directory;
@@ -769,6 +777,7 @@ bool PosixHost::IsDirectory(std::string_view path) {
 }
 
 HostError PosixHost::Delete(std::string_view path) {
+  if (InUserFolder(path)) return UserDelete(path);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   if (place.root->isImage) return HostError::kWriteProtect;
@@ -786,6 +795,7 @@ HostError PosixHost::Delete(std::string_view path) {
 }
 
 HostError PosixHost::RemoveDirectory(std::string_view path) {
+  if (InUserFolder(path)) return UserRemoveDirectory(path);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   if (place.root->isImage) return HostError::kWriteProtect;
@@ -807,6 +817,7 @@ HostError PosixHost::RemoveDirectory(std::string_view path) {
 }
 
 HostError PosixHost::Rename(std::string_view from, std::string_view to) {
+  if (InUserFolder(from) || InUserFolder(to)) return UserRename(from, to);
   // Two drives may share one host file system, where rename would succeed;
   // a move between drives is refused all the same, before either is looked
   // at.
@@ -839,6 +850,7 @@ HostError PosixHost::Rename(std::string_view from, std::string_view to) {
 }
 
 HostError PosixHost::CreateDirectory(std::string_view path) {
+  if (InUserFolder(path)) return UserCreateDirectory(path);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   if (place.root->isImage) return HostError::kWriteProtect;
@@ -855,6 +867,8 @@ HostError PosixHost::CreateDirectory(std::string_view path) {
 
 HostError PosixHost::CreateTemporary(std::string_view path, int* handle,
                                      std::string* temporary) {
+  // The user's folders are written whole through ReplaceFile alone.
+  if (InUserFolder(path)) return HostError::kInvalidParameter;
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   if (place.root->isImage) return HostError::kWriteProtect;
@@ -872,6 +886,7 @@ HostError PosixHost::CreateTemporary(std::string_view path, int* handle,
 }
 
 HostError PosixHost::ReplaceFile(std::string_view path, std::string_view bytes) {
+  if (InUserFolder(path)) return UserReplaceFile(path, bytes);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   if (place.root->isImage) return HostError::kWriteProtect;
@@ -935,6 +950,7 @@ HostError PosixHost::ReplaceFile(std::string_view path, std::string_view bytes) 
 }
 
 HostError PosixHost::LockDirectoryOf(std::string_view path, int* lock) {
+  if (InUserFolder(path)) return HostError::kInvalidParameter;  // LockFile there
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   if (place.root->isImage) return HostError::kWriteProtect;
@@ -981,6 +997,7 @@ HostError PosixHost::Flush() {
     if (root) flush(*root);
   }
   for (auto& [path, root] : hostRoots_) flush(*root);
+  for (auto& [path, root] : userFolders_) flush(*root);
   return result;
 }
 
@@ -1129,6 +1146,7 @@ HostError PosixHost::CurrentDirectory(int drive, std::string* directory) {
 // --- Bridges to the host.
 
 HostError PosixHost::HostPath(std::string_view path, std::string* host_path) {
+  if (InUserFolder(path)) return UserHostPath(path, host_path);
   Place place;
   if (HostError e = Locate(path, &place, /*lenient=*/true); e != HostError::kNone) return e;
   // What lies on an image has no path of the host's own.

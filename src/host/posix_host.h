@@ -32,6 +32,8 @@ namespace varno {
 
 // The one place where errno values become HostErrors.
 HostError HostErrorFromErrno(int error);
+// A host file's status as the system's standard information.
+void FillStatus(const struct stat& st, FileStatus3* info);
 
 class PosixHost : public Host {
  public:
@@ -81,6 +83,9 @@ class PosixHost : public Host {
   HostError SetStartDirectory(std::string_view hostDirectory) override;
   HostError HostPath(std::string_view path, std::string* host_path) override;
   HostError StartProgram(std::string_view path, std::string_view parameters) override;
+  HostError AddUserFolder(std::string_view folder, bool create) override;
+  HostError CheckPrivate(std::string_view path) override;
+  HostError LockFile(std::string_view path, int waitSeconds, int* lock) override;
 
  private:
   // A directory below which every name stays: a drive's, or a host
@@ -145,6 +150,28 @@ class PosixHost : public Host {
   HostError CreateUnique(const Place& beside, int* fd, std::string* name);
   std::string HostPathOf(const Place& place) const;
   bool IsOpen(int handle) const { return openFiles_.count(handle) != 0; }
+
+  // --- The user's folders (user_folders.cc): every operation on a path
+  // below one goes to its own function here, which follows no link.
+  struct UserPlace {
+    Root* root = nullptr;
+    std::string directory;  // below the folder, '/'-joined, exact
+    std::string name;       // the last name; empty for the folder itself
+  };
+  bool InUserFolder(std::string_view path) const;
+  HostError LocateInUserFolder(std::string_view path, UserPlace* place);
+  // The place's directory, opened with no link followed; the caller closes it.
+  HostError OpenUserPlaceDirectory(const UserPlace& place, int* fd);
+  HostError UserStat(const UserPlace& place, struct stat* st);
+  HostError UserOpen(std::string_view path, OpenMode mode, int* handle);
+  HostError UserQueryPathInfo(std::string_view path, FileStatus3* info);
+  HostError UserDelete(std::string_view path);
+  HostError UserRemoveDirectory(std::string_view path);
+  HostError UserRename(std::string_view from, std::string_view to);
+  HostError UserCreateDirectory(std::string_view path);
+  HostError UserReplaceFile(std::string_view path, std::string_view bytes);
+  HostError UserHostPath(std::string_view path, std::string* hostPath);
+  std::map<std::string, std::unique_ptr<Root>> userFolders_;  // by the folder's path
 
   DriveMap drives_;
   NameFolding folding_;
