@@ -13,6 +13,7 @@ const char* HostErrorName(HostError error) {
     case HostError::kInvalidDrive: return "invalid drive";
     case HostError::kNotSameDevice: return "not the same device";
     case HostError::kWriteProtect: return "write protected";
+    case HostError::kDataError: return "damaged data on the disk";
     case HostError::kGeneralFailure: return "input/output error";
     case HostError::kSharingViolation: return "file in use";
     case HostError::kFileExists: return "file exists";

@@ -53,6 +53,7 @@ enum class HostError : int {
   kInvalidDrive = 15,    // the letter is not mapped to a directory
   kNotSameDevice = 17,   // rename across file systems
   kWriteProtect = 19,    // read-only file system
+  kDataError = 23,       // the medium's data is damaged (an image's structures)
   kGeneralFailure = 31,  // input/output error, and anything unforeseen
   kSharingViolation = 32,
   kFileExists = 80,

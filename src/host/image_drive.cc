@@ -57,7 +57,7 @@ HostError HostErrorFromImage(ImageError error) {
     case ImageError::kNone: return HostError::kNone;
     case ImageError::kNotFound: return HostError::kFileNotFound;
     case ImageError::kNotDirectory: return HostError::kPathNotFound;
-    case ImageError::kCorrupt:
+    case ImageError::kCorrupt: return HostError::kDataError;
     case ImageError::kIo: return HostError::kGeneralFailure;
   }
   return HostError::kGeneralFailure;

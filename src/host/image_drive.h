@@ -37,7 +37,7 @@ class ImageDrive {
 
   // The entry that `names` (below the root, as given) lead to, with its
   // stored name. kFileNotFound when a name is missing, kPathNotFound when a
-  // name on the way is a file, kGeneralFailure when the image is damaged
+  // name on the way is a file, kDataError when the image is damaged
   // there. No names: the root.
   HostError Find(const std::vector<std::string>& names, ImageEntry* entry);
 

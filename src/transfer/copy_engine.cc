@@ -148,6 +148,7 @@ int CopyOneFile(Session& session, std::string_view sourceDirectory,
   // information before it takes the destination's name.
   const int from = OpenFileOnDrive(session, source, OpenMode::kReadOnly, [](char) { return false; });
   if (from < 0) return kSourceMissing;
+  observer.SourceOpened(source);
   FileStatus3 info;
   const bool haveInfo = host.QueryInfo(from, &info) == HostError::kNone;
   int outcome = kCopyDone;

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "host/host.h"
+
 namespace varno {
 
 class CopyObserver {
@@ -24,6 +26,8 @@ class CopyObserver {
   virtual void FileStarted(std::string_view name) { (void)name; }
   // The directory the entry's file goes to, for each try.
   virtual void DestinationChosen(std::string_view directory) { (void)directory; }
+  // The entry's source is open at `source`: what a failed read names.
+  virtual void SourceOpened(std::string_view source) { (void)source; }
   // `bytes` more of the copy are done: written, or left in place by the
   // overwrite rules. Reported in blocks of the copy's progress block.
   virtual void BytesDone(std::size_t bytes) { (void)bytes; }
@@ -32,8 +36,12 @@ class CopyObserver {
   virtual void Serve() {}
 
   // --- What the copy asks.
-  // A read of the source failed: true to read again, false to give up.
-  virtual bool RetryRead() { return false; }
+  // A read of the source failed for `reason`: true to read again, false to
+  // give up.
+  virtual bool RetryRead(HostError reason) {
+    (void)reason;
+    return false;
+  }
   // The destination cannot be created on drive `letter` (0 when the path
   // names none): true to try again, false to give up.
   virtual bool RetryCreate(char letter) {

@@ -144,7 +144,16 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     }
   }
 
-  bool RetryRead() override {
+  void SourceOpened(std::string_view source) override { source_ = source; }
+
+  // The box's text names no file: the dialog's note names it and the
+  // reason, for the front ends that show notes or give up on a box that
+  // keeps coming back.
+  bool RetryRead(HostError reason) override {
+    if (dialog_ != 0) {
+      session_.ui.SetDialogNote(dialog_,
+                                "reading " + source_ + ": " + std::string(HostErrorName(reason)));
+    }
     MessageBoxSpec box;
     box.caption = StringOrEmpty(kStringErrorCaption);
     box.text = StringOrEmpty(kStringReadError);
@@ -152,7 +161,9 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     box.icon = MessageIcon::kNone;
     box.textId = kStringReadError;
     const Hwnd owner = dialog_ != 0 ? dialog_ : session_.mainClient;
-    return session_.ui.MessageBox(owner, box) != MBID_CANCEL;
+    const bool retry = session_.ui.MessageBox(owner, box) != MBID_CANCEL;
+    SetNote({});
+    return retry;
   }
 
   bool RetryCreate(char letter) override { return AskDriveProblem(session_, letter) == 1; }
@@ -235,6 +246,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
   Session& session_;
   Hwnd dialog_ = 0;
+  std::string source_;  // the source being read
   bool painted_ = false;
   ProgressLook paintedLook_;
 };

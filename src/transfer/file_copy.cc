@@ -44,9 +44,9 @@ std::int64_t ReadWithRetry(Host& host, int handle, std::uint64_t offset, void* b
                            std::size_t count, CopyObserver& observer) {
   for (;;) {
     std::size_t done = 0;
-    if (host.ReadAt(handle, offset, buffer, count, &done) == HostError::kNone)
-      return static_cast<std::int64_t>(done);
-    if (!observer.RetryRead()) return -1;
+    const HostError error = host.ReadAt(handle, offset, buffer, count, &done);
+    if (error == HostError::kNone) return static_cast<std::int64_t>(done);
+    if (!observer.RetryRead(error)) return -1;
   }
 }
 

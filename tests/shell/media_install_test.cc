@@ -109,5 +109,83 @@ TEST_F(MediaInstallTest, ImagesInstallAsTheDirectoriesDo) {
   EXPECT_EQ(Install("c-cd", {"--drive", "A=" + iso, "--drive", "B=" + iso}), fromDirectories);
 }
 
+// The first cluster of the root directory entry `name83` (11 bytes, as
+// stored) of a 1440 KiB floppy image, whose root directory follows one
+// reserved sector and two FATs of nine sectors; 0 when there is none.
+unsigned FirstClusterOf(const std::string& image, const std::string& name83) {
+  constexpr std::size_t kRoot = 19 * 512;
+  for (std::size_t at = kRoot; at + 32 <= kRoot + 224 * 32 && at + 32 <= image.size(); at += 32) {
+    if (image.compare(at, 11, name83) != 0) continue;
+    return static_cast<unsigned char>(image[at + 26]) |
+           static_cast<unsigned>(static_cast<unsigned char>(image[at + 27])) << 8;
+  }
+  return 0;
+}
+
+// Sets a FAT12 entry of that image in both FATs.
+void SetFat12(std::string& image, unsigned cluster, unsigned value) {
+  for (std::size_t fat = 0; fat < 2; ++fat) {
+    const std::size_t at = 512 + fat * 9 * 512 + cluster * 3 / 2;
+    auto* p = reinterpret_cast<unsigned char*>(&image[at]);
+    if (cluster % 2 == 0) {
+      p[0] = static_cast<unsigned char>(value);
+      p[1] = static_cast<unsigned char>((p[1] & 0xF0) | (value >> 8));
+    } else {
+      p[0] = static_cast<unsigned char>((p[0] & 0x0F) | (value << 4));
+      p[1] = static_cast<unsigned char>(value >> 4);
+    }
+  }
+}
+
+// A file whose clusters the image's FAT leads astray cannot be read: an
+// unattended run gives up on the read question, and what it says names
+// the file and why, where the question's own text names neither.
+TEST_F(MediaInstallTest, ADamagedFileOnAnImageIsNamedWithTheReason) {
+  const std::string product = root_.Subdirectory("damaged");
+  WriteHostFile(product + "/VEVEDA2.INF", R"([setup]
+PACKAGENAME,"Damaged 1.0"
+CAPTIONNAME,Damaged
+APPNAME,Damaged
+RELEASESTRING,1.0
+COPYRIGHTSTR,"(c) us"
+[disks]
+1,"A:\","Disk 1"
+[directories]
+0,"C:\DAMAGED"
+[apps]
+0,"R","0","","DATA.BIN","","","",2
+)");
+  WriteHostFile(product + "/DATA.BIN", std::string(1500, 'd'));
+  const std::string image = root_ / "damaged.img";
+  ASSERT_EQ(std::system(Kit("image '" + product + "' '" + image + "'").c_str()), 0);
+  const std::string whole = ReadHostFile(image);
+  const unsigned first = FirstClusterOf(whole, "DATA    BIN");
+  ASSERT_GE(first, 2u);
+  struct Case {
+    const char* name;
+    unsigned value;  // what the file's first cluster leads to
+  } cases[] = {
+      {"a chain that loops", first},
+      {"a chain that runs past the end of the disk", 0xFEF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = whole;
+    SetFat12(damaged, first, c.value);
+    WriteHostFile(image, damaged);
+    const std::string drive = root_.Subdirectory(std::string("c-") + c.name);
+    const testing::ProgramResult r = testing::RunProgram(
+        {VARNO_BINARY, "--frontend", "silent", "--verbose", "--source", "A:", "--drive",
+         "A=" + image, "--drive", "C=" + drive},
+        root_.path());
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("Install is unable to read file from your disk."), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("(reading A:\\DATA.BIN: damaged data on the disk)"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(drive + "/DAMAGED/DATA.BIN"));
+  }
+}
+
 }  // namespace
 }  // namespace varno
