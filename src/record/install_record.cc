@@ -105,8 +105,11 @@ std::string RecordEventText(const RecordedEvent& recorded, const CodePage& page)
   switch (e.kind) {
     case Kind::kFile:
       line.SetNumber("size", static_cast<std::int64_t>(e.size))
-          .SetNumber("modified", e.modified)
-          .Set("sha256", e.sha256);
+          .SetNumber("modified", e.modified);
+      // A file of an earlier run that a later one left alone keeps the
+      // digest it was recorded with.
+      if (!e.xxh3.empty()) line.Set("xxh3-128", e.xxh3);
+      if (!e.sha256.empty()) line.Set("sha256", e.sha256);
       break;
     case Kind::kProfileEntry:
       line.Set("group", page.ToUtf8(e.group))
@@ -195,6 +198,7 @@ bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* 
     }
     e.size = static_cast<std::uint64_t>(line->Number("size").value_or(0));
     e.modified = line->Number("modified").value_or(0);
+    e.xxh3 = line->String("xxh3-128");
     e.sha256 = line->String("sha256");
     e.group = page->FromUtf8(line->String("group"));
     e.key = page->FromUtf8(line->String("key"));

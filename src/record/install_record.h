@@ -10,7 +10,7 @@
 //   {"kind": "drive", "letter": "C", "host": "/home/me/.local/share/varno/drive_c"}
 //   {"kind": "directory", "path": "C:\\TALLYBRD", "host": "..."}
 //   {"kind": "file", "path": "C:\\TALLYBRD\\README.TXT", "host": "...", "size": 2048,
-//    "modified": 1798208552, "sha256": "..."}
+//    "modified": 1798208552, "xxh3-128": "..."}
 //   {"kind": "profile-created", "path": "C:\\TALLYBRD\\TALLY.INI", "host": "..."}
 //   {"kind": "profile-entry", "path": "...", "group": "Tallybird", "key": "Home",
 //    "value": "C:\\TALLYBRD", "line-existed": false, "group-added": true,

@@ -8,8 +8,6 @@ namespace varno {
 namespace {
 
 constexpr std::size_t kReadBackChunk = 1 << 20;
-// Bytes hashed where they are written before the worker takes over.
-constexpr std::uint64_t kHashedInPlace = 1 << 20;
 
 }  // namespace
 
@@ -24,50 +22,22 @@ HostError RecordingHost::CreateTemporary(std::string_view path, int* handle,
   return e;
 }
 
-void RecordingHost::Hash(Writing& w, const void* bytes, std::size_t count) {
-  if (w.written + count <= kHashedInPlace) {
-    w.digest.Update(bytes, count);
-  } else {
-    const char* first = static_cast<const char*>(bytes);
-    std::vector<char> piece = worker_.TakeBuffer();
-    piece.assign(first, first + count);
-    worker_.Post(&w.digest, std::move(piece));
-  }
-  w.written += count;
-}
-
 HostError RecordingHost::Write(int handle, const void* buffer, std::size_t count,
                                std::size_t* done) {
   const HostError e = ForwardingHost::Write(handle, buffer, count, done);
   auto it = writing_.find(handle);
   if (e == HostError::kNone && it != writing_.end() && it->second.inOrder) {
-    Hash(it->second, buffer, *done);
+    it->second.digest.Update(buffer, *done);
+    it->second.written += *done;
   }
   return e;
 }
 
 HostError RecordingHost::CopyRange(int from, int to, std::size_t count, std::size_t* done) {
-  const HostError e = ForwardingHost::CopyRange(from, to, count, done);
-  auto it = writing_.find(to);
-  if (e == HostError::kNone && it != writing_.end() && it->second.inOrder && *done > 0) {
-    // Read back a piece at a time, so that a large step costs no large
-    // buffer.
-    Writing& w = it->second;
-    readBack_.resize(std::min<std::size_t>(*done, kReadBackChunk));
-    std::size_t left = *done;
-    while (left > 0) {
-      std::size_t got = 0;
-      const std::size_t want = std::min(left, readBack_.size());
-      if (target().ReadAt(to, w.written, readBack_.data(), want, &got) != HostError::kNone ||
-          got == 0) {
-        w.inOrder = false;
-        break;
-      }
-      Hash(w, readBack_.data(), got);
-      left -= got;
-    }
-  }
-  return e;
+  // The bytes of a recorded file go through Write, to be hashed as they
+  // pass; other files may still be copied inside the kernel.
+  if (writing_.count(to) != 0) return HostError::kInvalidParameter;
+  return ForwardingHost::CopyRange(from, to, count, done);
 }
 
 HostError RecordingHost::SetInfo(int handle, const FileStatus3& info) {
@@ -92,7 +62,7 @@ HostError RecordingHost::Seek(int handle, std::int64_t offset, SeekOrigin origin
 }
 
 bool RecordingHost::ReadBack(int handle, std::uint64_t offset, std::uint64_t count,
-                             Sha256& digest) {
+                             Xxh3Digest& digest) {
   std::vector<char> buffer(
       static_cast<std::size_t>(std::min<std::uint64_t>(count, kReadBackChunk)));
   while (count > 0) {
@@ -113,7 +83,6 @@ bool RecordingHost::ReadBack(int handle, std::uint64_t offset, std::uint64_t cou
 HostError RecordingHost::Close(int handle) {
   auto it = writing_.find(handle);
   if (it == writing_.end()) return ForwardingHost::Close(handle);
-  worker_.Finish(&it->second.digest);
   Writing w = std::move(it->second);
   writing_.erase(it);
   InstallEvent file;
@@ -135,12 +104,12 @@ HostError RecordingHost::Close(int handle) {
     std::int64_t end = 0;
     known = ForwardingHost::Seek(handle, 0, SeekOrigin::kEnd, &end) == HostError::kNone;
     file.size = static_cast<std::uint64_t>(end);
-    w.digest = Sha256();
+    w.digest = Xxh3Digest();
     known = known && ReadBack(handle, 0, file.size, w.digest);
   }
   const HostError e = ForwardingHost::Close(handle);
   if (!known) return e;
-  file.sha256 = w.digest.HexDigest();
+  file.xxh3 = w.digest.HexDigest();
   closed_[w.path] = std::move(file);
   return e;
 }

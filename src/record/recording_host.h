@@ -1,16 +1,19 @@
 // The host of an installation that is recorded: every call goes on to the
 // real host, and what changes the machine is noted in the log as it
 // succeeds: each directory created, and each file written whole, with its
-// size, time and the SHA-256 of the bytes that went into it. A file counts
+// size, time and the XXH3-128 of the bytes that went into it. A file counts
 // as written when a temporary is renamed over its target, which is how
 // every file is copied (profiles are noted by what they are given, and a
 // file made in place is only ever a probe that is deleted again).
 //
-// The digest is taken from the bytes on their way through Write; bytes the
-// host copies itself (CopyRange) are read back from the new file, which
-// the page cache still holds. Past its first megabyte a file is hashed on
-// a thread of its own (hash_worker.h) while the copy goes on. A file
-// written out of order (after a Seek) is read back whole when it is closed.
+// The digest is taken from the bytes on their way through Write, from the
+// caller's buffer while the processor's cache still holds them. So that
+// every byte passes that way, a file being recorded is not copied inside
+// the kernel: CopyRange into it says the host has no such copy, and the
+// caller reads and writes instead. Through one buffer of a quarter
+// megabyte that costs no more than the in-kernel copy, where reading the
+// bytes back after it would cost a second pass over them. A file written
+// out of order (after a Seek) is read back whole when it is closed.
 
 #ifndef VARNO_RECORD_RECORDING_HOST_H_
 #define VARNO_RECORD_RECORDING_HOST_H_
@@ -21,8 +24,7 @@
 #include <vector>
 
 #include "host/forwarding_host.h"
-#include "record/hash_worker.h"
-#include "record/sha256.h"
+#include "record/xxh3_digest.h"
 #include "session/install_log.h"
 
 namespace varno {
@@ -46,23 +48,17 @@ class RecordingHost : public ForwardingHost {
   // A file open for writing.
   struct Writing {
     std::string path;  // the temporary's name
-    Sha256 digest;
+    Xxh3Digest digest;
     std::uint64_t written = 0;  // bytes taken in order from the start
     bool inOrder = true;        // false after a Seek: read back at Close
     FatStamp modified;          // as SetInfo gave it; none: asked at Close
   };
-  // Adds bytes that were written to the file's digest: here, or on the
-  // worker once the file is large.
-  void Hash(Writing& w, const void* bytes, std::size_t count);
-
   // Hashes `count` bytes of the open file from `offset` by reading them.
-  bool ReadBack(int handle, std::uint64_t offset, std::uint64_t count, Sha256& digest);
+  bool ReadBack(int handle, std::uint64_t offset, std::uint64_t count, Xxh3Digest& digest);
 
   InstallLog& log_;
-  std::map<int, Writing> writing_;  // a node's place never moves: the worker holds digests
-  HashWorker worker_;               // after writing_: it ends before the digests go
+  std::map<int, Writing> writing_;
   std::map<std::string, InstallEvent> closed_;  // complete temporaries, by their path
-  std::vector<char> readBack_;                  // what a CopyRange copied, read back
 };
 
 }  // namespace varno

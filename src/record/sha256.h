@@ -1,6 +1,6 @@
-// SHA-256 (FIPS 180-4) of what an installation wrote, so that an
-// uninstallation can tell a file still as it was written from one changed
-// since. Blocks are compressed with the processor's SHA instructions where
+// SHA-256 (FIPS 180-4), the digest that records written before XXH3-128
+// (xxh3_digest.h) hold of each file: an uninstallation of such a record
+// checks its files by it. Nothing new is hashed with it. Blocks are compressed with the processor's SHA instructions where
 // it has them (x86 SHA extensions, found at run time), else in portable
 // code; both give the same digest.
 

@@ -10,6 +10,7 @@
 #include "host/dos_path.h"
 #include "host/drive_map.h"
 #include "record/sha256.h"
+#include "record/xxh3_digest.h"
 #include "stores/profile_store.h"
 
 namespace varno {
@@ -19,6 +20,31 @@ using Kind = InstallEvent::Kind;
 
 // The marks the desktop store puts in every file it writes.
 constexpr std::string_view kDesktopMark = "X-Varno-";
+
+// The digest a file has now, of the kind its record holds: XXH3-128, or
+// SHA-256 in a record written before XXH3 was taken. A record with neither
+// matches no file.
+class DigestAsRecorded {
+ public:
+  explicit DigestAsRecorded(const InstallEvent& e) : e_(e), sha256_(e.xxh3.empty()) {}
+  void Update(const void* bytes, std::size_t count) {
+    if (sha256_) {
+      sha_.Update(bytes, count);
+    } else {
+      xxh3_.Update(bytes, count);
+    }
+  }
+  bool Matches() {
+    if (!sha256_) return xxh3_.HexDigest() == e_.xxh3;
+    return !e_.sha256.empty() && sha_.HexDigest() == e_.sha256;
+  }
+
+ private:
+  const InstallEvent& e_;
+  bool sha256_;
+  Xxh3Digest xxh3_;
+  Sha256 sha_;
+};
 
 bool ReadHostFile(const std::string& path, std::size_t limit, std::string* bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -116,7 +142,7 @@ void Uninstaller::RemoveFile(const RecordedEvent& e) {
   HostError error = host.Open(e.event.path, OpenMode::kReadOnly, &handle);
   if (error == HostError::kFileNotFound || error == HostError::kPathNotFound) return;  // gone
   if (error != HostError::kNone) return Fail(e, HostErrorName(error));
-  Sha256 digest;
+  DigestAsRecorded digest(e.event);
   std::uint64_t size = 0;
   std::vector<char> buffer(1 << 16);
   for (;;) {
@@ -128,7 +154,7 @@ void Uninstaller::RemoveFile(const RecordedEvent& e) {
   }
   host.Close(handle);
   if (error != HostError::kNone) return Fail(e, HostErrorName(error));
-  if (size != e.event.size || digest.HexDigest() != e.event.sha256) {
+  if (size != e.event.size || !digest.Matches()) {
     kept_.push_back(Shown(e) + ": changed since it was installed");
     return;
   }

@@ -15,7 +15,7 @@ struct InstallEvent {
   enum class Kind {
     kDestination,     // the destination the user accepted (`path`)
     kDirectory,       // a directory that the installation created
-    kFile,            // a file written whole: `size`, `modified`, `sha256`
+    kFile,            // a file written whole: `size`, `modified`, its digest
     kProfileCreated,  // a profile file that did not exist
     kProfileEntry,    // `group`, `key`, `value` added to the profile `path`
     kDesktopFile,     // a desktop entry, menu or icon file written (host path)
@@ -26,7 +26,11 @@ struct InstallEvent {
   std::string path;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // seconds since the epoch
-  std::string sha256;         // lower-case hex
+  // The digest of a file's bytes, lower-case hex: XXH3-128 for the files
+  // this version writes; SHA-256 only in records written before it, which
+  // an uninstallation still checks by it. One of the two is set.
+  std::string xxh3;
+  std::string sha256;
   std::string group, key, value;
   bool lineExisted = false;  // a profile entry: its key stood there with no value
   bool groupAdded = false;   // a profile entry: its group header was added with it,

@@ -38,7 +38,8 @@ void PrintRecord(const StoredRecord& stored, std::ostream& out) {
     switch (e.kind) {
       case Kind::kDirectory: out << "  directory    " << path; break;
       case Kind::kFile:
-        out << "  file         " << path << "  " << e.size << " bytes  sha256 " << e.sha256;
+        out << "  file         " << path << "  " << e.size << " bytes  "
+            << (e.xxh3.empty() ? "sha256 " + e.sha256 : "xxh3-128 " + e.xxh3);
         break;
       case Kind::kProfileCreated: out << "  profile      " << path << " (made)"; break;
       case Kind::kProfileEntry:

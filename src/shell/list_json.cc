@@ -74,7 +74,8 @@ void WriteEntry(const RecordedEvent &recorded, const CodePage &page, JsonWriter 
       systemPath("file");
       json.Key("size").Number(static_cast<std::int64_t>(e.size));
       json.Key("modified").Number(e.modified);
-      json.Key("digest").String(e.sha256);
+      json.Key("digest").String(e.xxh3.empty() ? e.sha256 : e.xxh3);
+      json.Key("digest-kind").String(e.xxh3.empty() ? "sha256" : "xxh3-128");
       break;
     case Kind::kProfileCreated:
       systemPath("profile-created");

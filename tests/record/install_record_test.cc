@@ -46,7 +46,7 @@ InstallRecord Sample() {
   file.kind = Kind::kFile;
   file.path = "C:\\GR\x9ANVOG\\M\x9ASIK.TXT";
   file.size = 8;
-  file.sha256 = "ab";
+  file.xxh3 = "ab";
   record.events.push_back(RecordedEvent{file, "/tmp/c/GR\xC3\x9CNVOG/M\xC3\x9CSIK.TXT"});
   InstallEvent entry;
   entry.kind = Kind::kProfileEntry;
@@ -87,9 +87,29 @@ TEST(InstallRecordTest, ItsTextReadsBackInTheCodePage) {
   EXPECT_EQ(back.events[0].event.path, record.events[0].event.path);
   EXPECT_EQ(back.events[0].hostPath, record.events[0].hostPath);
   EXPECT_EQ(back.events[0].event.size, 8u);
+  EXPECT_EQ(back.events[0].event.xxh3, "ab");
+  EXPECT_EQ(back.events[0].event.sha256, "");
   EXPECT_EQ(back.events[1].event.group, "Gr\x81n");
   EXPECT_TRUE(back.events[1].event.groupAdded);
   EXPECT_EQ(back.events[2].event.path, record.events[2].event.path);
+}
+
+// Records written before XXH3 hold SHA-256 digests: read as such, and
+// written again as they were when a later run leaves their files alone.
+TEST(InstallRecordTest, AnOlderRecordsDigestStaysWhatItIs) {
+  const std::string old =
+      "{\"kind\": \"installation\", \"product\": \"P 1.0\", \"destination\": \"C:\\\\P\"}\n"
+      "{\"kind\": \"file\", \"path\": \"C:\\\\P\\\\A.TXT\", \"size\": 3, "
+      "\"sha256\": \"ba7816bf\"}\n";
+  InstallRecord back;
+  std::string error;
+  ASSERT_TRUE(ParseRecordText(old, &back, &error)) << error;
+  ASSERT_EQ(back.events.size(), 1u);
+  EXPECT_EQ(back.events[0].event.sha256, "ba7816bf");
+  EXPECT_EQ(back.events[0].event.xxh3, "");
+  const std::string line = RecordEventText(back.events[0], CodePage::Default());
+  EXPECT_NE(line.find("\"sha256\": \"ba7816bf\""), std::string::npos) << line;
+  EXPECT_EQ(line.find("xxh3"), std::string::npos) << line;
 }
 
 TEST(InstallRecordTest, AKilledWritersLastLineAndLaterKindsArePassedOver) {
@@ -114,15 +134,20 @@ TEST(InstallRecordTest, ALaterRunReplacesWhatItRewroteAndKeepsTheRest) {
   later.header = earlier.header;
   later.header.started = "2026-12-26T10:00:00Z";
   later.header.drives = {RecordDrive{'D', "/tmp/d"}};
+  // The earlier run's file was recorded by an older version.
+  earlier.events[0].event.xxh3.clear();
+  earlier.events[0].event.sha256 = "ab";
   InstallEvent rewritten = earlier.events[0].event;
-  rewritten.sha256 = "cd";
+  rewritten.sha256.clear();
+  rewritten.xxh3 = "cd";
   InstallEvent added;
   added.kind = Kind::kFile;
   added.path = "D:\\NEW.TXT";
   later.events = {RecordedEvent{rewritten, {}}, RecordedEvent{added, {}}};
   MergeRecord(later, &earlier);
   ASSERT_EQ(earlier.events.size(), 4u);
-  EXPECT_EQ(earlier.events[0].event.sha256, "cd");
+  EXPECT_EQ(earlier.events[0].event.xxh3, "cd");
+  EXPECT_EQ(earlier.events[0].event.sha256, "");
   EXPECT_EQ(earlier.events[1].event.kind, Kind::kProfileEntry);  // kept as the earlier run wrote it
   EXPECT_EQ(earlier.events[3].event.path, "D:\\NEW.TXT");
   EXPECT_EQ(earlier.header.started, "2026-12-26T10:00:00Z");

@@ -1,6 +1,7 @@
 // The recording host notes each file renamed into place with the digest of
-// what it holds, however its bytes got there (written, copied by the host,
-// written out of order), each directory it made, and nothing else.
+// what it holds, however its bytes got there (written, moved by the caller
+// when the in-kernel copy is refused, written out of order), each directory
+// it made, and nothing else.
 
 #include "record/recording_host.h"
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "host/posix_host.h"
-#include "record/sha256.h"
+#include "record/xxh3_digest.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 
@@ -29,7 +30,7 @@ class RecordingHostTest : public ::testing::Test {
  protected:
   RecordingHostTest() {
     std::filesystem::create_directories(dir_ / "c");
-    // Past a megabyte a file is hashed on the worker: these are.
+    // Larger than any one step of a copy.
     for (int i = 0; i < (3 << 20) + 5; ++i) copied_ += static_cast<char>(i * 7);
     testing::WriteHostFile(dir_ / "c/SOURCE.DAT", copied_);
     DriveMap drives;
@@ -67,14 +68,22 @@ TEST_F(RecordingHostTest, NotesFilesInPlaceWithTheDigestOfWhatTheyHold) {
   WriteThroughTemporary("WRITTEN.DAT", written, true);
   WriteThroughTemporary("DROPPED.DAT", "never renamed", false);
 
-  // Bytes the host copies itself, from a file of the drive.
+  // A copy into a recorded file is refused, with nothing copied and both
+  // positions kept, so the caller moves the bytes through Write as a host
+  // without an in-kernel copy makes it do.
   const std::string& copied = copied_;
   int from = -1, to = -1;
   std::string temporary;
   ASSERT_EQ(host_->Open("C:\\SOURCE.DAT", OpenMode::kReadOnly, &from), HostError::kNone);
   ASSERT_EQ(host_->CreateTemporary("C:\\COPIED.DAT", &to, &temporary), HostError::kNone);
   std::size_t done = 0, total = 0;
-  while (host_->CopyRange(from, to, 1 << 19, &done) == HostError::kNone && done > 0) total += done;
+  EXPECT_EQ(host_->CopyRange(from, to, 1 << 19, &done), HostError::kInvalidParameter);
+  std::vector<char> buffer(1 << 18);
+  while (host_->Read(from, buffer.data(), buffer.size(), &done) == HostError::kNone && done > 0) {
+    std::size_t put = 0;
+    ASSERT_EQ(host_->Write(to, buffer.data(), done, &put), HostError::kNone);
+    total += put;
+  }
   ASSERT_EQ(total, copied.size());
   host_->Close(from);
   host_->Close(to);
@@ -100,8 +109,9 @@ TEST_F(RecordingHostTest, NotesFilesInPlaceWithTheDigestOfWhatTheyHold) {
     EXPECT_EQ(events_.noted[i].kind, Kind::kFile);
     EXPECT_EQ(events_.noted[i].path, expected[i].path);
     EXPECT_EQ(events_.noted[i].size, expected[i].content.size());
-    EXPECT_EQ(events_.noted[i].sha256,
-              Sha256Hex(expected[i].content.data(), expected[i].content.size()));
+    EXPECT_EQ(events_.noted[i].xxh3,
+              Xxh3Hex(expected[i].content.data(), expected[i].content.size()));
+    EXPECT_EQ(events_.noted[i].sha256, "");
     EXPECT_GT(events_.noted[i].modified, 0);
   }
 }
@@ -114,8 +124,21 @@ TEST_F(RecordingHostTest, NotesOnlyTheDirectoriesItMade) {
   ASSERT_EQ(events_.noted.size(), 1u);
   EXPECT_EQ(events_.noted[0].kind, Kind::kDirectory);
   EXPECT_EQ(events_.noted[0].path, "C:\\NEW");
-  EXPECT_EQ(Sha256Hex("abc", 3),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Files that are not being recorded (opened, not made as temporaries) are
+// still copied inside the kernel.
+TEST_F(RecordingHostTest, CopiesOtherFilesInTheKernel) {
+  testing::WriteHostFile(dir_ / "c/OTHER.DAT", "");
+  int from = -1, to = -1;
+  ASSERT_EQ(host_->Open("C:\\SOURCE.DAT", OpenMode::kReadOnly, &from), HostError::kNone);
+  ASSERT_EQ(host_->Open("C:\\OTHER.DAT", OpenMode::kExisting, &to), HostError::kNone);
+  std::size_t done = 0;
+  EXPECT_EQ(host_->CopyRange(from, to, 4096, &done), HostError::kNone);
+  EXPECT_EQ(done, 4096u);
+  host_->Close(from);
+  host_->Close(to);
+  EXPECT_TRUE(events_.noted.empty());
 }
 
 }  // namespace

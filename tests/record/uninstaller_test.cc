@@ -10,6 +10,7 @@
 #include <string>
 
 #include "record/sha256.h"
+#include "record/xxh3_digest.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 
@@ -35,7 +36,7 @@ class UninstallerTest : public ::testing::Test {
     e.kind = kind;
     e.path = path;
     e.size = content.size();
-    e.sha256 = Sha256Hex(content.data(), content.size());
+    e.xxh3 = Xxh3Hex(content.data(), content.size());
     record_.events.push_back(RecordedEvent{e, {}});
   }
   void AddEntry(const std::string& profile, const std::string& key, const std::string& value,
@@ -93,6 +94,41 @@ TEST_F(UninstallerTest, RemovesWhatIsAsInstalledAndKeepsWhatChanged) {
                                       "C:\\PROG: not empty, so it stays"}));
   EXPECT_TRUE(done.failed().empty());
   EXPECT_TRUE(done.Remaining().events.empty());
+}
+
+// A file goes only when its digest, of the kind the record holds, is the
+// one recorded: XXH3-128, or SHA-256 in a record from before XXH3.
+TEST_F(UninstallerTest, ChecksEachFileByTheDigestItsRecordHolds) {
+  const std::string installed = "as installed", edited = "as edited!!!";
+  const struct {
+    const char* name;
+    std::string xxh3, sha256;
+    bool removed;
+  } rows[] = {
+      {"XXH3.TXT", Xxh3Hex(installed.data(), installed.size()), "", true},
+      {"XXH3EDIT.TXT", Xxh3Hex(edited.data(), edited.size()), "", false},
+      {"SHA.TXT", "", Sha256Hex(installed.data(), installed.size()), true},
+      {"SHAEDIT.TXT", "", Sha256Hex(edited.data(), edited.size()), false},
+      {"NONE.TXT", "", "", false},
+      // The XXH3 digest rules where a record holds both.
+      {"BOTH.TXT", Xxh3Hex(edited.data(), edited.size()),
+       Sha256Hex(installed.data(), installed.size()), false},
+  };
+  for (const auto& row : rows) {
+    WriteHostFile(dir_ / ("c/" + std::string(row.name)), installed);
+    InstallEvent e;
+    e.kind = Kind::kFile;
+    e.path = std::string("C:\\") + row.name;
+    e.size = installed.size();
+    e.xxh3 = row.xxh3;
+    e.sha256 = row.sha256;
+    record_.events.push_back(RecordedEvent{e, {}});
+  }
+  Run();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(fs::exists(dir_ / ("c/" + std::string(row.name))), !row.removed);
+  }
 }
 
 TEST_F(UninstallerTest, ARecordReachesNothingOutsideItsDrivesAndTheUsersDirectories) {
