@@ -10,12 +10,14 @@
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "session/session.h"
-#include "session/user_messages.h"
 #include "stores/desktop_store.h"
 #include "transfer/copy_engine.h"
 
 namespace varno {
 namespace {
+
+// The question's own message: the user accepted.
+constexpr std::uint32_t UM_ACCEPTOBJECTS = WM_USER + 2;
 
 class WorkplaceDialog : public WindowProcedure {
  public:

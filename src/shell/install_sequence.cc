@@ -9,7 +9,7 @@
 #include "media/destination.h"
 #include "session/messages.h"
 #include "session/session.h"
-#include "session/user_messages.h"
+#include "shell/main_window.h"
 #include "transfer/copy_phase.h"
 
 namespace varno {
@@ -32,7 +32,9 @@ int RunInstallPhases(Session& session) {
 
   int last = RunComponentsPhase(session, *record);
   if (last) {
-    last = RunCopyPhase(session, *record);
+    last = RunCopyPhase(session, *record, [&session](int group) {
+      if (session.mainClient != 0) session.ui.Send(session.mainClient, UM_SHOWCOMMENT, group, 0);
+    });
     if (last && RunWorkplacePhase(session, *record) == 1 && !session.workplaceRequest) {
       // The objects are made at the end of the run, from this record.
       session.workplaceRequest = std::move(record);

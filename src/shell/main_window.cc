@@ -4,7 +4,6 @@
 #include "script/script_model.h"
 #include "session/message_text.h"
 #include "session/session.h"
-#include "session/user_messages.h"
 
 namespace varno {
 

@@ -15,6 +15,11 @@ namespace varno {
 
 struct Session;
 
+// The main window's own messages: show comment group mp1 in the comment
+// box; remove the comment box for the rest of the run.
+constexpr std::uint32_t UM_SHOWCOMMENT = WM_USER + 1;
+constexpr std::uint32_t UM_REMOVECOMMENT = WM_USER + 2;
+
 // The largest comment number shown, plus one.
 constexpr int kCommentNumberLimit = 64;
 // The comment box's text holds fewer than this many characters.

@@ -14,12 +14,14 @@
 #include "session/message_text.h"
 #include "session/messages.h"
 #include "session/session.h"
-#include "session/user_messages.h"
 #include "shell/record_commands.h"
 #include "transfer/progress_bar.h"
 
 namespace varno {
 namespace {
+
+// The removal dialog's own message: take the next recorded changes back.
+constexpr std::uint32_t UM_REMOVENEXT = WM_USER + 2;
 
 constexpr std::uint16_t kStringCaption = 900;
 constexpr std::uint16_t kStringQuestion = 901;

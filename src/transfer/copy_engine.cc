@@ -9,9 +9,7 @@
 #include "host/host.h"
 #include "media/drive_problem.h"
 #include "script/script_model.h"
-#include "session/messages.h"
 #include "session/session.h"
-#include "session/user_messages.h"
 #include "transfer/copy_list.h"
 #include "transfer/copy_observer.h"
 #include "transfer/file_copy.h"
@@ -19,8 +17,6 @@
 
 namespace varno {
 namespace {
-
-constexpr std::uint16_t kStringCopyError = 24;
 
 const FileEntry* EntryAt(const ScriptModel* model, int entry) {
   if (model == nullptr) return nullptr;
@@ -129,13 +125,6 @@ std::string EntryDestinationDirectory(Session& session, int entry) {
   return out;
 }
 
-void ShowEntryComment(Session& session, int entry) {
-  const FileEntry* file = EntryAt(session.script.get(), entry);
-  if (file == nullptr || session.mainClient == 0) return;
-  const int group = FlagsCommentGroup(session.script->PoolView(file->flags));
-  if (group >= 0) session.ui.Send(session.mainClient, UM_SHOWCOMMENT, group, 0);
-}
-
 int CopyOneFile(Session& session, std::string_view sourceDirectory,
                 std::string_view destinationDirectory, std::string_view name, bool compressed,
                 CopyObserver& observer, int entry) {
@@ -166,7 +155,8 @@ int CopyEntry(Session& session, CopyObserver& observer, int entry) {
   const bool compressed = FlagsSayCompressed(model.PoolView(file->flags));
   const std::string name = model.GetPoolString(file->file);
   observer.FileStarted(name);
-  ShowEntryComment(session, entry);
+  if (const int group = FlagsCommentGroup(model.PoolView(file->flags)); group >= 0)
+    observer.ShowComment(group);
   if (name.empty()) return 0;
 
   bool locationConfirmed = false;
@@ -183,7 +173,7 @@ int CopyEntry(Session& session, CopyObserver& observer, int entry) {
         CopyOneFile(session, source, destination, name, compressed, observer, entry);
     if (outcome == kCopyDone) return 1;
     if (outcome == kCopyFailed) {
-      if (!session.copyCancelled) ShowMessage(session, kStringCopyError, nullptr, false);
+      if (!session.copyCancelled) observer.CopyFailed(CopyFailure::kNotCopied);
       return 0;
     }
     if (session.copyCancelled) return 0;

@@ -29,8 +29,9 @@ enum CopyOutcome : int {
 };
 
 // 1 when entry `entry` is done (copied, or kept by the overwrite rules), 0
-// when the copy phase must end (after message 24, unless the copy was
-// cancelled).
+// when the copy phase must end (after CopyFailed(kNotCopied), unless the
+// copy was cancelled). The comment group that the entry's first W names
+// (0 for a W without a number) goes to the observer first.
 int CopyEntry(Session& session, CopyObserver& observer, int entry);
 
 // The destination directory of an entry, with a trailing backslash, created
@@ -40,10 +41,6 @@ std::string EntryDestinationDirectory(Session& session, int entry);
 int CopyOneFile(Session& session, std::string_view sourceDirectory,
                 std::string_view destinationDirectory, std::string_view name, bool compressed,
                 CopyObserver& observer, int entry);
-
-// Asks the main window to show the comment group that the entry's first W
-// names (comment 0 for a W without a number); nothing without a W.
-void ShowEntryComment(Session& session, int entry);
 
 // A directory as CopyEntry hands it on: one trailing backslash removed
 // unless it is a drive root, and every run of backslashes made one.

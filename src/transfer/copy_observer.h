@@ -1,8 +1,9 @@
 // What the copy engine tells and asks while it copies. The engine shows no
 // window of its own: the progress dialog implements this interface (its
-// fields, its bar, the disk prompt, the questions), and a copy without a
-// dialog takes the defaults below, which answer every question by giving up
-// and show nothing.
+// fields, its bar, the disk prompt, the questions, the messages of a failed
+// copy, the comments on the main window), and a copy without a dialog takes
+// the defaults below, which answer every question by giving up and show
+// nothing.
 //
 // Every call may serve the window system (painting, Cancel, a stop signal),
 // so after any of them the engine looks at copyCancelled before it goes on.
@@ -16,6 +17,13 @@
 #include "host/host.h"
 
 namespace varno {
+
+// Why the copy of a file entry failed, as the user is told.
+enum class CopyFailure {
+  kNotCopied,   // the file could not be copied (message 24); the copy phase ends
+  kNoWorkArea,  // no memory for an expansion (message 3007)
+  kDamaged,     // a compressed file is corrupt or ends early (message 3008)
+};
 
 class CopyObserver {
  public:
@@ -34,6 +42,12 @@ class CopyObserver {
   // A step of the copy is over: the user may act now (painting, Cancel).
   // The copy calls it at least every few tens of milliseconds.
   virtual void Serve() {}
+  // The copy of an entry failed for `failure`. Not reported for a copy that
+  // was cancelled.
+  virtual void CopyFailed(CopyFailure failure) { (void)failure; }
+  // A file entry begins whose flags name comment group `group` (0 or more),
+  // which the main window is to show.
+  virtual void ShowComment(int group) { (void)group; }
 
   // --- What the copy asks.
   // A read of the source failed for `reason`: true to read again, false to

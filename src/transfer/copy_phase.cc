@@ -17,7 +17,6 @@
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "session/session.h"
-#include "session/user_messages.h"
 #include "transfer/copy_engine.h"
 #include "transfer/copy_list.h"
 #include "transfer/copy_observer.h"
@@ -28,8 +27,11 @@
 namespace varno {
 namespace {
 
+constexpr std::uint16_t kStringInstallation = 1;
 constexpr std::uint16_t kStringCopyError = 24;
 constexpr std::uint16_t kStringErrorCaption = 1000;
+constexpr std::uint16_t kStringNoMemory = 3007;
+constexpr std::uint16_t kStringCorrupted = 3008;
 constexpr std::uint16_t kStringReadError = 4000;
 
 void Repaint(WindowSystem& ui, Hwnd window) {
@@ -54,7 +56,8 @@ void DrawProgressBar(Session& session, Hwnd bar, const InstallSelection* selecti
 // that arrives after that changes nothing on the screen.
 class CopyDialog : public WindowProcedure, public CopyObserver {
  public:
-  explicit CopyDialog(Session& session) : session_(session) {}
+  CopyDialog(Session& session, const std::function<void(int group)>& showComment)
+      : session_(session), showComment_(showComment) {}
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
     WindowSystem& ui = session_.ui;
@@ -142,6 +145,28 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
       session_.exitConfirmed = true;
       if (dialog_ != 0) session_.ui.DismissDialog(dialog_, 0);
     }
+  }
+
+  void CopyFailed(CopyFailure failure) override {
+    if (failure == CopyFailure::kNotCopied) {
+      ShowMessage(session_, kStringCopyError, nullptr, false);
+      return;
+    }
+    // The expansion's boxes: caption "Installation", OK, error icon, owned
+    // by the main window.
+    const std::uint16_t id =
+        failure == CopyFailure::kNoWorkArea ? kStringNoMemory : kStringCorrupted;
+    MessageBoxSpec box;
+    box.caption = StringOrEmpty(kStringInstallation);
+    box.text = StringOrEmpty(id);
+    box.buttons = MessageButtons::kOk;
+    box.icon = MessageIcon::kError;
+    box.textId = id;
+    session_.ui.MessageBox(session_.mainClient, box);
+  }
+
+  void ShowComment(int group) override {
+    if (showComment_) showComment_(group);
   }
 
   void SourceOpened(std::string_view source) override { source_ = source; }
@@ -245,6 +270,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   }
 
   Session& session_;
+  const std::function<void(int group)>& showComment_;
   Hwnd dialog_ = 0;
   std::string source_;  // the source being read
   bool painted_ = false;
@@ -253,14 +279,15 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
 }  // namespace
 
-int RunCopyPhase(Session& session, InstallSelection& selection) {
+int RunCopyPhase(Session& session, InstallSelection& selection,
+                 const std::function<void(int group)>& showComment) {
   const DialogTemplate* tmpl = FindDialogTemplate(CopyProgressIds::kDialog);
   if (tmpl == nullptr) return 0;
   CopySignalGuard signals;
   // A signal also ends a wait for the user (a disk prompt, a question):
   // the front end stops, as when its user has confirmed leaving.
   session.ui.WatchStopRequest([] { return CopyStopSignal() != 0; });
-  CopyDialog proc(session);
+  CopyDialog proc(session, showComment);
   int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &selection);
   session.ui.WatchStopRequest(nullptr);
   // The copy is done only once what it wrote is on stable storage.

@@ -14,29 +14,12 @@
 #include "host/file_utils.h"
 #include "host/host.h"
 #include "media/drive_problem.h"
-#include "resources/resources.h"
 #include "session/session.h"
 #include "transfer/copy_observer.h"
 #include "transfer/transfer_pacer.h"
 
 namespace varno {
 namespace {
-
-constexpr std::uint16_t kStringInstallation = 1;
-constexpr std::uint16_t kStringNoMemory = 3007;
-constexpr std::uint16_t kStringCorrupted = 3008;
-
-// An error box of the expansion: caption "Installation", OK, error icon,
-// owned by the main window.
-void ShowExpansionError(Session& session, std::uint16_t id) {
-  MessageBoxSpec box;
-  box.caption = StringOrEmpty(kStringInstallation);
-  box.text = StringOrEmpty(id);
-  box.buttons = MessageButtons::kOk;
-  box.icon = MessageIcon::kError;
-  box.textId = id;
-  session.ui.MessageBox(session.mainClient, box);
-}
 
 // Reads at `offset`, asking the observer while the read fails. Returns the
 // bytes read (0 at the end), or -1 when the user gave up.
@@ -294,7 +277,7 @@ int Decompress(Session& session, int source, int destination, CopyObserver& obse
   std::unique_ptr<unsigned char[]> workArea(new (std::nothrow) unsigned char[kExplodeWorkAreaSize]);
   std::unique_ptr<char[]> buffers(new (std::nothrow) char[2 * kTransferBufferSize]);
   if (!workArea || !buffers) {
-    ShowExpansionError(session, kStringNoMemory);
+    observer.CopyFailed(CopyFailure::kNoWorkArea);
     return 0;
   }
   SourceReader in(session, source, observer, buffers.get());
@@ -304,7 +287,7 @@ int Decompress(Session& session, int source, int destination, CopyObserver& obse
   if (outcome.ok()) return 1;
   // A stream cut short by a cancel or by a failed write is not corrupt.
   if (outcome.result != ExplodeResult::kComplete && !session.copyCancelled && !outcome.writeFailed)
-    ShowExpansionError(session, kStringCorrupted);
+    observer.CopyFailed(CopyFailure::kDamaged);
   return 0;
 }
 

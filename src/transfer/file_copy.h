@@ -36,10 +36,11 @@ inline constexpr std::size_t kTransferBufferSize = kCopyBufferSize * 32;
 int IsFileCompressed(Host& host, int handle);
 
 // Expands the file `source` from offset 10 (after the signature) into
-// `destination`. 1 on success; 0 on failure, after message 3007 (no work
-// area) or 3008 (the stream is corrupt, ends early, or could not be read to
-// its end). A failed write ends the expansion at once, without 3008 (the
-// copy engine reports it); so does a cancelled copy.
+// `destination`. 1 on success; 0 on failure, after the observer's
+// CopyFailed with kNoWorkArea or kDamaged (the stream is corrupt, ends
+// early, or could not be read to its end). A failed write ends the
+// expansion at once, without kDamaged (the copy engine reports it); so does
+// a cancelled copy.
 int Decompress(Session& session, int source, int destination, CopyObserver& observer);
 
 // Copies or expands the open file `source` (read from its start) into

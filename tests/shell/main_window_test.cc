@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "script/script_model.h"
-#include "session/user_messages.h"
 #include "support/sample_script.h"
 #include "support/session_fixture.h"
 

@@ -24,11 +24,11 @@
 #include "host/posix_host.h"
 #include "resources/dialog_ids.h"
 #include "session/session.h"
-#include "session/user_messages.h"
 #include "shell/program.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 #include "support/user_directories.h"
+#include "transfer/copy_phase.h"
 #include "window/window_response.h"
 
 namespace varno::testing {

@@ -1,15 +1,15 @@
 // The main window as drawn on the offscreen platform: its size, its pixels
 // and its comment box; and the painter's text, which must show letters.
 
+#include "shell/main_window.h"
+
 #include <QApplication>
 #include <QLabel>
 
 #include "frontends/qt/qt_painter.h"
 #include "gui_fixture.h"
 #include "resources/resources.h"
-#include "session/user_messages.h"
 #include "shell/find_script.h"
-#include "shell/main_window.h"
 
 namespace varno::testing {
 namespace {
