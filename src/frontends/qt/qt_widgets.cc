@@ -8,7 +8,6 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace varno {
 
@@ -204,12 +203,20 @@ void ListLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());
   }
-  if ((option.state & QStyle::State_HasFocus) && list_->hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.QStyleOption::operator=(option);
-    focus.rect = option.rect;
-    focus.backgroundColor = option.palette.color(QPalette::Base);
-    list_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, list_);
+  // The keyboard's line, which Space toggles: a dotted frame in the line's
+  // text colour, as list boxes mark it. (The style's own focus frame shows
+  // only after the focus was moved by Tab, and the dialog gives the list
+  // its focus itself.)
+  if (list_->hasFocus() && row == list_->currentRow()) {
+    const bool selected = list_->Selected(row);
+    QPen pen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    pen.setStyle(Qt::DotLine);
+    pen.setWidth(1);
+    painter->save();
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->restore();
   }
 }
 

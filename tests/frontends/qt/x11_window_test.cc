@@ -204,6 +204,43 @@ TEST_F(X11WindowTest, DialogsFollowTheMainWindowTheUserDrags) {
   EXPECT_EQ(varno_->Wait(seconds(20)), 0) << Said();
 }
 
+// The component list shows which line the keyboard is on: Down and Up
+// move a mark that Space would toggle, so each changes what dialog 700
+// shows (the selection itself stays as it was).
+TEST_F(X11WindowTest, TheComponentListMarksTheKeyboardLine) {
+  StartVarno((kSample / "disk1").string());
+  const unsigned long destination = Await("Tallybird 1.0");
+  ASSERT_NE(destination, 0u) << Said();
+  Keys(destination, "Return");
+  const unsigned long components = Await("Tallybird 1.0", destination);
+  ASSERT_NE(components, 0u) << Said();
+  display().Tool({"xdotool", "windowactivate", "--sync", std::to_string(components)});
+  auto shot = [&] {
+    return display().Tool({"import", "-window", std::to_string(components), "-depth", "8",
+                           "rgb:-"});
+  };
+  // Once painted, the dialog looks the same from one look to the next.
+  std::string shown = shot();
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string now = shot();
+    const bool settled = !now.empty() && now == shown;
+    shown = now;
+    return settled;
+  }));
+  for (const char* key : {"Down", "Up"}) {
+    SCOPED_TRACE(key);
+    Keys(components, key);
+    EXPECT_TRUE(WaitUntil([&] { return shot() != shown; }, seconds(5)))
+        << "the key changed nothing on the screen";
+    shown = shot();
+  }
+  Keys(components, "Escape");
+  const unsigned long question = Await("Installation");
+  ASSERT_NE(question, 0u) << Said();
+  Keys(question, "Return");
+  EXPECT_EQ(varno_->Wait(seconds(20)), 0) << Said();
+}
+
 // A service manager's stop, or a user's kill, while the copy waits for its
 // user (the disk prompt; the question whether the disk is in): the first
 // SIGTERM ends the wait as Cancel and Yes would, and varno ends with
