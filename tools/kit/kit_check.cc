@@ -7,6 +7,7 @@
 // looked for as the installer looks. Exit 0 when the installer would accept
 // the script, 1 when not, 2 when it cannot be read.
 
+#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -29,7 +30,11 @@
 #include "kit/commands.h"
 #include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
+#include "kit/kit_disks.h"
+#include "kit/kit_product_check.h"
+#include "kit/kit_report.h"
 #include "kit/kit_script_file.h"
+#include "kit/kit_size_fields.h"
 #include "script/entry_flags.h"
 #include "script/script_sections.h"
 #include "text/ascii.h"
@@ -42,35 +47,19 @@ bool StartsWithIgnoringCase(std::string_view line, std::string_view prefix) {
   return line.size() >= prefix.size() && EqualsIgnoringAsciiCase(line.substr(0, prefix.size()), prefix);
 }
 
-// A disk's directory or image, searched through the host layer as the
-// installer searches it: names without regard to case, in the script's
-// code page, never through a link out of it.
-struct Media {
-  Media(std::string given, std::string hostPath, const CodePage& codePage)
-      : name(std::move(given)), root(std::move(hostPath)) {
-    host.SetCodePage(codePage);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-  }
-  bool Holds(const std::string& relative) { return host.IsFile(root + "\\" + relative); }
-
-  std::string name;  // as the user gave it
-  std::string root;  // absolute
-  PosixHost host{DriveMap()};
-};
-
 class Checker : public ScriptLineObserver {
  public:
-  Checker(const char* file, const ScriptModel& model, const CodePage& codePage)
-      : file_(file), model_(model), codePage_(codePage) {}
+  Checker(Report& report, const ScriptModel& model, const CodePage& codePage)
+      : report_(report), model_(model), codePage_(codePage) {}
 
   void Warn(int line, const char* format, ...) __attribute__((format(printf, 3, 4))) {
     std::va_list args;
     va_start(args, format);
-    std::printf("%s:%d: warning: ", file_, line);
-    std::vprintf(format, args);
-    std::printf("\n");
+    report_.VWarn(line, format, args);
     va_end(args);
   }
+
+  const ScriptLines& lines() const { return lines_; }
 
   void OnLine(const ScriptReader& reader, int section, bool taken) override {
     const std::string_view line = reader.Line();
@@ -96,6 +85,7 @@ class Checker : public ScriptLineObserver {
         CheckSetupLine(at, line);
         break;
       case kSectionDisks:
+        lines_.disks.push_back(at);
         CheckNumber(at, "the disk's number", Field(line, 0));
         break;
       case kSectionComments:
@@ -108,7 +98,7 @@ class Checker : public ScriptLineObserver {
         break;
       }
       case kSectionApps: {
-        appLines_.push_back(at);
+        lines_.apps.push_back(at);
         CheckNumber(at, "disk number", Field(line, 0));
         CheckNumber(at, "size", Field(line, 8));
         const FileEntry& e = model_.fileEntries[model_.fileEntryCount - 1];
@@ -116,6 +106,12 @@ class Checker : public ScriptLineObserver {
         CheckLength(at, "file name", e.file, kMaxFileNameLength);
         break;
       }
+      case kSectionProgman:
+        lines_.progman.push_back(at);
+        break;
+      case kSectionExec:
+        lines_.exec = at;
+        break;
       default:
         break;
     }
@@ -126,15 +122,15 @@ class Checker : public ScriptLineObserver {
     if (reader.lostLastLine) Warn(reader.lineNumber, "the last line has no line end and is lost");
     if (reader.zeroInText) Warn(reader.physicalLine, "a zero byte ends the script here; the rest is ignored");
     if (reader.oversizedRecord) {
-      std::printf("%s: error: a scrambled record is longer than 512 bytes\n", file_);
+      std::printf("%s: error: a scrambled record is longer than 512 bytes\n", report_.file().c_str());
     }
   }
 
-  // Checks that need the whole script: cross references and media.
-  void CheckEntries(Media* media) {
+  // Checks that need the whole script: cross references.
+  void CheckEntries() {
     for (std::size_t i = 0; i < model_.FileEntries().size(); ++i) {
       const FileEntry& e = model_.fileEntries[i];
-      const int at = i < appLines_.size() ? appLines_[i] : 0;
+      const int at = i < lines_.apps.size() ? lines_.apps[i] : 0;
       if (e.disk < 0 || e.disk >= model_.diskCount) {
         Warn(at, "disk number %d names no [disks] line (there are %d)", e.disk, model_.diskCount);
       }
@@ -145,11 +141,7 @@ class Checker : public ScriptLineObserver {
       CheckGroupFlags(at, flags);
       CheckDestination(at, model_.GetPoolString(e.destination));
       const std::string name = model_.GetPoolString(e.file);
-      if (name.empty()) {
-        Warn(at, "the file entry has no file name; the copy would stop here");
-      } else if (media) {
-        CheckMedia(at, *media, e, flags, name);
-      }
+      if (name.empty()) Warn(at, "the file entry has no file name; the copy would stop here");
     }
   }
 
@@ -445,23 +437,10 @@ class Checker : public ScriptLineObserver {
     }
   }
 
-  void CheckMedia(int at, Media& media, const FileEntry& e, const std::string& flags,
-                  const std::string& name) {
-    std::string relative = model_.GetPoolString(e.subdirectory);
-    if (!relative.empty() && relative.back() != '\\' && relative.back() != '/') relative += '\\';
-    std::string stored = name;
-    if (flags.find_first_of("Cc") != std::string::npos) stored.back() = '$';
-    relative += stored;
-    if (!media.Holds(relative)) {
-      Warn(at, "source file '%s' is missing from %s", codePage_.ToUtf8(relative).c_str(),
-           media.name.c_str());
-    }
-  }
-
-  const char* file_;
+  Report& report_;
   const ScriptModel& model_;
   const CodePage& codePage_;
-  std::vector<int> appLines_;
+  ScriptLines lines_;
   int cutLine_ = 0;  // a line cut at 383 characters, until what follows is known
   std::size_t droppedSeen_ = 0;  // the pool's refusals reported so far
   bool setupSeen_[kMaxSetupLines] = {};
@@ -484,9 +463,53 @@ void ExplainRejection(const char* file, const ScriptModel& model) {
 
 }  // namespace
 
+namespace {
+
+// Disk N of a product whose first disk is `first`: the sibling whose name
+// is the first's with its last number replaced by N (disk1 -> disk2,
+// TALLY1.IMG -> TALLY2.IMG). Empty when the first's name has no number.
+std::string SiblingDisk(std::string first, int number) {
+  while (first.size() > 1 && first.back() == '/') first.pop_back();
+  const std::size_t slash = first.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t last = first.find_last_of("0123456789");
+  if (last == std::string::npos || last < nameStart) return {};
+  std::size_t begin = last;
+  while (begin > nameStart && first[begin - 1] >= '0' && first[begin - 1] <= '9') --begin;
+  return first.substr(0, begin) + std::to_string(number) + first.substr(last + 1);
+}
+
+// The script of a directory: VEVEDA2.INF in any case, as the installer
+// finds it; empty when there is none.
+std::string ScriptInDirectory(const std::string& dir) {
+  std::string found;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* entry = ::readdir(d)) {
+      if (EqualsIgnoringAsciiCase(entry->d_name, kScriptName)) found = dir + "/" + entry->d_name;
+    }
+    ::closedir(d);
+  }
+  return found;
+}
+
+struct DiskOption {
+  int number = 0;  // from 1
+  std::string path;
+};
+
+int DiskProblem(const std::string& what, const std::string& problem) {
+  std::fprintf(stderr, "varno-kit: %s: %s\n", what.c_str(), problem.c_str());
+  return 2;
+}
+
+}  // namespace
+
 int Check(int argc, char** argv) {
   const char* script = nullptr;
   const char* media = nullptr;
+  std::vector<DiskOption> diskOptions;
+  bool strict = false;
+  bool fixSizes = false;
   std::unique_ptr<CodePage> codePage;
   bool namesOnly = false;  // after "--"
   for (int i = 0; i < argc; ++i) {
@@ -495,6 +518,23 @@ int Check(int argc, char** argv) {
       namesOnly = true;
     } else if (!namesOnly && arg == "--media" && i + 1 < argc) {
       media = argv[++i];
+    } else if (!namesOnly && arg == "--disk" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      const std::size_t equals = value.find('=');
+      DiskOption option;
+      if (equals != std::string::npos && equals > 0 && equals <= 2 &&
+          value.find_first_not_of("0123456789") == equals) {
+        option.number = std::stoi(value.substr(0, equals));
+        option.path = value.substr(equals + 1);
+      }
+      if (option.number < 1 || option.number > kMaxDisks || option.path.empty()) {
+        return UsageError("check", "--disk takes N=PATH, N from 1 to 64, not '" + value + "'");
+      }
+      diskOptions.push_back(option);
+    } else if (!namesOnly && arg == "--strict") {
+      strict = true;
+    } else if (!namesOnly && arg == "--fix-sizes") {
+      fixSizes = true;
     } else if (!namesOnly && arg == "--codepage" && i + 1 < argc) {
       codePage = CodePageOption(argv[++i]);
       if (!codePage) return 2;
@@ -506,49 +546,93 @@ int Check(int argc, char** argv) {
   }
   if (!script) return UsageError("check", "give SCRIPT");
   const CodePage& page = codePage ? *codePage : CodePage::Default();
-  std::unique_ptr<Media> disk;
-  if (media) {
-    // The disk must be there to be searched: a directory, or an image
-    // whose reader accepts it.
-    char real[PATH_MAX];
-    struct stat st;
-    std::string problem;
-    if (::realpath(media, real) == nullptr || ::stat(real, &st) != 0) {
-      problem = std::strerror(errno);
-    } else if (S_ISREG(st.st_mode)) {
-      const NameFolding folding;
-      if (!ImageDrive::Open(real, folding, page, &problem) && problem.empty()) {
-        problem = "not a disk image";
-      }
-    } else if (!S_ISDIR(st.st_mode)) {
-      problem = "neither a directory nor a disk image";
-    }
-    if (!problem.empty()) {
-      std::fprintf(stderr, "varno-kit: --media %s: %s\n", media, problem.c_str());
-      return 2;
-    }
-    disk = std::make_unique<Media>(media, real, page);
-  }
-  ScriptFile source;
+
+  // The script: a file, or the one on a first disk given as a directory or
+  // an image, whose fellow disks are then looked for beside it.
+  std::unique_ptr<DiskPlace> firstDisk;
+  std::string shownName = script;
+  std::string hostScript = script;  // what --fix-sizes rewrites; empty inside an image
+  ScriptFile file;
+  DiskScript onDisk;
+  ScriptByteSource* source = &file;
   std::string error;
-  if (!source.Open(script, &error)) {
+  if (IsDirectory(script) || LooksLikeDiskImage(script)) {
+    firstDisk = DiskPlace::Open(script, page, &error);
+    if (!firstDisk) return DiskProblem(script, error);
+    shownName = std::string(script) + "/" + std::string(kScriptName);
+    hostScript = firstDisk->image() ? std::string() : ScriptInDirectory(script);
+    if (!firstDisk->OpenScript(std::string(kScriptName), &onDisk)) {
+      return DiskProblem(script, "it holds no " + std::string(kScriptName));
+    }
+    source = &onDisk;
+  } else if (!file.Open(script, &error)) {
     std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
     return 2;
   }
+  if (fixSizes && hostScript.empty()) {
+    return UsageError("check", "--fix-sizes rewrites a script file, not one inside an image");
+  }
+
   std::unique_ptr<ScriptModel> model = CreateScriptModel();
   if (!model) {
     std::fprintf(stderr, "varno-kit: out of memory\n");
     return 2;
   }
-  Checker checker(script, *model, page);
-  const bool accepted = ParseScript(source, *model, &checker) != 0;
-  if (source.error_number() != 0) {
-    std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", script, std::strerror(source.error_number()));
+  Report report(shownName);
+  Checker checker(report, *model, page);
+  const bool accepted = ParseScript(*source, *model, &checker) != 0;
+  onDisk.Close();
+  if (file.error_number() != 0) {
+    std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", script, std::strerror(file.error_number()));
     return 2;
   }
-  checker.CheckEntries(disk.get());
-  if (!accepted) ExplainRejection(script, *model);
-  return accepted ? 0 : 1;
+
+  // The disks, each from --disk, else beside the first, else --media.
+  ProductCheck product;
+  product.fixingSizes = fixSizes;
+  if (firstDisk || media || !diskOptions.empty()) {
+    const int disks = std::max<int>(model->diskCount, 1);
+    product.disks.resize(static_cast<std::size_t>(disks));
+    for (const DiskOption& option : diskOptions) {
+      if (option.number > disks) {
+        return UsageError("check", "--disk " + std::to_string(option.number) + ": the script has " +
+                                       std::to_string(disks) + " disks");
+      }
+      auto place = DiskPlace::Open(option.path, page, &error);
+      if (!place) return DiskProblem("--disk " + option.path, error);
+      product.disks[static_cast<std::size_t>(option.number - 1)] = std::move(place);
+    }
+    std::unique_ptr<DiskPlace> everywhere;
+    for (int d = 0; d < disks; ++d) {
+      auto& place = product.disks[static_cast<std::size_t>(d)];
+      if (place) continue;
+      if (media) {
+        place = DiskPlace::Open(media, page, &error);
+        if (!place) return DiskProblem("--media " + std::string(media), error);
+      } else if (firstDisk && d == 0) {
+        place = std::move(firstDisk);
+      } else if (firstDisk || product.disks[0]) {
+        const std::string sibling = SiblingDisk(product.disks[0] ? product.disks[0]->given() : script, d + 1);
+        if (!sibling.empty() && sibling != script && (IsDirectory(sibling) || LooksLikeDiskImage(sibling))) {
+          place = DiskPlace::Open(sibling, page, &error);
+        }
+      }
+    }
+  }
+
+  checker.CheckEntries();
+  if (accepted) model->ChooseDefaultDestination();
+  CheckProduct(*model, checker.lines(), page, product, report);
+  if (!accepted) ExplainRejection(shownName.c_str(), *model);
+  if (fixSizes && !product.fixes.empty()) {
+    if (!RewriteSizeFields(hostScript, product.fixes, &error)) {
+      std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+      return 1;
+    }
+    for (const SizeFix& fix : product.fixes) report.Note(fix.line, "size set to %d", fix.kiB);
+  }
+  if (!accepted) return 1;
+  return strict && report.warnings() > 0 ? 1 : 0;
 }
 
 }  // namespace varno::kit

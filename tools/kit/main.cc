@@ -51,11 +51,17 @@ constexpr Command kCommands[] = {
      "texts as the code point of the same value, or read in code page N.\n"
      "Exit 0 when the script is accepted, 1 when rejected, 2 when it cannot\n"
      "be read or on a usage error.\n"},
-    {"check", varno::kit::Check, "SCRIPT [--media DIR|IMAGE] [--codepage N]",
+    {"check", varno::kit::Check,
+     "SCRIPT|DISK [--disk N=PATH]... [--media PATH] [--strict] [--fix-sizes] [--codepage N]",
      "Warns about everything in the script that the installer would silently\n"
-     "ignore or misread, and with --media about every file missing from the\n"
-     "disk. Exit 0 when the script would be accepted, 1 when not, 2 when the\n"
-     "script or the media cannot be read or on a usage error.\n"},
+     "ignore or misread, and about a product's faults: two entries writing one\n"
+     "file, disks out of order, an [exec] program or folder icon not installed.\n"
+     "Given its first disk (a directory or image; the others are found beside\n"
+     "it by number) or --disk N=PATH (N from 1), every file against its entry:\n"
+     "missing, its size, C against its signature. --media PATH holds every\n"
+     "disk. --strict fails on any warning; --fix-sizes rewrites the size\n"
+     "fields in place. Exit 0 when the script would be accepted, 1 when not,\n"
+     "2 when the script or a disk cannot be read or on a usage error.\n"},
     {"image", varno::kit::Image, "DIR OUT.img [--size KIB] [--label LABEL] [--codepage N]",
      "Writes a FAT12 floppy image of DIR: 160, 180, 320, 360, 720, 1200, 1440\n"
      "(the default) or 2880 KiB, 8.3 names in code page N (default 850), with\n"

@@ -1,0 +1,113 @@
+#include "kit/kit_size_fields.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/kit_codec_files.h"
+#include "script/script_scrambler.h"
+
+namespace varno::kit {
+
+namespace {
+
+// Scripts are small; a file larger than this is no script to rewrite.
+constexpr std::size_t kLargestScript = 16u << 20;
+
+constexpr std::size_t kSizeField = 8;  // from 0
+
+// Where the size field of the line at [begin, end) lies, under the lexical
+// rules of [apps]: commas outside quotes separate, a semicolon outside
+// quotes starts a comment. `separators` is how many commas came before
+// the field's end, when the line has fewer than nine fields.
+struct FieldSpan {
+  std::size_t begin = 0, end = 0;
+  std::size_t separators = 0;
+};
+
+FieldSpan FindSizeField(const std::string& text, std::size_t begin, std::size_t end) {
+  FieldSpan span;
+  bool inQuotes = false;
+  std::size_t fieldStart = begin;
+  std::size_t content = end;  // where the line's text ends: comment or CR
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = text[i];
+    if (c == '"') inQuotes = !inQuotes;
+    if (inQuotes) continue;
+    if (c == ';') {
+      content = i;
+      break;
+    }
+    if (c == ',') {
+      if (span.separators == kSizeField) {
+        span.begin = fieldStart;
+        span.end = i;
+        return span;
+      }
+      ++span.separators;
+      fieldStart = i + 1;
+    }
+  }
+  while (content > begin && (text[content - 1] == '\r' || text[content - 1] == ' ' || text[content - 1] == '\t')) {
+    --content;
+  }
+  span.begin = span.separators == kSizeField ? fieldStart : content;
+  span.end = content;
+  return span;
+}
+
+}  // namespace
+
+bool SetSizeFields(std::string& plain, const std::vector<SizeFix>& fixes) {
+  // From the last line up, so that earlier offsets stay where they are.
+  std::vector<SizeFix> sorted = fixes;
+  std::sort(sorted.begin(), sorted.end(), [](const SizeFix& a, const SizeFix& b) { return a.line > b.line; });
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t i = 0; i < plain.size() && plain[i] != '\0'; ++i) {
+    if (plain[i] == '\n') starts.push_back(i + 1);
+  }
+  for (const SizeFix& fix : sorted) {
+    if (fix.line < 1 || static_cast<std::size_t>(fix.line) > starts.size()) return false;
+    const std::size_t begin = starts[static_cast<std::size_t>(fix.line - 1)];
+    std::size_t end = plain.find('\n', begin);
+    if (end == std::string::npos) end = plain.size();
+    FieldSpan span = FindSizeField(plain, begin, end);
+    std::string value = std::to_string(fix.kiB);
+    if (span.separators < kSizeField) value = std::string(kSizeField - span.separators, ',') + value;
+    // Keep the blanks around a field's text.
+    while (span.begin < span.end && plain[span.begin] == ' ') ++span.begin;
+    while (span.end > span.begin && plain[span.end - 1] == ' ') --span.end;
+    plain.replace(span.begin, span.end - span.begin, value);
+  }
+  return true;
+}
+
+bool RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& fixes, std::string* error) {
+  InputFile in;
+  if (!in.Open(path, error)) return false;
+  if (in.size() > kLargestScript) {
+    *error = "'" + path + "' is too large to be rewritten as a script";
+    return false;
+  }
+  std::string bytes;
+  unsigned char chunk[32768];
+  for (long n; (n = in.Read(chunk, sizeof chunk)) > 0 && bytes.size() <= kLargestScript;) {
+    bytes.append(reinterpret_cast<char*>(chunk), static_cast<std::size_t>(n));
+  }
+  if (in.error_number() != 0) {
+    *error = "cannot read '" + path + "': " + std::strerror(in.error_number());
+    return false;
+  }
+  UnscrambleResult unscrambled;
+  const bool scrambled = UnscrambleScript(bytes, unscrambled);
+  std::string plain = scrambled ? unscrambled.plain : bytes;
+  if (!SetSizeFields(plain, fixes)) {
+    *error = "'" + path + "' changed while it was checked";
+    return false;
+  }
+  const std::string out = scrambled ? ScrambleScript(plain) : plain;
+  OutputFile file;
+  return file.Create(path, error) &&
+         file.Write(reinterpret_cast<const unsigned char*>(out.data()), out.size()) && file.Commit(error);
+}
+
+}  // namespace varno::kit

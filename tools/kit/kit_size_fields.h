@@ -1,0 +1,27 @@
+// Rewriting the size fields of [apps] lines in a script file, every other
+// byte kept: what `varno-kit check --fix-sizes` writes. A scrambled script
+// is written back scrambled.
+
+#ifndef VARNO_TOOLS_KIT_KIT_SIZE_FIELDS_H_
+#define VARNO_TOOLS_KIT_KIT_SIZE_FIELDS_H_
+
+#include <string>
+#include <vector>
+
+#include "kit/kit_product_check.h"
+
+namespace varno::kit {
+
+// Sets field 9 of the line that begins on each fix's line (from 1) of
+// `plain` to its value: the field's text between its separators, blanks
+// and quotes included, becomes the number; a line with fewer fields gets
+// the commas it lacks. False when a line is not found.
+bool SetSizeFields(std::string& plain, const std::vector<SizeFix>& fixes);
+
+// SetSizeFields on the script file at `path`, plain or scrambled, replaced
+// whole once written. False with `error` set.
+bool RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& fixes, std::string* error);
+
+}  // namespace varno::kit
+
+#endif  // VARNO_TOOLS_KIT_KIT_SIZE_FIELDS_H_
