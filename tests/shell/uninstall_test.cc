@@ -199,5 +199,25 @@ TEST_F(UninstallTest, AskingFirstAndNamingClearly) {
       << shown.out;
 }
 
+// On a terminal the removal's progress line ends before the list of what
+// stays: each kept item starts a line of its own.
+TEST_F(UninstallTest, OnATerminalWhatStaysIsListedBelowTheProgress) {
+  ASSERT_EQ(InstallSilently(std::string(VARNO_SAMPLE_SOURCE) + "/demo.response").exit, 1);
+  AwaitTheProgram();
+  const std::string readme = c_ + "/TALLYBRD/README.TXT";
+  WriteHostFile(readme, ReadHostFile(readme) + "my note\n");
+
+  testing::Terminal t(
+      {VARNO_BINARY, "--uninstall", "Tallybird", "--yes", "--frontend", "text"});
+  const std::string kept = "C:\\TALLYBRD\\README.TXT: changed since it was installed";
+  ASSERT_TRUE(t.Expect(kept)) << t.screen();
+  const std::size_t at = t.screen().find(kept);
+  ASSERT_GT(at, 0u);
+  EXPECT_EQ(t.screen()[at - 1], '\n') << t.screen();
+  ASSERT_TRUE(t.Expect("> ")) << t.screen();  // the summary box
+  t.Type("\r");
+  EXPECT_EQ(t.Wait(), 1) << t.screen();
+}
+
 }  // namespace
 }  // namespace varno

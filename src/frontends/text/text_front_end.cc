@@ -409,6 +409,15 @@ void TextFrontEnd::OnDialogStarted(Hwnd dialog) {
   lastPercent_ = -1;
 }
 
+// A progress line belongs to its dialog: it ends with it, so that what the
+// program prints next (a list of what stays) starts on a line of its own.
+void TextFrontEnd::OnWindowDestroyed(Hwnd window) {
+  const WindowData* w = Find(window);
+  if (!w || w->kind != WindowKind::kDialog || !progressOpen_) return;
+  term_.Write("\n");
+  progressOpen_ = false;
+}
+
 // The main window's comment box, shown as text when it shows a new comment.
 void TextFrontEnd::OnWindowChanged(Hwnd window, Change what) {
   if (what != Change::kText && what != Change::kVisible) return;

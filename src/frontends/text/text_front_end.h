@@ -46,6 +46,7 @@ class TextFrontEnd : public WindowSystemBase {
   void OnStop(const std::string& reason) override;
   void OnDialogStarted(Hwnd dialog) override;
   void OnWindowChanged(Hwnd window, Change what) override;
+  void OnWindowDestroyed(Hwnd window) override;
   void OnPainted(Hwnd window, const PaintRecord& record) override;
 
  private:
