@@ -3,7 +3,8 @@
 #
 #   varno        the installer, varno-kit, manual pages, completions, docs
 #   varno-qt     the Qt front end's module; needs Qt 6 and varno
-#   varno-setup  setup.exe, the Windows loader (Architecture: all)
+#   varno-setup  setup.exe, the Windows loader (Architecture: all,
+#                Multi-Arch: foreign; Built-Using the mingw-w64 runtime)
 #
 #   varno-dbgsym, varno-qt-dbgsym
 #                the debug information stripped from the programs, as
@@ -15,6 +16,12 @@
 # (CPACK_DEBIAN_DEBUGINFO_PACKAGE) are not used: CMake 3.25 writes their
 # md5sums with the build folder's absolute paths, so dpkg cannot verify
 # them, and gives them no copyright file.
+#
+# What CPack 3.25 cannot say is added once the packages are made
+# (finish_packages.cmake): varno-setup's Multi-Arch and Built-Using fields,
+# and no ldconfig calls in varno-qt, whose module lies in a private folder
+# that ldconfig does not read (CPack adds them for any shared object under
+# /usr/lib).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME varno)
@@ -38,7 +45,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_VARNO_PACKAGE_NAME varno)
-set(CPACK_DEBIAN_VARNO_PACKAGE_SUGGESTS "varno-qt, wine")
+# Windows when a display answers: what most users expect of an installer.
+set(CPACK_DEBIAN_VARNO_PACKAGE_RECOMMENDS "varno-qt")
+set(CPACK_DEBIAN_VARNO_PACKAGE_SUGGESTS "wine")
 set(CPACK_DEBIAN_VARNO_DESCRIPTION
 "installer for software products distributed on disks
 varno installs a software product from its distribution disks, or from a
@@ -77,6 +86,8 @@ endforeach()
 
 set(CPACK_DEBIAN_SETUP_PACKAGE_NAME varno-setup)
 set(CPACK_DEBIAN_SETUP_PACKAGE_ARCHITECTURE all)
+# A Windows program: the section of programs for other operating systems.
+set(CPACK_DEBIAN_SETUP_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_SETUP_PACKAGE_ENHANCES varno)
 set(CPACK_DEBIAN_SETUP_DESCRIPTION
 "Windows loader for varno distributions (setup.exe)
@@ -84,5 +95,10 @@ setup.exe goes on the first disk of a distribution beside the compressed
 Windows installer. It expands the installer into the Windows directory,
 starts it, and removes the copy when the installer has ended. It runs on
 Windows, or under Wine.")
+
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/finish_packages.cmake)
+set(CPACK_VARNO_BUILT_USING_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/built_using.sh)
+set(CPACK_VARNO_MINGW_CXX "${VARNO_MINGW_CXX}")
+set(CPACK_VARNO_COMPRESSION ${CPACK_DEBIAN_COMPRESSION_TYPE})
 
 include(CPack)

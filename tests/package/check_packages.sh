@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian packages that scripts/package made, checked as a user gets them:
-# lintian finds no error in any; unpacked into a scratch root with dpkg -x
+# lintian --pedantic finds nothing to warn about in any; their control
+# fields say what apt needs to know; unpacked into a scratch root with dpkg -x
 # (nothing is installed on this machine), they hold the install tree with
 # stripped programs and their debug information apart; the installed varno
 # installs the bundled sample product unattended from the documentation's
@@ -30,14 +31,40 @@ mapfile -t debs < <(find "$dir/packages" -name '*.deb' | sort)
 [ ${#debs[@]} -gt 0 ] || { echo "FAIL: no packages in $dir/packages"; exit 1; }
 has_package() { [ -n "$(find "$dir/packages" -name "$1_*.deb")" ]; }
 
-step "lintian"
+step "lintian --pedantic"
 for deb in "${debs[@]}"; do
-  lintian --fail-on error --display-info "$deb" >"$scratch/lintian.txt" 2>&1
+  lintian --pedantic --display-info --fail-on error,warning,pedantic "$deb" \
+    >"$scratch/lintian.txt" 2>&1
   status=$?
   # lintian says so when it runs as root, which is what CI does.
   grep -v 'running with root privileges' "$scratch/lintian.txt"
-  [ "$status" -eq 0 ] || failed "lintian finds errors in $(basename "$deb")"
+  [ "$status" -eq 0 ] || failed "lintian warns about $(basename "$deb")"
 done
+
+step "control fields"
+# field PACKAGE FIELD VALUE: the package has the field with that value.
+field() {
+  local deb
+  deb=$(find "$dir/packages" -name "$1_*.deb") && [ -n "$deb" ] || return 0
+  local got
+  got=$(dpkg-deb -f "$deb" "$2")
+  [[ $got == $3 ]] || failed "$1's $2 is '$got', not '$3'"
+}
+field varno Recommends varno-qt
+field varno-setup Section otherosfs
+field varno-setup Multi-Arch foreign
+field varno-setup Built-Using '*mingw-w64 (= *)*'
+for deb in "${debs[@]}"; do
+  # The module lies where ldconfig never looks: no package calls it.
+  scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO --wildcards './post*' './pre*' 2>/dev/null)
+  grep -q ldconfig <<<"$scripts" && failed "$(basename "$deb") calls ldconfig"
+done
+if has_package varno-setup; then
+  setup_deb=$(find "$dir/packages" -name 'varno-setup_*.deb')
+  dpkg-deb --fsys-tarfile "$setup_deb" | tar -xO ./usr/share/doc/varno-setup/copyright |
+    grep -q '^License: GPL-3+ with GCC-exception-3.1' ||
+    failed "varno-setup's copyright does not name the GCC runtime linked into setup.exe"
+fi
 
 step "dpkg -x into $root"
 for deb in "${debs[@]}"; do
@@ -48,7 +75,7 @@ expected=(
   usr/share/man/man1/varno.1.gz usr/share/man/man1/varno-kit.1.gz
   usr/share/man/man5/varno-response.5.gz usr/share/man/man5/varno-script.5.gz
   usr/share/bash-completion/completions/varno usr/share/bash-completion/completions/varno-kit
-  usr/share/doc/varno/README.md usr/share/doc/varno/LICENSE
+  usr/share/doc/varno/README.md.gz usr/share/doc/varno/LICENSE
   usr/share/doc/varno/examples/sample/disk1.img usr/share/doc/varno/examples/sample/disk2.img
   usr/share/doc/varno/examples/sample/demo.response
 )
