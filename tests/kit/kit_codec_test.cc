@@ -59,7 +59,7 @@ TEST_F(KitCodec, CompressesToDollarNameAndExpandsBack) {
   const Bytes text = codec_corpus::Text(50000);
   Write(Path("IN.TXT"), text);
   for (const char* mode : {"--binary", "--ascii", "--auto"}) {
-    ASSERT_EQ(Kit(std::string("compress ") + mode + " --dict 2048 '" + Path("IN.TXT") + "'"), 0);
+    ASSERT_EQ(Kit(std::string("compress -f ") + mode + " --dict 2048 '" + Path("IN.TXT") + "'"), 0);
     const std::string packed = ReadHostFile(Path("IN.TX$"));
     ASSERT_EQ(packed.compare(0, 10, "\r\n\x1aQVZIP10"), 0);
     EXPECT_EQ(packed[11], 5);  // dictionary 2048

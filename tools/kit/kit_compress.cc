@@ -1,10 +1,16 @@
-// varno-kit compress [--binary|--ascii|--auto] [--dict 1024|2048|4096] IN [OUT]:
+// varno-kit compress [--binary|--ascii|--auto] [--dict 1024|2048|4096] [-f]
+//                    IN [OUT] | -d DIR IN...:
 // writes IN as a compressed file, the signature followed by one imploded
-// stream.  OUT defaults to IN with its last character replaced by '$'.
+// stream.  OUT defaults to IN with its last character replaced by '$'; with
+// -d, each IN goes to DIR under that name.  An existing output is replaced
+// only with -f, and an output larger than its input is said.
 // --binary stores literals plain, --ascii codes them for text, and --auto
 // (the default) encodes both ways and keeps the smaller.  The dictionary
 // defaults to 4096 bytes.  Exit 0 on success, 1 on failure, 2 on bad usage.
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -51,61 +57,29 @@ bool Encode(InputFile& in, const std::string& out_path, unsigned coding,
 
 }  // namespace
 
-int Compress(int argc, char** argv) {
-  enum { kBinary, kAscii, kAuto } mode = kAuto;
-  bool mode_given = false;
-  unsigned dictionary = 4096;
-  std::vector<std::string> names;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--binary" || arg == "--ascii" || arg == "--auto") {
-      const auto m = arg == "--binary" ? kBinary : arg == "--ascii" ? kAscii : kAuto;
-      if (mode_given && m != mode) return Usage("choose one of --binary, --ascii and --auto");
-      mode = m;
-      mode_given = true;
-    } else if (arg == "--dict" || arg.rfind("--dict=", 0) == 0) {
-      std::string value;
-      if (arg == "--dict") {
-        if (i + 1 == argc) return Usage("--dict needs a size");
-        value = argv[++i];
-      } else {
-        value = arg.substr(7);
-      }
-      if (value != "1024" && value != "2048" && value != "4096") {
-        return Usage("dictionary size must be 1024, 2048 or 4096, not '" + value + "'");
-      }
-      dictionary = static_cast<unsigned>(std::stoul(value));
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      return Usage("unknown option '" + arg + "'");
-    } else if (arg == "--") {
-      for (++i; i < argc; ++i) names.push_back(argv[i]);
-    } else {
-      names.push_back(arg);
-    }
-  }
-  if (names.empty() || names.size() > 2) return Usage("give IN and optionally OUT");
+namespace {
 
-  const std::string in_path = names[0];
-  std::string out_path;
-  if (names.size() == 2) {
-    out_path = names[1];
-  } else {
-    out_path = in_path;
-    if (out_path.back() == '/') return Fail("'" + in_path + "' is not a file name");
-    out_path.back() = '$';
-  }
+enum class Mode { kBinary, kAscii, kAuto };
+
+// Compresses one file; the exit status of its part of the run.
+int CompressOne(const std::string& in_path, const std::string& out_path, Mode mode,
+                unsigned dictionary, bool force, ImplodeWorkArea* work) {
   if (out_path == in_path || SameFile(in_path, out_path)) {
     return Fail("the output would replace the input '" + in_path + "'; give OUT");
   }
-
   InputFile in;
   std::string error;
   if (!in.Open(in_path, &error)) return Fail(error);
-  auto work = std::make_unique<ImplodeWorkArea>();
+  // A file at the output's name is replaced only when asked: it may be the
+  // only copy of something.
+  struct stat st;
+  if (!force && ::lstat(out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    return Fail("'" + out_path + "' exists; -f replaces it");
+  }
 
   std::vector<unsigned> codings;
-  if (mode != kAscii) codings.push_back(kLiteralCodingBinary);
-  if (mode != kBinary) codings.push_back(kLiteralCodingAscii);
+  if (mode != Mode::kAscii) codings.push_back(kLiteralCodingBinary);
+  if (mode != Mode::kBinary) codings.push_back(kLiteralCodingAscii);
 
   // With --auto both encodings are written and the larger one is dropped.
   OutputFile outputs[2];
@@ -113,7 +87,7 @@ int Compress(int argc, char** argv) {
   for (std::size_t k = 0; k < codings.size(); ++k) {
     std::string label = "compressing";
     if (codings.size() > 1) label += std::string(" (") + CodingName(codings[k]) + ")";
-    if (!Encode(in, out_path, codings[k], dictionary, label, work.get(), &outputs[k], &error)) {
+    if (!Encode(in, out_path, codings[k], dictionary, label, work, &outputs[k], &error)) {
       return Fail(error);
     }
     if (best < 0 || outputs[k].written() < outputs[best].written()) {
@@ -131,7 +105,88 @@ int Compress(int argc, char** argv) {
               in_path.c_str(), out_path.c_str(), static_cast<unsigned long long>(in.size()),
               static_cast<unsigned long long>(packed), percent, CodingName(codings[best]),
               dictionary);
+  if (packed > in.size()) {
+    std::fprintf(stderr,
+                 "varno-kit compress: %s: the compressed file is larger than the file itself "
+                 "(%.1f%%); stored plain, without flag C, it takes less room\n",
+                 out_path.c_str(), percent);
+  }
   return 0;
+}
+
+// IN with its last character replaced by '$', in `directory` when one is
+// given; empty when IN names no file.
+std::string DollarName(const std::string& in, const std::string& directory) {
+  if (in.empty() || in.back() == '/') return {};
+  std::string out = in;
+  if (!directory.empty()) {
+    const std::size_t slash = out.rfind('/');
+    out = directory + "/" + (slash == std::string::npos ? out : out.substr(slash + 1));
+  }
+  out.back() = '$';
+  return out;
+}
+
+}  // namespace
+
+int Compress(int argc, char** argv) {
+  Mode mode = Mode::kAuto;
+  bool mode_given = false;
+  unsigned dictionary = 4096;
+  bool force = false;
+  std::string directory;
+  std::vector<std::string> names;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--binary" || arg == "--ascii" || arg == "--auto") {
+      const Mode m = arg == "--binary" ? Mode::kBinary : arg == "--ascii" ? Mode::kAscii : Mode::kAuto;
+      if (mode_given && m != mode) return Usage("choose one of --binary, --ascii and --auto");
+      mode = m;
+      mode_given = true;
+    } else if (arg == "--dict" || arg.rfind("--dict=", 0) == 0) {
+      std::string value;
+      if (arg == "--dict") {
+        if (i + 1 == argc) return Usage("--dict needs a size");
+        value = argv[++i];
+      } else {
+        value = arg.substr(7);
+      }
+      if (value != "1024" && value != "2048" && value != "4096") {
+        return Usage("dictionary size must be 1024, 2048 or 4096, not '" + value + "'");
+      }
+      dictionary = static_cast<unsigned>(std::stoul(value));
+    } else if (arg == "-f" || arg == "--force") {
+      force = true;
+    } else if (arg == "-d" || arg == "--directory") {
+      if (i + 1 == argc) return Usage(arg + " needs a directory");
+      directory = argv[++i];
+      if (directory.empty()) return Usage(arg + " needs a directory");
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return Usage("unknown option '" + arg + "'");
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) names.push_back(argv[i]);
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.empty()) return Usage(directory.empty() ? "give IN and optionally OUT" : "give IN...");
+  if (directory.empty() && names.size() > 2) return Usage("several files need -d DIR for their outputs");
+
+  // IN OUT, IN, or with -d every name an input.
+  std::vector<std::pair<std::string, std::string>> jobs;
+  if (directory.empty() && names.size() == 2) {
+    jobs.emplace_back(names[0], names[1]);
+  } else {
+    for (const std::string& in : names) jobs.emplace_back(in, DollarName(in, directory));
+  }
+  auto work = std::make_unique<ImplodeWorkArea>();
+  int status = 0;
+  for (const auto& [in, out] : jobs) {
+    const int one = out.empty() ? Fail("'" + in + "' is not a file name")
+                                : CompressOne(in, out, mode, dictionary, force, work.get());
+    status = std::max(status, one);
+  }
+  return status;
 }
 
 }  // namespace varno::kit

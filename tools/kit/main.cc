@@ -25,16 +25,20 @@ struct Command {
   int (*run)(int argc, char** argv);
   const char* usage;    // the arguments after the command's name
   const char* summary;  // what `varno-kit help COMMAND` says beneath the usage
+  const char* shortOptions = "";  // the letters of the short options it takes
 };
 
 constexpr Command kCommands[] = {
     {"compress", varno::kit::Compress,
-     "[--binary|--ascii|--auto] [--dict 1024|2048|4096] IN [OUT]",
+     "[--binary|--ascii|--auto] [--dict 1024|2048|4096] [-f] IN [OUT] | -d DIR IN...",
      "Writes IN as a compressed file: the signature and one imploded stream.\n"
-     "OUT defaults to IN with its last character replaced by '$'. --binary\n"
-     "stores literals plain, --ascii codes them for text, --auto (the default)\n"
-     "keeps the smaller; the dictionary defaults to 4096 bytes.\n"
-     "Exit 0 when written, 1 when not, 2 on a usage error.\n"},
+     "OUT defaults to IN with its last character replaced by '$'; with -d DIR\n"
+     "(--directory) each IN goes to DIR under that name. An existing output is\n"
+     "replaced only with -f (--force); an output larger than its input is said.\n"
+     "--binary stores literals plain, --ascii codes them for text, --auto (the\n"
+     "default) keeps the smaller; the dictionary defaults to 4096 bytes.\n"
+     "Exit 0 when written, 1 when not, 2 on a usage error.\n",
+     "df"},
     {"expand", varno::kit::Expand, "IN OUT",
      "Expands the compressed file IN into OUT, or names why it cannot.\n"
      "Exit 0 when written, 1 when not, 2 on a usage error.\n"},
@@ -109,10 +113,11 @@ const Command* FindCommand(std::string_view name) {
 
 bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
 bool IsVersion(std::string_view arg) { return arg == "-V" || arg == "--version"; }
-// No command has a short option: "-x" is a mistake, not a file ("--"
+// A short option the command does not take is a mistake, not a file ("--"
 // gives a file whose name begins with '-'). "-" alone is a name.
-bool IsShortOption(std::string_view arg) {
-  return arg.size() >= 2 && arg[0] == '-' && arg[1] != '-';
+bool IsUnknownShortOption(const Command& c, std::string_view arg) {
+  if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-') return false;
+  return arg.size() > 2 || std::strchr(c.shortOptions, arg[1]) == nullptr;
 }
 
 int Help(int argc, char** argv) {
@@ -153,7 +158,7 @@ int RunKit(int argc, char** argv) {
       return 0;
     }
     if (IsVersion(arg)) return PrintVersion();
-    if (IsShortOption(arg)) return UsageError("unknown option", argv[i], tryCommand);
+    if (IsUnknownShortOption(*c, arg)) return UsageError("unknown option", argv[i], tryCommand);
   }
   return c->run(argc - 2, argv + 2);
 }
