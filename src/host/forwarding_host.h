@@ -68,6 +68,9 @@ class ForwardingHost : public Host {
   HostError AddUserFolder(std::string_view folder, bool create) override {
     return target_.AddUserFolder(folder, create);
   }
+  HostError ListDirectory(std::string_view path, std::vector<std::string>* names) override {
+    return target_.ListDirectory(path, names);
+  }
   HostError CheckPrivate(std::string_view path) override { return target_.CheckPrivate(path); }
   HostError LockFile(std::string_view path, int waitSeconds, int* lock) override {
     return target_.LockFile(path, waitSeconds, lock);

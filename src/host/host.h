@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/file_status.h"
 
@@ -178,6 +179,15 @@ class Host {
   virtual HostError AddUserFolder(std::string_view folder, bool create) {
     (void)folder;
     (void)create;
+    return HostError::kInvalidParameter;
+  }
+  // The names in the directory `path` below a user folder ("." and ".."
+  // left out), in no order; kNotEnoughMemory beyond a bound a person's
+  // folder never reaches. Elsewhere (and in the default host)
+  // kInvalidParameter.
+  virtual HostError ListDirectory(std::string_view path, std::vector<std::string>* names) {
+    (void)path;
+    (void)names;
     return HostError::kInvalidParameter;
   }
   // Whether what `path` names (a link not followed) is the running user's

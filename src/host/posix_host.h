@@ -84,6 +84,7 @@ class PosixHost : public Host {
   HostError HostPath(std::string_view path, std::string* host_path) override;
   HostError StartProgram(std::string_view path, std::string_view parameters) override;
   HostError AddUserFolder(std::string_view folder, bool create) override;
+  HostError ListDirectory(std::string_view path, std::vector<std::string>* names) override;
   HostError CheckPrivate(std::string_view path) override;
   HostError LockFile(std::string_view path, int waitSeconds, int* lock) override;
 

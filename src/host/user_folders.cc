@@ -6,6 +6,7 @@
 // and removed without following one. A record that names a file there, or
 // a planted link in ~/.local/share, then leads nowhere but where it says.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -322,6 +323,40 @@ HostError PosixHost::UserHostPath(std::string_view path, std::string* hostPath) 
   if (!place.name.empty()) result += "/" + place.name;
   *hostPath = std::move(result);
   return HostError::kNone;
+}
+
+HostError PosixHost::ListDirectory(std::string_view path, std::vector<std::string>* names) {
+  if (!InUserFolder(path)) return HostError::kInvalidParameter;
+  UserPlace place;
+  if (HostError e = LocateInUserFolder(path, &place); e != HostError::kNone) return e;
+  // The directory itself is the place's last name: opened as a directory
+  // below its parent, no link followed.
+  UserPlace whole = place;
+  if (!place.name.empty()) {
+    whole.directory = place.directory.empty() ? place.name : place.directory + "/" + place.name;
+  }
+  int fd = -1;
+  if (HostError e = OpenUserPlaceDirectory(whole, &fd); e != HostError::kNone) return e;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return HostErrorFromErrno(errno);
+  }
+  constexpr std::size_t kMostNames = 1 << 18;
+  std::vector<std::string> found;
+  HostError result = HostError::kNone;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (found.size() >= kMostNames) {
+      result = HostError::kNotEnoughMemory;
+      break;
+    }
+    found.emplace_back(name);
+  }
+  ::closedir(dir);
+  if (result == HostError::kNone) *names = std::move(found);
+  return result;
 }
 
 HostError PosixHost::CheckPrivate(std::string_view path) {

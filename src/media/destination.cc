@@ -186,6 +186,12 @@ int ChooseDestination(Session& session) {
     chosen.kind = InstallEvent::Kind::kDestination;
     chosen.path = text;
     NoteInstall(session, chosen);
+    // The record of what comes must be kept, or nothing more is done.
+    std::string why;
+    if (session.log && !session.log->Ready(&why)) {
+      ShowStartupError(session, why);
+      result = 0;
+    }
   }
   text.clear();
   return result == 1 ? 1 : 0;

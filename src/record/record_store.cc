@@ -1,16 +1,11 @@
 #include "record/record_store.h"
-#include "text/ascii.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+
+#include "text/ascii.h"
 
 namespace varno {
 namespace {
@@ -18,50 +13,24 @@ namespace {
 constexpr std::string_view kRecordSuffix = ".record";
 constexpr std::string_view kJournalSuffix = ".journal";
 constexpr std::size_t kMaxRecordBytes = 64u << 20;
+// Stems tried for one installation before giving up: the one its identity
+// gives, then "-2" ... on.
+constexpr int kStemCandidates = 16;
 
-std::string SystemError(const std::string& path) { return path + ": " + std::strerror(errno); }
-
-// The whole file, or false (errno set; ENOENT when it is not there).
-bool ReadFile(const std::string& path, std::string* bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  bytes->clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return got == 0;
-    }
-    bytes->append(buffer, static_cast<std::size_t>(got));
-    if (bytes->size() > kMaxRecordBytes) {
-      ::close(fd);
-      errno = EFBIG;
-      return false;
-    }
-  }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
+std::string Refusal(HostError error) {
+  if (error == HostError::kAccessDenied)
+    return "not used: it belongs to another user, or others may write to it";
+  if (error == HostError::kLinkLeavesDrive) return "not used: it is a link";
+  return HostErrorName(error);
 }
 
 }  // namespace
 
-std::string DefaultRecordDirectory() {
+std::string DefaultStateFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/varno/installed";
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/varno";
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/varno/installed";
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/varno";
   return {};
 }
 
@@ -85,57 +54,151 @@ std::string RecordStem(std::string_view product, std::string_view destination) {
   return (readable.empty() ? std::string("product") : readable) + "-" + hash;
 }
 
+bool SameInstallation(const RecordHeader& a, const RecordHeader& b) {
+  return a.product == b.product && EqualsIgnoringAsciiCase(a.destination, b.destination);
+}
+
+std::string RecordStore::RecordsDirectory() const { return folder_ + "\\installed"; }
+
 std::string RecordStore::RecordPath(const std::string& stem) const {
-  return directory_ + "/" + stem + std::string(kRecordSuffix);
+  return RecordsDirectory() + "\\" + stem + std::string(kRecordSuffix);
 }
 
 std::string RecordStore::JournalPath(const std::string& stem) const {
-  return directory_ + "/" + stem + std::string(kJournalSuffix);
+  return RecordsDirectory() + "\\" + stem + std::string(kJournalSuffix);
 }
 
-bool RecordStore::MakeDirectory(std::string* error) const {
-  if (directory_.empty() || directory_[0] != '/') {
+std::string RecordStore::Shown(const std::string& path) const {
+  std::string shown;
+  if (host_->HostPath(path, &shown) != HostError::kNone) shown = path;
+  return shown;
+}
+
+bool RecordStore::Reachable(std::string* error) const {
+  // Without the folder opened as the host's user folder, its paths would
+  // be plain host paths, with links followed: nothing is done then.
+  if (!folder_.empty() && host_->AddUserFolder(folder_, false) == HostError::kNone) return true;
+  if (error) *error = (folder_.empty() ? std::string("the records' folder") : folder_) + ": not there";
+  return false;
+}
+
+bool RecordStore::Open(bool create, std::string* error, bool* refused) const {
+  if (refused) *refused = false;
+  if (folder_.empty() || folder_[0] != '/') {
     *error = "no place for installation records (set HOME or XDG_STATE_HOME)";
     return false;
   }
-  for (std::size_t slash = 1; slash <= directory_.size(); ++slash) {
-    if (slash != directory_.size() && directory_[slash] != '/') continue;
-    const std::string level = directory_.substr(0, slash);
-    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = SystemError(level);
+  if (HostError e = host_->AddUserFolder(folder_, create); e != HostError::kNone) {
+    *error = folder_ + ": " + HostErrorName(e);
+    return false;
+  }
+  HostError e = host_->CheckPrivate(folder_);
+  if (e == HostError::kNone && create) {
+    const HostError made = host_->CreateDirectory(RecordsDirectory());
+    if (made != HostError::kNone && made != HostError::kFileExists) {
+      *error = Shown(RecordsDirectory()) + ": " + HostErrorName(made);
       return false;
     }
+  }
+  std::string shown = folder_;
+  if (e == HostError::kNone) {
+    e = host_->CheckPrivate(RecordsDirectory());
+    shown = Shown(RecordsDirectory());
+    if (e == HostError::kFileNotFound && !create) e = HostError::kNone;  // no records yet
+  }
+  if (e == HostError::kNone) return true;
+  if (refused) *refused = e == HostError::kAccessDenied || e == HostError::kLinkLeavesDrive;
+  *error = shown + ": " + Refusal(e);
+  return false;
+}
+
+bool RecordStore::ReadPrivateFile(const std::string& path, std::string* bytes, bool* absent,
+                                  std::string* error) const {
+  *absent = false;
+  HostError e = host_->CheckPrivate(path);
+  if (e == HostError::kFileNotFound || e == HostError::kPathNotFound) {
+    *absent = true;
+    return false;
+  }
+  if (e != HostError::kNone) {
+    *error = Shown(path) + ": " + Refusal(e);
+    return false;
+  }
+  // Opened without blocking, and only as a regular file: a FIFO at the
+  // name is refused, not waited on.
+  int handle = -1;
+  e = host_->Open(path, OpenMode::kReadOnly, &handle);
+  if (e == HostError::kFileNotFound) {
+    *absent = true;
+    return false;
+  }
+  if (e != HostError::kNone) {
+    *error = Shown(path) + ": " +
+             (e == HostError::kAccessDenied ? std::string("not a regular file, or not readable")
+                                            : Refusal(e));
+    return false;
+  }
+  bytes->clear();
+  char buffer[65536];
+  for (;;) {
+    std::size_t got = 0;
+    e = host_->Read(handle, buffer, sizeof buffer, &got);
+    if (e != HostError::kNone || got == 0) break;
+    bytes->append(buffer, got);
+    if (bytes->size() > kMaxRecordBytes) {
+      e = HostError::kNotEnoughMemory;
+      break;
+    }
+  }
+  host_->Close(handle);
+  if (e != HostError::kNone) {
+    *error = Shown(path) + ": " +
+             (e == HostError::kNotEnoughMemory ? std::string("too large for a record")
+                                               : std::string(HostErrorName(e)));
+    return false;
   }
   return true;
 }
 
 bool RecordStore::Load(const std::string& stem, StoredRecord* stored, std::string* error,
-                       bool withJournal) const {
+                       bool withJournal, bool* absent) const {
+  if (absent) *absent = false;
   *stored = StoredRecord();
   stored->stem = stem;
-  std::string recordText, journalText;
-  const bool haveRecord = ReadFile(RecordPath(stem), &recordText);
-  if (!haveRecord && errno != ENOENT) {
-    *error = SystemError(RecordPath(stem));
+  if (!Reachable(error)) {
+    if (absent) *absent = true;
     return false;
   }
-  const bool haveJournal = withJournal && ReadFile(JournalPath(stem), &journalText);
-  if (withJournal && !haveJournal && errno != ENOENT) {
-    *error = SystemError(JournalPath(stem));
-    return false;
+  std::string recordText, journalText;
+  bool recordAbsent = true, journalAbsent = true;
+  const bool haveRecord = ReadPrivateFile(RecordPath(stem), &recordText, &recordAbsent, error);
+  if (!haveRecord && !recordAbsent) return false;
+  bool haveJournal = false;
+  if (withJournal) {
+    haveJournal = ReadPrivateFile(JournalPath(stem), &journalText, &journalAbsent, error);
+    if (!haveJournal && !journalAbsent) return false;
+    // A lock taken, nothing written yet (or a run that ended without a
+    // change): no journal.
+    haveJournal = haveJournal && !journalText.empty();
   }
   if (!haveRecord && !haveJournal) {
+    if (absent) *absent = true;
     *error = stem + ": no such record";
     return false;
   }
   if (haveRecord && !ParseRecordText(recordText, &stored->record, error)) {
-    *error = RecordPath(stem) + ": " + *error;
+    *error = Shown(RecordPath(stem)) + ": " + *error;
     return false;
   }
   if (haveJournal) {
     InstallRecord run;
     if (!ParseRecordText(journalText, &run, error)) {
-      *error = JournalPath(stem) + ": " + *error;
+      *error = Shown(JournalPath(stem)) + ": " + *error;
+      return false;
+    }
+    if (haveRecord && !SameInstallation(run.header, stored->record.header)) {
+      // A journal of another installation never merges into this record.
+      *error = Shown(JournalPath(stem)) + ": of another installation than its record";
       return false;
     }
     if (haveRecord) {
@@ -149,36 +212,40 @@ bool RecordStore::Load(const std::string& stem, StoredRecord* stored, std::strin
 }
 
 std::vector<StoredRecord> RecordStore::List(std::vector<std::string>* problems) const {
-  std::vector<std::string> stems;
-  if (DIR* dir = ::opendir(directory_.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      for (std::string_view suffix : {kRecordSuffix, kJournalSuffix}) {
-        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
-          stems.emplace_back(name.substr(0, name.size() - suffix.size()));
-        }
+  std::vector<StoredRecord> records;
+  std::string error;
+  if (!Open(false, &error)) {
+    // No folder yet means no records; a refused one is said.
+    if (problems && error.find("not used") != std::string::npos) problems->push_back(error);
+    return records;
+  }
+  std::vector<std::string> names, stems;
+  if (host_->ListDirectory(RecordsDirectory(), &names) != HostError::kNone) return records;
+  for (const std::string& name : names) {
+    for (std::string_view suffix : {kRecordSuffix, kJournalSuffix}) {
+      if (name.size() > suffix.size() &&
+          std::string_view(name).substr(name.size() - suffix.size()) == suffix) {
+        stems.emplace_back(name.substr(0, name.size() - suffix.size()));
       }
     }
-    ::closedir(dir);
   }
   std::sort(stems.begin(), stems.end());
   stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
-  std::vector<StoredRecord> records;
   for (const std::string& stem : stems) {
     StoredRecord stored;
-    std::string error;
-    if (Load(stem, &stored, &error)) {
+    bool absent = false;
+    if (Load(stem, &stored, &error, true, &absent)) {
       records.push_back(std::move(stored));
-    } else if (problems) {
+    } else if (problems && !absent) {
       problems->push_back(error);
     }
   }
   return records;
 }
 
-bool RecordStore::Write(const std::string& stem, const InstallRecord& record,
-                        std::string* error) const {
-  if (!MakeDirectory(error)) return false;
+bool RecordStore::Write(const std::string& stem, const InstallRecord& record, std::string* error,
+                        bool dropJournal) const {
+  if (!Reachable(error)) return false;
   std::string ignored;
   std::unique_ptr<CodePage> page = CodePage::Load(record.header.codePage, &ignored);
   const CodePage& codePage = page ? *page : CodePage::Default();
@@ -187,64 +254,83 @@ bool RecordStore::Write(const std::string& stem, const InstallRecord& record,
   if (record.header.state != RecordState::kRunning) {
     text += RecordEndText(record.header.state, record.header.finished);
   }
-  const std::string path = RecordPath(stem);
-  const std::string temporary = path + ".new";
-  ::unlink(temporary.c_str());
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    *error = SystemError(temporary);
+  if (HostError e = host_->ReplaceFile(RecordPath(stem), text); e != HostError::kNone) {
+    *error = Shown(RecordPath(stem)) + ": " + HostErrorName(e);
     return false;
   }
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = SystemError(path);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (const int dir = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  if (::unlink(JournalPath(stem).c_str()) != 0 && errno != ENOENT) {
-    *error = SystemError(JournalPath(stem));
+  if (!dropJournal) return true;
+  const HostError dropped = host_->Delete(JournalPath(stem));
+  if (dropped != HostError::kNone && dropped != HostError::kFileNotFound) {
+    *error = Shown(JournalPath(stem)) + ": " + HostErrorName(dropped);
     return false;
   }
   return true;
 }
 
 bool RecordStore::HasRecord(const std::string& stem) const {
-  struct stat st;
-  return ::lstat(RecordPath(stem).c_str(), &st) == 0;
-}
-
-bool RecordStore::HasJournal(const std::string& stem) const {
-  struct stat st;
-  return ::lstat(JournalPath(stem).c_str(), &st) == 0;
+  if (!Reachable(nullptr)) return false;
+  FileStatus3 info;
+  const HostError e = host_->QueryPathInfo(RecordPath(stem), &info);
+  return e != HostError::kFileNotFound && e != HostError::kPathNotFound;
 }
 
 bool RecordStore::Promote(const std::string& stem, std::string* error) const {
-  if (::rename(JournalPath(stem).c_str(), RecordPath(stem).c_str()) != 0) {
-    *error = SystemError(RecordPath(stem));
+  if (!Reachable(error)) return false;
+  if (HostError e = host_->Rename(JournalPath(stem), RecordPath(stem)); e != HostError::kNone) {
+    *error = Shown(RecordPath(stem)) + ": " + HostErrorName(e);
     return false;
-  }
-  if (const int dir = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
   }
   return true;
 }
 
 bool RecordStore::Remove(const std::string& stem, std::string* error) const {
+  if (!Reachable(error)) return false;
   bool ok = true;
   for (const std::string& path : {RecordPath(stem), JournalPath(stem)}) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      *error = SystemError(path);
+    const HostError e = host_->Delete(path);
+    if (e != HostError::kNone && e != HostError::kFileNotFound) {
+      *error = Shown(path) + ": " + HostErrorName(e);
       ok = false;
     }
   }
   return ok;
+}
+
+bool RecordStore::Lock(const std::string& stem, int* lock, std::string* error) const {
+  if (!Reachable(error)) return false;
+  const HostError e = host_->LockFile(JournalPath(stem), kLockWaitSeconds, lock);
+  if (e == HostError::kNone) return true;
+  if (e == HostError::kSharingViolation) {
+    *error = "another run of this installation is under way (" + Shown(JournalPath(stem)) +
+             " is locked); try again when it has ended";
+  } else if (e == HostError::kAccessDenied) {
+    *error = Shown(JournalPath(stem)) + ": not a regular file";
+  } else {
+    *error = Shown(JournalPath(stem)) + ": " + Refusal(e);
+  }
+  return false;
+}
+
+bool RecordStore::Claim(const RecordHeader& header, std::string* stem, int* lock,
+                        std::string* error) const {
+  const std::string base = RecordStem(header.product, header.destination);
+  for (int i = 1; i <= kStemCandidates; ++i) {
+    const std::string candidate = i == 1 ? base : base + "-" + std::to_string(i);
+    int held = -1;
+    if (!Lock(candidate, &held, error)) return false;
+    StoredRecord stored;
+    bool absent = false;
+    const bool loaded = Load(candidate, &stored, error, true, &absent);
+    if (absent || (loaded && SameInstallation(stored.record.header, header))) {
+      *stem = candidate;
+      *lock = held;
+      return true;
+    }
+    host_->Unlock(held);
+    if (!loaded) return false;  // a record that cannot be read is not passed over
+  }
+  *error = "no free name for the record of " + header.product;
+  return false;
 }
 
 std::vector<const StoredRecord*> MatchRecords(const std::vector<StoredRecord>& records,

@@ -1,10 +1,16 @@
 // Where installation records are kept: one pair of files per product and
-// destination in $XDG_STATE_HOME/varno/installed/ (by default
-// ~/.local/state/varno/installed/), never on the product's drives. NAME.record
+// destination in installed/ of the user's state folder ($XDG_STATE_HOME/varno,
+// by default ~/.local/state/varno), never on the product's drives. NAME.record
 // holds a finished record, replaced whole; NAME.journal the lines of a run
 // as it goes, appended, until the run ends and folds them into the record.
 // A journal that outlives its run (the run was killed) still counts: what
 // it holds is read over the record.
+//
+// The folder is a user folder of the host (host.h): nothing in it is
+// reached through a link, and a folder or file that another user owns or
+// may write is refused, so that no one can hand a run a record that maps
+// C: to / or names a system file. The journal's name is also the record's
+// lock: a run holds it from its first journal line to the fold.
 
 #ifndef VARNO_RECORD_RECORD_STORE_H_
 #define VARNO_RECORD_RECORD_STORE_H_
@@ -13,17 +19,23 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "record/install_record.h"
 
 namespace varno {
 
-// The records' directory for the user, from the environment; empty when
+// The user's state folder for varno, from the environment; empty when
 // neither XDG_STATE_HOME nor HOME is an absolute path.
-std::string DefaultRecordDirectory();
+std::string DefaultStateFolder();
 
 // The file name stem of the record of a product (its name and version
-// text) installed at a destination: readable, and unique for the pair.
+// text) installed at a destination: readable, and rarely shared; Claim
+// settles a stem that two installations would share.
 std::string RecordStem(std::string_view product, std::string_view destination);
+
+// Whether two headers are of one installation: the same product and
+// version text at the same destination (compared as the system does).
+bool SameInstallation(const RecordHeader& a, const RecordHeader& b);
 
 struct StoredRecord {
   std::string stem;
@@ -33,36 +45,69 @@ struct StoredRecord {
 
 class RecordStore {
  public:
-  explicit RecordStore(std::string directory) : directory_(std::move(directory)) {}
-  const std::string& directory() const { return directory_; }
+  // How long a run waits for another one's lock on a record.
+  static constexpr int kLockWaitSeconds = 3;
 
-  // Every record, by stem; records that cannot be read are named in
-  // *problems ("NAME.record: line 3 is not a record line").
+  // The records below the host path `stateFolder`, reached through `host`.
+  RecordStore(Host& host, std::string stateFolder)
+      : host_(&host), folder_(std::move(stateFolder)) {}
+  Host& host() const { return *host_; }
+  const std::string& folder() const { return folder_; }
+
+  // Opens the folder on the host, making it and its records' directory
+  // when `create`. False with *error when there is no folder for it, it
+  // cannot be opened or made, or it is refused (*refused set, when given):
+  // another user owns it or may write it, or it is a link.
+  bool Open(bool create, std::string* error, bool* refused = nullptr) const;
+
+  // Every record, by stem; records that cannot be read or are refused are
+  // named in *problems ("NAME.record: line 3 is not a record line").
   std::vector<StoredRecord> List(std::vector<std::string>* problems) const;
-  // One record: false when there is neither file. Without `withJournal`
-  // only the finished record is read.
+  // One record: false when there is neither file (*absent set, when
+  // given; an empty journal counts as none), or with *error when one
+  // cannot be read or is refused. Without `withJournal` only the finished
+  // record is read.
   bool Load(const std::string& stem, StoredRecord* stored, std::string* error,
-            bool withJournal = true) const;
+            bool withJournal = true, bool* absent = nullptr) const;
 
-  // Writes the record whole (a temporary file, synced, renamed over it) and
-  // drops its journal.
-  bool Write(const std::string& stem, const InstallRecord& record, std::string* error) const;
-  // Makes a finished journal (synced by its writer) the record, when there
-  // was none: what it holds is the whole record already.
+  // The writers below hold the record's lock. Write puts the record whole
+  // (through the host's one replace-file path) and drops its journal,
+  // unless the run that holds the lock goes on writing it.
+  bool Write(const std::string& stem, const InstallRecord& record, std::string* error,
+             bool dropJournal = true) const;
+  // Makes a finished journal (flushed by its writer) the record, when
+  // there was none: what it holds is the whole record already.
   bool Promote(const std::string& stem, std::string* error) const;
-  // Whether a finished record is there; whether a journal is.
+  // Whether a finished record is there.
   bool HasRecord(const std::string& stem) const;
-  bool HasJournal(const std::string& stem) const;
   // Removes both files.
   bool Remove(const std::string& stem, std::string* error) const;
 
-  // The journal's path, and making the directory (private to the user).
+  // Takes the lock of the record `stem` (on its journal's name), waiting
+  // kLockWaitSeconds for a run that holds it; false with *error saying so.
+  bool Lock(const std::string& stem, int* lock, std::string* error) const;
+  void Unlock(int lock) const { host_->Unlock(lock); }
+  // The stem and lock for a run of `header`: the stem its identity gives,
+  // unless a record of another installation has it (a name shared by
+  // chance, or planted), then the next free one ("-2", "-3", ...); a
+  // record is never shared by two installations. False with *error when
+  // the lock is held by another run or a candidate cannot be read.
+  bool Claim(const RecordHeader& header, std::string* stem, int* lock, std::string* error) const;
+
+  // The host's path of the journal, for the writer.
   std::string JournalPath(const std::string& stem) const;
-  bool MakeDirectory(std::string* error) const;
 
  private:
+  // Whether the folder is open as a user folder of the host.
+  bool Reachable(std::string* error) const;
+  std::string RecordsDirectory() const;
   std::string RecordPath(const std::string& stem) const;
-  std::string directory_;
+  // The whole file, when it is there and the user's own. *absent when not.
+  bool ReadPrivateFile(const std::string& path, std::string* bytes, bool* absent,
+                       std::string* error) const;
+  std::string Shown(const std::string& path) const;
+  Host* host_;
+  std::string folder_;
 };
 
 // The records a NAME given on the command line (UTF-8) means: those whose

@@ -1,10 +1,6 @@
 #include "record/record_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <utility>
 
 #include "host/dos_path.h"
 #include "host/host.h"
@@ -20,7 +16,7 @@ bool OnDrive(Kind kind) { return kind != Kind::kDesktopFile && kind != Kind::kDe
 }  // namespace
 
 RecordWriter::RecordWriter(RecordStore store, DriveMap drives, std::string source)
-    : store_(std::move(store)), drives_(std::move(drives)) {
+    : store_(std::move(store)), files_(store_.host()), drives_(std::move(drives)) {
   run_.header.source = std::move(source);
   run_.header.started = RecordTimeNow();
 }
@@ -31,7 +27,19 @@ void RecordWriter::Attach(Session& session) {
 }
 
 RecordWriter::~RecordWriter() {
-  if (journal_ >= 0) ::close(journal_);
+  CloseJournal();
+  if (lock_ >= 0) store_.Unlock(lock_);
+}
+
+void RecordWriter::CloseJournal() {
+  if (journal_ >= 0) files_.Close(journal_);
+  journal_ = -1;
+}
+
+bool RecordWriter::Ready(std::string* why) {
+  if (!refused_) return true;
+  *why = "the installation cannot be recorded: " + problem_;
+  return false;
 }
 
 void RecordWriter::AddDrive(const std::string& systemPath) {
@@ -83,21 +91,31 @@ bool RecordWriter::Open(const std::string& destination) {
     h.name = script->GetApplicationName();
     h.release = script->GetSetupValue(kReleaseString);
   }
-  stem_ = RecordStem(h.product, h.destination);
-  if (!store_.MakeDirectory(&problem_)) return false;
+  bool refused = false;
+  if (!store_.Open(true, &problem_, &refused)) {
+    refused_ = refused;
+    return false;
+  }
+  // The record is this installation's alone, and this run's until Finish.
+  if (!store_.Claim(h, &stem_, &lock_, &problem_)) {
+    refused_ = true;
+    stem_.clear();
+    return false;
+  }
   // A journal that a killed run left goes into the record first.
   StoredRecord earlier;
   std::string error;
-  if (store_.HasJournal(stem_) && store_.Load(stem_, &earlier, &error) && earlier.interrupted &&
-      !store_.Write(stem_, earlier.record, &error)) {
+  if (store_.Load(stem_, &earlier, &error) && earlier.interrupted &&
+      !store_.Write(stem_, earlier.record, &error, /*dropJournal=*/false)) {
     problem_ = error;
     return false;
   }
   const std::string path = store_.JournalPath(stem_);
-  journal_ =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (journal_ < 0) {
-    problem_ = path + ": " + std::strerror(errno);
+  // The lock made the journal; what it held is in the record now.
+  if (HostError e = files_.Open(path, OpenMode::kCreateOrReplace, &journal_);
+      e != HostError::kNone) {
+    journal_ = -1;
+    problem_ = path + ": " + HostErrorName(e);
     return false;
   }
   Append(RecordHeaderText(h, *session_->codePage));
@@ -110,13 +128,16 @@ void RecordWriter::Append(const std::string& text) {
   if (journal_ < 0) return;
   std::string_view rest = text;
   while (!rest.empty()) {
-    const ssize_t put = ::write(journal_, rest.data(), rest.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (problem_.empty()) problem_ = store_.JournalPath(stem_) + ": " + std::strerror(errno);
+    std::size_t put = 0;
+    const HostError e = files_.Write(journal_, rest.data(), rest.size(), &put);
+    if (e != HostError::kNone || put == 0) {
+      if (problem_.empty()) {
+        problem_ = store_.JournalPath(stem_) + ": " +
+                   HostErrorName(e == HostError::kNone ? HostError::kDiskFull : e);
+      }
       return;
     }
-    rest.remove_prefix(static_cast<std::size_t>(put));
+    rest.remove_prefix(put);
   }
 }
 
@@ -124,13 +145,13 @@ bool RecordWriter::Finish(RecordState state, std::string* error) {
   if (run_.events.empty()) {
     // Nothing was changed: no record, and no journal left behind.
     if (journal_ >= 0) {
-      ::close(journal_);
-      journal_ = -1;
-      ::unlink(store_.JournalPath(stem_).c_str());
+      CloseJournal();
+      files_.Delete(store_.JournalPath(stem_));
     }
+    if (lock_ >= 0) store_.Unlock(std::exchange(lock_, -1));
     return true;
   }
-  if (stem_.empty() && session_) Open(GetDestinationDirectory(session_->script.get()));
+  if (stem_.empty() && session_ && !refused_) Open(GetDestinationDirectory(session_->script.get()));
   if (journal_ < 0) {
     *error = problem_;
     return false;
@@ -138,22 +159,27 @@ bool RecordWriter::Finish(RecordState state, std::string* error) {
   run_.header.state = state;
   run_.header.finished = RecordTimeNow();
   Append(RecordEndText(state, run_.header.finished));
-  const bool synced = ::fdatasync(journal_) == 0 && problem_.empty();
-  ::close(journal_);
-  journal_ = -1;
+  CloseJournal();
+  const bool synced = files_.Flush() == HostError::kNone && problem_.empty();
+  bool ok;
   // A first run's journal is its whole record.
-  if (synced && !store_.HasRecord(stem_)) return store_.Promote(stem_, error);
-  InstallRecord record;
-  StoredRecord earlier;
-  std::string ignored;
-  // The record as it stood before this run (the journal is this run's).
-  if (store_.Load(stem_, &earlier, &ignored, /*withJournal=*/false)) {
-    record = std::move(earlier.record);
-    MergeRecord(run_, &record);
+  if (synced && !store_.HasRecord(stem_)) {
+    ok = store_.Promote(stem_, error);
   } else {
-    record = run_;
+    InstallRecord record;
+    StoredRecord earlier;
+    std::string ignored;
+    // The record as it stood before this run (the journal is this run's).
+    if (store_.Load(stem_, &earlier, &ignored, /*withJournal=*/false)) {
+      record = std::move(earlier.record);
+      MergeRecord(run_, &record);
+    } else {
+      record = run_;
+    }
+    ok = store_.Write(stem_, record, error);
   }
-  return store_.Write(stem_, record, error);
+  store_.Unlock(std::exchange(lock_, -1));
+  return ok;
 }
 
 }  // namespace varno

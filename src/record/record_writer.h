@@ -23,7 +23,8 @@ namespace varno {
 class RecordWriter : public InstallLog {
  public:
   // `drives` is the run's drive map; `source` the source as the run was
-  // given it. Nothing is noted before Attach.
+  // given it. Nothing is noted before Attach. The record's lock is held
+  // from the destination on (its first journal line) to Finish.
   RecordWriter(RecordStore store, DriveMap drives, std::string source);
   // The session whose script names the product, and whose host gives the
   // host paths.
@@ -33,6 +34,11 @@ class RecordWriter : public InstallLog {
   RecordWriter& operator=(const RecordWriter&) = delete;
 
   void Note(const InstallEvent& event) override;
+  // False, with why, when the run must not go on: another run of the
+  // product at the destination holds the record, or the record's place is
+  // refused (another user's, or a link). The run then stops before
+  // anything else is made, so nothing is left recorded nowhere.
+  bool Ready(std::string* why) override;
 
   // Ends the run as `state`. Does nothing (and is true) for a run that
   // changed nothing. False with *error when the record cannot be written;
@@ -47,15 +53,19 @@ class RecordWriter : public InstallLog {
  private:
   bool Open(const std::string& destination);
   void Append(const std::string& text);
+  void CloseJournal();
   void AddDrive(const std::string& systemPath);
 
   RecordStore store_;
+  Host& files_;  // the store's host: the journal is none of the installation's files
   Session* session_ = nullptr;
   DriveMap drives_;
   InstallRecord run_;
   std::vector<RecordedEvent> waiting_;  // until the destination is known
   std::string stem_;
-  int journal_ = -1;
+  int journal_ = -1;  // a handle of files_
+  int lock_ = -1;
+  bool refused_ = false;
   std::string problem_;
 };
 

@@ -1,14 +1,8 @@
 #include "record/uninstaller.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
 #include "host/dos_path.h"
-#include "host/drive_map.h"
 #include "record/sha256.h"
 #include "record/xxh3_digest.h"
 #include "stores/profile_store.h"
@@ -20,6 +14,10 @@ using Kind = InstallEvent::Kind;
 
 // The marks the desktop store puts in every file it writes.
 constexpr std::string_view kDesktopMark = "X-Varno-";
+// Where the store puts the icons it converts (below the data folder): ours
+// by their place.
+constexpr std::string_view kIconsFolder = "varno/icons/";
+constexpr std::size_t kMostDesktopFileBytes = 1 << 20;
 
 // The digest a file has now, of the kind its record holds: XXH3-128, or
 // SHA-256 in a record written before XXH3 was taken. A record with neither
@@ -46,22 +44,8 @@ class DigestAsRecorded {
   Sha256 sha_;
 };
 
-bool ReadHostFile(const std::string& path, std::size_t limit, std::string* bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > limit) {
-    ::close(fd);
-    return false;
-  }
-  bytes->clear();
-  char buffer[65536];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-    bytes->append(buffer, static_cast<std::size_t>(got));
-  ::close(fd);
-  return got == 0;
+bool Gone(HostError error) {
+  return error == HostError::kFileNotFound || error == HostError::kPathNotFound;
 }
 
 bool IsBlankText(std::string_view text) {
@@ -88,16 +72,53 @@ RemovalSize SizeOfRemoval(const InstallRecord& record) {
   return size;
 }
 
-Uninstaller::Uninstaller(InstallRecord record, XdgDirectories user)
-    : record_(std::move(record)), user_(std::move(user)), next_(record_.events.size()) {
+Uninstaller::Uninstaller(InstallRecord record, Host& host, XdgDirectories user)
+    : record_(std::move(record)), user_(std::move(user)), host_(host),
+      next_(record_.events.size()) {
   std::string error;
   codePage_ = CodePage::Load(record_.header.codePage, &error);
-  DriveMap drives;
-  for (const RecordDrive& d : record_.header.drives) {
-    drives.Set(DriveNumber(d.letter), d.hostDirectory);
+  // A folder that is not there holds nothing to take back.
+  for (const std::string* folder : {&user_.desktop, &user_.dataHome, &user_.configHome}) {
+    if (!folder->empty()) host_.AddUserFolder(*folder, /*create=*/false);
   }
-  host_ = std::make_unique<PosixHost>(std::move(drives));
-  host_->SetCodePage(codePage_ ? *codePage_ : CodePage::Default());
+}
+
+std::string Uninstaller::Why(HostError error) {
+  if (error == HostError::kLinkLeavesDrive) return "reached through a link, which is not followed";
+  return HostErrorName(error);
+}
+
+std::string Uninstaller::DrivePath(const std::string& path) const {
+  // X:\ and nothing else: no host path, no drive-relative name, and only
+  // the drives the record has.
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return {};
+  const int drive = DriveNumber(path[0]);
+  if (drive == 0) return {};
+  for (const RecordDrive& d : record_.header.drives) {
+    if (DriveNumber(d.letter) == drive) return path;
+  }
+  return {};
+}
+
+std::string Uninstaller::DesktopPath(const std::string& path) const {
+  // Below the folder that holds it most closely (the desktop may be the
+  // home folder that holds the others), name by name.
+  const std::string* best = nullptr;
+  for (const std::string* folder : {&user_.desktop, &user_.dataHome, &user_.configHome}) {
+    if (folder->empty() || path.size() <= folder->size() + 1 ||
+        path.compare(0, folder->size(), *folder) != 0 || path[folder->size()] != '/')
+      continue;
+    if (best == nullptr || folder->size() > best->size()) best = folder;
+  }
+  if (best == nullptr || path.find('\\') != std::string::npos) return {};
+  const std::string below = path.substr(best->size() + 1);
+  for (std::size_t at = 0; at <= below.size();) {
+    const std::size_t end = std::min(below.find('/', at), below.size());
+    const std::string_view name = std::string_view(below).substr(at, end - at);
+    if (name == "." || name == "..") return {};
+    at = end + 1;
+  }
+  return *best + "\\" + below;
 }
 
 std::string Uninstaller::Shown(const RecordedEvent& e) const {
@@ -124,6 +145,14 @@ void Uninstaller::Fail(const RecordedEvent& e, const std::string& why) {
 void Uninstaller::Step() {
   if (next_ == 0) return;
   const RecordedEvent& e = record_.events[--next_];
+  const bool desktop = e.event.kind == Kind::kDesktopFile || e.event.kind == Kind::kDesktopFolder;
+  const bool changes = e.event.kind != Kind::kDestination && e.event.kind != Kind::kProgram;
+  if (changes && !desktop && DrivePath(e.event.path).empty()) {
+    return Fail(e, "refused: not a path on one of the record's drives");
+  }
+  if (desktop && DesktopPath(e.event.path).empty()) {
+    return Fail(e, "refused: not in the user's desktop, data or configuration folders");
+  }
   switch (e.event.kind) {
     case Kind::kFile: RemoveFile(e); break;
     case Kind::kDirectory: RemoveDirectory(e); break;
@@ -137,7 +166,7 @@ void Uninstaller::Step() {
 }
 
 void Uninstaller::RemoveFile(const RecordedEvent& e) {
-  Host& host = *host_;
+  Host& host = host_;
   int handle = -1;
   HostError error = host.Open(e.event.path, OpenMode::kReadOnly, &handle);
   if (error == HostError::kFileNotFound || error == HostError::kPathNotFound) return;  // gone
@@ -168,7 +197,7 @@ void Uninstaller::RemoveFile(const RecordedEvent& e) {
 }
 
 void Uninstaller::RemoveDirectory(const RecordedEvent& e) {
-  Host& host = *host_;
+  Host& host = host_;
   if (!host.IsDirectory(e.event.path)) return;  // gone
   const HostError error = host.RemoveDirectory(e.event.path);
   if (error == HostError::kNone) {
@@ -182,10 +211,10 @@ void Uninstaller::RemoveDirectory(const RecordedEvent& e) {
 
 void Uninstaller::RemoveProfileEntry(const RecordedEvent& e) {
   // Opening would make a missing profile.
-  if (!host_->IsFile(e.event.path)) return;
+  if (!host_.IsFile(e.event.path)) return;
   ProfileOpenError openError;
   std::unique_ptr<Profile> profile =
-      Profile::Open(*host_, e.event.path, &openError, codePage_ ? codePage_.get() : nullptr);
+      Profile::Open(host_, e.event.path, &openError, codePage_ ? codePage_.get() : nullptr);
   if (!profile) {
     if (openError == ProfileOpenError::kDirectoryMissing) return;  // gone with its directory
     return Fail(e, "the profile cannot be opened");
@@ -206,62 +235,54 @@ void Uninstaller::RemoveProfileEntry(const RecordedEvent& e) {
 
 void Uninstaller::RemoveProfileIfEmpty(const RecordedEvent& e) {
   std::string bytes;
-  if (!ReadWholeFile(*host_, e.event.path, &bytes)) return;  // gone
+  if (!ReadWholeFile(host_, e.event.path, &bytes)) return;  // gone
   // A profile the installation made goes when nothing is left in it; what
   // someone else wrote there keeps it.
   if (!IsBlankText(bytes)) return;
-  const HostError error = host_->Delete(e.event.path);
+  const HostError error = host_.Delete(e.event.path);
   if (error != HostError::kNone && error != HostError::kFileNotFound) {
     return Fail(e, HostErrorName(error));
   }
   ++removed_;
 }
 
-bool Uninstaller::InUserDirectories(const std::string& path) const {
-  if (path.find("/../") != std::string::npos || path.find("/./") != std::string::npos) return false;
-  for (const std::string* base : {&user_.desktop, &user_.dataHome, &user_.configHome}) {
-    if (!base->empty() && path.size() > base->size() + 1 &&
-        path.compare(0, base->size(), *base) == 0 && path[base->size()] == '/') {
-      return true;
-    }
-  }
-  return false;
-}
-
 void Uninstaller::RemoveDesktopFile(const RecordedEvent& e) {
-  const std::string& path = e.event.path;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return;  // gone
-  if (!InUserDirectories(path) || !S_ISREG(st.st_mode)) {
-    return Fail(e, "not a file of the user's desktop directories");
-  }
+  const std::string path = DesktopPath(e.event.path);
+  FileStatus3 info;
+  HostError error = host_.QueryPathInfo(path, &info);
+  if (Gone(error)) return;
+  if (error != HostError::kNone) return Fail(e, Why(error));
+  if (info.attributes & kAttrDirectory) return Fail(e, "refused: a folder, not a file");
   // An icon the store converted is ours by its place; every other file by
   // the marks the store writes in it.
-  const std::string icons = user_.dataHome + "/varno/icons/";
+  const std::string icons = user_.dataHome + "\\" + std::string(kIconsFolder);
   if (path.compare(0, icons.size(), icons) != 0) {
     std::string text;
-    if (!ReadHostFile(path, 1 << 20, &text) || text.find(kDesktopMark) == std::string::npos) {
+    if (info.fileSize > kMostDesktopFileBytes || !ReadWholeFile(host_, path, &text) ||
+        text.find(kDesktopMark) == std::string::npos) {
       kept_.push_back(Shown(e) + ": no longer carries the installer's marks");
       return;
     }
   }
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(e, std::strerror(errno));
+  error = host_.Delete(path);
+  if (error != HostError::kNone && error != HostError::kFileNotFound) return Fail(e, Why(error));
   ++removed_;
 }
 
 void Uninstaller::RemoveDesktopFolder(const RecordedEvent& e) {
-  const std::string& path = e.event.path;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return;  // gone
-  if (!InUserDirectories(path) || !S_ISDIR(st.st_mode)) {
-    return Fail(e, "not a folder of the user's desktop directories");
-  }
-  if (::rmdir(path.c_str()) == 0) {
+  const std::string path = DesktopPath(e.event.path);
+  FileStatus3 info;
+  HostError error = host_.QueryPathInfo(path, &info);
+  if (Gone(error)) return;
+  if (error != HostError::kNone) return Fail(e, Why(error));
+  if (!(info.attributes & kAttrDirectory)) return Fail(e, "refused: a file, not a folder");
+  error = host_.RemoveDirectory(path);
+  if (error == HostError::kNone) {
     ++removed_;
-  } else if (errno == ENOTEMPTY || errno == EEXIST) {
+  } else if (error == HostError::kAccessDenied) {
     kept_.push_back(Shown(e) + ": not empty, so it stays");
-  } else {
-    Fail(e, std::strerror(errno));
+  } else if (!Gone(error)) {
+    Fail(e, Why(error));
   }
 }
 

@@ -3,9 +3,11 @@
 // said), each directory it created once it is empty, the desktop files and
 // folders that carry the installer's marks, and each profile entry whose
 // value is still the one written (the rest of the profile stays byte for
-// byte). Nothing else is touched: drive paths go through a host of the
-// record's drives, so nothing outside them is reached, and desktop paths
-// are taken only inside the user's XDG directories, never through a link.
+// byte). Nothing else is touched, whatever the record says: every file is
+// reached through the host, a drive path only as X:\... on a drive of the
+// record, a desktop path only below one of the user's folders (opened as
+// the host's user folders, so no link is followed at any level). A line
+// that says anything else is refused and named, and stays in the record.
 //
 // The work goes one recorded change at a time (Step), so that a front end
 // shows progress and can stop between two.
@@ -18,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/posix_host.h"
+#include "host/host.h"
 #include "record/install_record.h"
 #include "stores/desktop_store.h"
 #include "text/code_page.h"
@@ -37,7 +39,9 @@ RemovalSize SizeOfRemoval(const InstallRecord& record);
 
 class Uninstaller {
  public:
-  Uninstaller(InstallRecord record, XdgDirectories user);
+  // `host` has the record's drives mapped where they are now (the caller
+  // checks that they exist); the user's folders are added to it here.
+  Uninstaller(InstallRecord record, Host& host, XdgDirectories user);
 
   // Whether there is more to do, and a short name of what comes next (for
   // the progress shown).
@@ -66,15 +70,20 @@ class Uninstaller {
   void RemoveProfileIfEmpty(const RecordedEvent& e);
   void RemoveDesktopFile(const RecordedEvent& e);
   void RemoveDesktopFolder(const RecordedEvent& e);
-  // A desktop path inside one of the user's directories.
-  bool InUserDirectories(const std::string& path) const;
+  // The host's path of a drive path of the record (X:\... on one of its
+  // drives), or of a desktop path below one of the user's folders; empty
+  // when the record may not name it.
+  std::string DrivePath(const std::string& path) const;
+  std::string DesktopPath(const std::string& path) const;
+  // Why a host error stops a change, as said to the user.
+  static std::string Why(HostError error);
   void Fail(const RecordedEvent& e, const std::string& why);
   std::string Shown(const RecordedEvent& e) const;
 
   InstallRecord record_;
   XdgDirectories user_;
   std::unique_ptr<CodePage> codePage_;
-  std::unique_ptr<PosixHost> host_;
+  Host& host_;
   std::size_t next_;  // events not yet taken back: [0, next_)
   std::vector<RecordedEvent> failedEvents_;
   std::vector<std::string> kept_, failed_;

@@ -42,6 +42,12 @@ class InstallLog {
  public:
   virtual ~InstallLog() = default;
   virtual void Note(const InstallEvent& event) = 0;
+  // Whether the log can keep what the run does from the destination on;
+  // false with a sentence for the user when it cannot, and the run stops.
+  virtual bool Ready(std::string* why) {
+    (void)why;
+    return true;
+  }
 };
 
 }  // namespace varno

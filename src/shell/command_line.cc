@@ -180,7 +180,8 @@ Options:
                       with --frontend silent --response FILE
   --drive L=DIR       drive L: is the host directory DIR, or the FAT or
                       ISO 9660 image DIR, read-only (repeatable; C: defaults
-                      to $XDG_DATA_HOME/varno/drive_c)
+                      to $XDG_DATA_HOME/varno/drive_c); with --uninstall,
+                      where the record's drive L: is now
   --codepage N        the code page the script and its disks are written in:
                       437, 850, 852, 857, 860, 861, 863, 865, 866 or 1252
                       (default 850)
@@ -212,8 +213,10 @@ Exit status:
      or the window system or the main window could not be set up)
   2  a usage error on the command line (also a --destination or
      --components that the dialog refuses)
-With --uninstall: 0 everything was removed, 1 something was kept or could
-not be removed (or nothing was, or NAME is not installed), 2 a usage error
+With --uninstall: 0 everything was removed, 1 something was kept, refused
+or could not be removed (or nothing was: the answer was no, NAME is not
+installed, a drive folder of its record is gone, or another run holds its
+record), 2 a usage error
 or a NAME that means several installations. With --list: 0, or 1 when NAME
 is not recorded. Output that cannot be written (a full disk, a closed
 descriptor) makes the status of --help, --version, --list and --uninstall

@@ -107,6 +107,13 @@ bool GivenAnswersOf(const CommandLine& line, const CodePage& codePage, GivenAnsw
 
 // varno --uninstall NAME, through the front end the options choose.
 int Uninstall(const CommandLine& line, const RecordStore& records, int argc, char** argv) {
+  // Only the drives the user names now: the rest are where the record says.
+  DriveMap mapped;
+  for (const auto& [letter, directory] : line.drives) {
+    std::string problem =
+        ApplyDriveOption(std::string(1, letter) + "=" + directory, WorkingDirectory(), mapped);
+    if (!problem.empty()) return UsageError(problem);
+  }
   FrontEndOptions options = FrontEndOptionsOf(line);
   if (options.kind == FrontEndKind::kSilent && !line.yes && line.responseFile.empty()) {
     return UsageError("--uninstall with --frontend silent needs --yes, or a response file "
@@ -120,8 +127,8 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
   if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";
   // What the uninstallation shows is UTF-8 already.
   frontEnd.ui->SetCodePage(CodePage::Utf8());
-  return UninstallInstallation(*frontEnd.ui, records, line.uninstallName, line.yes, std::cout,
-                               std::cerr);
+  return UninstallInstallation(*frontEnd.ui, records, mapped, line.uninstallName, line.yes,
+                               std::cout, std::cerr);
 }
 
 // *installation is set once the run is an installation, whose status says
@@ -139,7 +146,11 @@ int Main(int argc, char** argv, bool* installation) {
     return 0;
   }
 
-  const RecordStore records(DefaultRecordDirectory());
+  // The records are reached through a host of their own for --list and
+  // --uninstall, through the installation's host (never the recording one)
+  // otherwise.
+  PosixHost recordHost{DriveMap()};
+  const RecordStore records(recordHost, DefaultStateFolder());
   if (line.list) {
     return line.json ? ListInstallationsJson(records, line.listName, std::cout, std::cerr)
                      : ListInstallations(records, line.listName, std::cout, std::cerr);
@@ -181,8 +192,9 @@ int Main(int argc, char** argv, bool* installation) {
   ui->SetCodePage(*codePage);
   // What the installation changes goes into its record as it happens: the
   // host notes the files and directories, the phases the rest.
-  RecordWriter record(records, drives, source);
+  const DriveMap recordedDrives = drives;
   PosixHost host(std::move(drives));
+  RecordWriter record(RecordStore(host, records.folder()), recordedDrives, source);
   host.SetCodePage(*codePage);
   // Names without a drive (the script when no source is named, a disk
   // whose record names no drive) are looked for where varno was started,

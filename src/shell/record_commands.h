@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "host/drive_map.h"
 #include "window/window_system.h"
 
 namespace varno {
@@ -36,8 +37,15 @@ int ListInstallationsJson(const RecordStore& store, const std::string& name, std
 // was kept is also printed to `out`, one line each. 0 when everything went,
 // 1 when something was kept or failed, the user said no, or nothing is
 // installed under NAME; 2 when NAME means several installations.
-int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const std::string& name,
-                          bool confirmed, std::ostream& out, std::ostream& err);
+// The record's drives are taken where `mapped` (the user's --drive
+// options) puts them now, else where the record says they were; a drive
+// folder that is not there ends it (1) before anything is removed. A
+// record line that names anything but a drive path of the record or a
+// desktop path in the user's folders is refused, named, and kept; so is
+// a record another run holds (it waits a few seconds first).
+int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const DriveMap& mapped,
+                          const std::string& name, bool confirmed, std::ostream& out,
+                          std::ostream& err);
 
 }  // namespace varno
 

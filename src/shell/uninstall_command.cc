@@ -2,10 +2,13 @@
 // recorded change after another, posted to itself so that the dialog
 // stays alive and can be cancelled between two), and the summary.
 
+#include <sys/stat.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "host/dos_path.h"
 #include "host/posix_host.h"
 #include "record/record_store.h"
 #include "record/uninstaller.h"
@@ -125,8 +128,14 @@ int Box(WindowSystem& ui, std::uint16_t id, std::string text, MessageButtons but
 
 }  // namespace
 
-int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const std::string& name,
-                          bool confirmed, std::ostream& out, std::ostream& err) {
+int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const DriveMap& mapped,
+                          const std::string& name, bool confirmed, std::ostream& out,
+                          std::ostream& err) {
+  std::string error;
+  if (bool refused = false; !store.Open(false, &error, &refused) && refused) {
+    err << "varno: " << error << "\n";
+    return 1;
+  }
   std::vector<std::string> problems;
   const std::vector<StoredRecord> records = store.List(&problems);
   for (const std::string& problem : problems) err << "varno: warning: " << problem << "\n";
@@ -148,12 +157,54 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const std:
     }
     return 2;
   }
-  const StoredRecord& stored = *found[0];
+  // The record is this run's until it is written back: an installation of
+  // the product waits, and so does this for one under way.
+  int lock = -1;
+  if (!store.Lock(found[0]->stem, &lock, &error)) {
+    err << "varno: " << error << "\n";
+    return 1;
+  }
+  struct Unlocker {
+    const RecordStore& store;
+    int lock;
+    ~Unlocker() { store.Unlock(lock); }
+  } unlocker{store, lock};
+  StoredRecord stored;
+  if (!store.Load(found[0]->stem, &stored, &error)) {
+    err << "varno: " << error << "\n";
+    return 1;
+  }
   const RecordHeader& header = stored.record.header;
   std::string ignored;
   std::unique_ptr<CodePage> loaded = CodePage::Load(header.codePage, &ignored);
   const CodePage& page = loaded ? *loaded : CodePage::Default();
   const std::string product = page.ToUtf8(header.product);
+
+  // The record's drives where the user maps them now, else where they
+  // were; either way they must be there, or what they held is not where
+  // the record says and nothing is taken back.
+  DriveMap drives;
+  for (const RecordDrive& d : header.drives) {
+    const int drive = DriveNumber(d.letter);
+    if (drive == 0) continue;
+    if (const std::string* now = mapped.Find(drive)) {
+      if (mapped.IsImage(drive)) {
+        drives.SetImage(drive, *now);
+      } else {
+        drives.Set(drive, *now);
+      }
+      continue;
+    }
+    struct stat st;
+    if (d.hostDirectory.empty() || d.hostDirectory[0] != '/' ||
+        ::stat(d.hostDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      err << "varno: drive " << d.letter << ": of " << product << " was " << d.hostDirectory
+          << ", which is not there; nothing was removed (give its place now with --drive "
+          << d.letter << "=DIR)\n";
+      return 1;
+    }
+    drives.Set(drive, d.hostDirectory);
+  }
 
   if (!confirmed) {
     std::string question = FormatName(StringOrEmpty(kStringQuestion), product, kMessageTextBytes);
@@ -167,10 +218,10 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const std:
     }
   }
 
-  // The dialog's helpers want a session; its host is never used.
-  PosixHost unused{DriveMap()};
-  Session session(ui, unused);
-  Uninstaller uninstaller(stored.record, XdgDirectories::FromEnvironment());
+  PosixHost host{std::move(drives)};
+  host.SetCodePage(page);
+  Session session(ui, host);
+  Uninstaller uninstaller(stored.record, host, XdgDirectories::FromEnvironment());
   const DialogTemplate* tmpl = FindDialogTemplate(RemovalIds::kDialog);
   RemovalDialog proc(session, uninstaller);
   if (tmpl == nullptr || ui.RunDialog(0, *tmpl, proc, nullptr) == -1) {
@@ -179,7 +230,6 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const std:
 
   // What is still installed stays recorded; what the user changed is the
   // user's now.
-  std::string error;
   const InstallRecord remaining = uninstaller.Remaining();
   const bool recorded = remaining.events.empty() ? store.Remove(stored.stem, &error)
                                                  : store.Write(stored.stem, remaining, &error);

@@ -43,6 +43,9 @@ TEST_F(UserFolderTest, NamesExactlyWhatIsBelowTheFolder) {
   EXPECT_EQ(host_.HostPath(Below("applications\\ours.desktop"), &hostPath), HostError::kNone);
   EXPECT_EQ(hostPath, Share() + "/applications/ours.desktop");
   EXPECT_TRUE(host_.IsDirectory(Below("applications")));
+  std::vector<std::string> names;
+  EXPECT_EQ(host_.ListDirectory(Below("applications"), &names), HostError::kNone);
+  EXPECT_EQ(names, std::vector<std::string>{"ours.desktop"});
   EXPECT_EQ(host_.AddUserFolder(dir_ / "missing", false), HostError::kFileNotFound);
 }
 
@@ -65,6 +68,8 @@ TEST_F(UserFolderTest, FollowsNoLinkAtAnyLevel) {
         << rest;
     EXPECT_EQ(host_.CheckPrivate(Below(rest)), HostError::kLinkLeavesDrive) << rest;
   }
+  std::vector<std::string> names;
+  EXPECT_EQ(host_.ListDirectory(Below("linked-dir"), &names), HostError::kLinkLeavesDrive);
   EXPECT_NE(host_.Delete(Below("linked-dir/victim.desktop")), HostError::kNone);
   EXPECT_NE(host_.RemoveDirectory(Below("linked-dir")), HostError::kNone);
   EXPECT_EQ(ReadHostFile(dir_ / "outside/victim.desktop"), "X-Varno-Object=<x>\n");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "record/record_line.h"
+#include "host/posix_host.h"
 #include "record/record_store.h"
 #include "support/temp_directory.h"
 
@@ -156,12 +157,14 @@ TEST(InstallRecordTest, ALaterRunReplacesWhatItRewroteAndKeepsTheRest) {
 
 TEST(RecordStoreTest, WritesWholeReadsTheJournalOverTheRecordAndMatchesNames) {
   testing::TempDirectory dir;
-  RecordStore store(dir / "state/varno/installed");
+  PosixHost host{DriveMap()};
+  RecordStore store(host, dir / "state/varno");
+  std::string error;
+  ASSERT_TRUE(store.Open(true, &error)) << error;
   const InstallRecord record = Sample();
   const std::string stem = RecordStem(record.header.product, record.header.destination);
   EXPECT_EQ(stem.substr(0, 14), "gr-nvogel-1-0-");
   EXPECT_EQ(stem, RecordStem(record.header.product, "c:\\gr\x9Anvog"));
-  std::string error;
   ASSERT_TRUE(store.Write(stem, record, &error)) << error;
   // A journal a killed run left: read over the record.
   InstallRecord run;

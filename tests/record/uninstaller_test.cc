@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "host/dos_path.h"
+#include "host/posix_host.h"
 #include "record/sha256.h"
 #include "record/xxh3_digest.h"
 #include "support/host_files.h"
@@ -50,8 +52,15 @@ class UninstallerTest : public ::testing::Test {
     e.groupAdded = groupAdded;
     record_.events.push_back(RecordedEvent{e, {}});
   }
+  // The host an uninstallation is given: the record's drives, where they are.
+  DriveMap Drives() const {
+    DriveMap drives;
+    for (const RecordDrive& d : record_.header.drives) drives.Set(DriveNumber(d.letter), d.hostDirectory);
+    return drives;
+  }
   Uninstaller Run() {
-    Uninstaller uninstaller(record_, user_);
+    PosixHost host(Drives());
+    Uninstaller uninstaller(record_, host, user_);
     while (!uninstaller.Done()) uninstaller.Step();
     return uninstaller;
   }
