@@ -187,7 +187,8 @@ int CreateGroupObjects(Session& session, DesktopObjectStore& store,
     if (after == std::string::npos) continue;
     bool windows = after < flags.size() && UpperChar(flags[after]) == 'W';
 
-    std::string directory = EntryDestinationDirectory(session, index);
+    std::string directory =
+        EntryDestinationDirectory(session.host, model, session.homeLocation, index);
     EnsureTrailingBackslash(directory);
     std::string setup = ProgramSetupString(windows, directory, model.GetPoolString(entry->file));
     // A cut setup string would start another file; such an object is left

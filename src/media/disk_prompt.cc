@@ -72,8 +72,8 @@ class DiskPromptDialog : public WindowProcedure {
           if (session_.script) session_.script->StoreSourcePath(typed);
           ui.DismissDialog(dialog, 1);
         } else if (LowWord(mp1) == DiskPromptIds::kCancel) {
-          session_.copyCancelled = ConfirmExit(session_, dialog) == 1;
-          if (session_.copyCancelled) ui.DismissDialog(dialog, 0);
+          session_.copy.cancelled = ConfirmExit(session_, dialog) == 1;
+          if (session_.copy.cancelled) ui.DismissDialog(dialog, 0);
         }
         return 0;
       default:

@@ -23,7 +23,7 @@ inline constexpr int kDiskPromptEntryLimit = 127;
 // Shows the disk prompt for the disk of file entry `entry`, then repaints
 // `repaint` (the copy dialog). Returns 1 on Continue (the typed place is
 // then the source location and the model's stored source path), 0 when the
-// user confirmed leaving (copyCancelled is then set). `lookedFor`, the path
+// user confirmed leaving (the copy state is then cancelled). `lookedFor`, the path
 // of the file that was not found, becomes the dialog's note.
 int AskForDisk(Session& session, Hwnd repaint, int entry, std::string_view lookedFor = {});
 

@@ -55,15 +55,15 @@ class DriveProblemDialog : public WindowProcedure {
 
 }  // namespace
 
-void MakePathDriveDefault(Session& session, std::string_view path) {
+void MakePathDriveDefault(Host& host, std::string_view homeLocation, std::string_view path) {
   if (path.size() < 2 || path[1] != ':') return;
   const int drive = DriveNumber(path[0]);
   if (drive == 0) return;
   if (drive == kDriveA || drive == kDriveB) {
-    const int home = session.homeLocation.empty() ? 0 : DriveNumber(session.homeLocation[0]);
-    if (home != 0) session.host.SetDefaultDrive(home);
+    const int home = homeLocation.empty() ? 0 : DriveNumber(homeLocation[0]);
+    if (home != 0) host.SetDefaultDrive(home);
   }
-  session.host.SetDefaultDrive(drive);
+  host.SetDefaultDrive(drive);
 }
 
 int AskDriveProblem(Session& session, char letter) {
@@ -75,12 +75,12 @@ int AskDriveProblem(Session& session, char letter) {
   return result == 1 ? 1 : 0;
 }
 
-int OpenFileOnDrive(Session& session, std::string_view path, OpenMode mode,
+int OpenFileOnDrive(Host& host, std::string_view homeLocation, std::string_view path, OpenMode mode,
                     const std::function<bool(char letter)>& retryCreate) {
-  MakePathDriveDefault(session, path);
+  MakePathDriveDefault(host, homeLocation, path);
   for (;;) {
     int handle = -1;
-    if (session.host.Open(path, mode, &handle) == HostError::kNone) return handle;
+    if (host.Open(path, mode, &handle) == HostError::kNone) return handle;
     if (mode != OpenMode::kCreateOrReplace) return -1;
     const char letter = (!path.empty() && DriveNumber(path[0]) != 0 && path.size() >= 2 && path[1] == ':')
                             ? UpperChar(path[0])

@@ -15,21 +15,23 @@ namespace varno {
 
 struct Session;
 
-// Makes the drive of `path` the default drive, as the disk changes need: C:
-// first when it is a floppy drive (A: or B:). A path without a drive letter
-// (also a host path) changes nothing. The results are not checked.
-void MakePathDriveDefault(Session& session, std::string_view path);
+// Makes the drive of `path` the default drive, as the disk changes need:
+// the drive of `homeLocation` (C:) first when it is a floppy drive (A: or
+// B:). A path without a drive letter (also a host path) changes nothing.
+// The results are not checked.
+void MakePathDriveDefault(Host& host, std::string_view homeLocation, std::string_view path);
 
-// Opens `path` in `mode` and returns the handle, or -1. kExisting and
-// kReadOnly make one attempt; kCreateOrReplace asks `retryCreate` (with the
-// path's drive letter in upper case, or 0) after each failure and tries
-// again while it answers true.
-int OpenFileOnDrive(Session& session, std::string_view path, OpenMode mode,
+// Opens `path` in `mode` and returns the handle, or -1, after making its
+// drive the default one. kExisting and kReadOnly make one attempt;
+// kCreateOrReplace asks `retryCreate` (with the path's drive letter in
+// upper case, or 0) after each failure and tries again while it answers
+// true.
+int OpenFileOnDrive(Host& host, std::string_view homeLocation, std::string_view path, OpenMode mode,
                     const std::function<bool(char letter)>& retryCreate);
 
 // Shows dialog 500 for drive `letter` (0: the dialog's own text stays).
 // Returns 1 for Try Again, 0 when the user confirmed leaving the
-// installation (copyCancelled is not changed here).
+// installation (the copy state is not changed here).
 int AskDriveProblem(Session& session, char letter);
 
 }  // namespace varno

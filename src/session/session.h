@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "session/copy_state.h"
 #include "session/given_answers.h"
 #include "session/install_log.h"
 #include "session/install_selection.h"
@@ -59,8 +60,7 @@ struct Session {
 
   bool exitConfirmed = false;
   std::unique_ptr<InstallSelection> workplaceRequest;
-  bool copyCancelled = false;
-  int overwriteAnswer = 0;  // 0 ask, 1 yes to all, 2 no to all
+  CopyState copy;
 };
 
 // Notes an event in the session's log, when it has one.

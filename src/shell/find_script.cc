@@ -28,8 +28,7 @@ void EnsureDirectorySeparator(std::string& directory) {
 }
 
 ScriptModel* FindAndLoadScript(Session& session, std::string_view source) {
-  session.copyCancelled = false;
-  session.overwriteAnswer = 0;
+  session.copy = CopyState();
 
   std::string path(source);
   EnsureDirectorySeparator(path);

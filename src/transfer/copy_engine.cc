@@ -9,7 +9,6 @@
 #include "host/host.h"
 #include "media/drive_problem.h"
 #include "script/script_model.h"
-#include "session/session.h"
 #include "transfer/copy_list.h"
 #include "transfer/copy_observer.h"
 #include "transfer/file_copy.h"
@@ -18,9 +17,8 @@
 namespace varno {
 namespace {
 
-const FileEntry* EntryAt(const ScriptModel* model, int entry) {
-  if (model == nullptr) return nullptr;
-  const auto entries = model->FileEntries();
+const FileEntry* EntryAt(const ScriptModel& model, int entry) {
+  const auto entries = model.FileEntries();
   if (entry < 0 || entry >= static_cast<int>(entries.size())) return nullptr;
   return &entries[entry];
 }
@@ -33,26 +31,6 @@ std::string_view BelowBase(std::string_view path, bool dropDrive) {
   if (dropDrive && path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
   if (!path.empty() && path[0] == '\\') path.remove_prefix(1);
   return path;
-}
-
-// Where the entry's files are: the source location, else the stored source
-// path, else the path of the entry's disk record. A record's path without
-// a drive (an empty one included) lies in the start directory: the copy
-// makes other drives current, and a bare name would follow them.
-std::string SourceDirectoryOf(Session& session, const FileEntry& entry) {
-  const ScriptModel& model = *session.script;
-  std::string directory;
-  if (model.GetSourcePath(session.sourceDirectory, directory) != 0) return directory;
-  const auto disks = model.Disks();
-  if (entry.disk >= 0 && entry.disk < static_cast<int>(disks.size())) {
-    directory = model.GetPoolString(disks[entry.disk].path);
-    ConfineToDrives(directory);  // the script never names a host path
-    const bool namesNoDrive = !(directory.size() >= 2 && directory[1] == ':');
-    const bool rooted = !directory.empty() && directory[0] == '\\';
-    if (namesNoDrive && !rooted && !session.startDirectory.empty())
-      directory = JoinPath(session.startDirectory, directory);
-  }
-  return directory;
 }
 
 // A file flagged C is stored under its name with the last character '$'.
@@ -73,13 +51,33 @@ std::string TidyDirectory(std::string directory) {
   return tidy;
 }
 
-std::string EntryDestinationDirectory(Session& session, int entry) {
-  const ScriptModel* model = session.script.get();
-  const FileEntry* file = EntryAt(model, entry);
+// Where the entry's files are: the source location, else the stored source
+// path, else the path of the entry's disk record. A record's path without
+// a drive (an empty one included) lies in the start directory: the copy
+// makes other drives current, and a bare name would follow them.
+std::string CopyEngine::SourceDirectoryOf(int diskOfEntry) const {
+  std::string directory;
+  if (script_.GetSourcePath(places_.sourceDirectory, directory) != 0) return directory;
+  const auto disks = script_.Disks();
+  if (diskOfEntry >= 0 && diskOfEntry < static_cast<int>(disks.size())) {
+    directory = script_.GetPoolString(disks[diskOfEntry].path);
+    ConfineToDrives(directory);  // the script never names a host path
+    const bool namesNoDrive = !(directory.size() >= 2 && directory[1] == ':');
+    const bool rooted = !directory.empty() && directory[0] == '\\';
+    if (namesNoDrive && !rooted && !places_.startDirectory.empty())
+      directory = JoinPath(places_.startDirectory, directory);
+  }
+  return directory;
+}
+
+std::string EntryDestinationDirectory(Host& host, const ScriptModel& script,
+                                      std::string_view homeLocation, int entry) {
+  const ScriptModel& model = script;
+  const FileEntry* file = EntryAt(script, entry);
   if (file == nullptr) return {};
-  const std::string code = model->GetPoolString(file->destination);
-  const std::string chosen = model->GetDestinationDirectory();
-  const auto directories = model->Directories();
+  const std::string code = model.GetPoolString(file->destination);
+  const std::string chosen = model.GetDestinationDirectory();
+  const auto directories = model.Directories();
 
   // The base: the first digit of the code.
   std::string out;
@@ -88,13 +86,13 @@ std::string EntryDestinationDirectory(Session& session, int entry) {
     if (c == '0') {
       out = chosen;
     } else if (c == '1') {
-      out = session.homeLocation;
+      out = std::string(homeLocation);
     } else {
       out = chosen.substr(0, 2) + "\\";
       for (const DirectoryRecord& record : directories) {
-        const std::string_view key = model->PoolView(record.key);
+        const std::string_view key = model.PoolView(record.key);
         if (!key.empty() && key[0] == c) {
-          out += BelowBase(model->PoolView(record.path), true);
+          out += BelowBase(model.PoolView(record.path), true);
           break;
         }
       }
@@ -113,84 +111,84 @@ std::string EntryDestinationDirectory(Session& session, int entry) {
   if (letter != std::string::npos) {
     const std::string_view named = std::string_view(code).substr(letter);
     for (const DirectoryRecord& record : directories) {
-      const std::string_view key = model->PoolView(record.key);
+      const std::string_view key = model.PoolView(record.key);
       if (key.empty() || named.substr(0, key.size()) != key) continue;
-      out += BelowBase(model->PoolView(record.path), false);
+      out += BelowBase(model.PoolView(record.path), false);
       EnsureTrailingBackslash(out);
       break;
     }
   }
   // A directory that cannot be made shows up when the file is created.
-  CreateDirectoryChain(session.host, out);
+  CreateDirectoryChain(host, out);
   return out;
 }
 
-int CopyOneFile(Session& session, std::string_view sourceDirectory,
-                std::string_view destinationDirectory, std::string_view name, bool compressed,
-                CopyObserver& observer, int entry) {
-  Host& host = session.host;
+int CopyEngine::CopyOneFile(std::string_view sourceDirectory, std::string_view destinationDirectory,
+                            std::string_view name, bool compressed, int entry) {
   const std::string source = SourcePathOf(sourceDirectory, name, compressed);
   const std::string destination = JoinPath(destinationDirectory, name);
 
   // The source is opened once, for reading only (read-only media must
   // install), and copied from the same handle; the copy takes its
   // information before it takes the destination's name.
-  const int from = OpenFileOnDrive(session, source, OpenMode::kReadOnly, [](char) { return false; });
+  const int from = OpenFileOnDrive(host_, places_.homeLocation, source, OpenMode::kReadOnly,
+                                   [](char) { return false; });
   if (from < 0) return kSourceMissing;
-  observer.SourceOpened(source);
+  observer_.SourceOpened(source);
   FileStatus3 info;
-  const bool haveInfo = host.QueryInfo(from, &info) == HostError::kNone;
+  const bool haveInfo = host_.QueryInfo(from, &info) == HostError::kNone;
   int outcome = kCopyDone;
-  if (KeepExistingFile(session, observer, destination, entry) == 0 &&
-      CopyOrExpandFile(session, from, destination, haveInfo ? &info : nullptr, observer) == 0)
+  if (KeepExistingFile(host_, script_, state_, observer_, destination, entry) == 0 &&
+      CopyOrExpandFile(host_, state_, places_.homeLocation, from, destination,
+                       haveInfo ? &info : nullptr, observer_) == 0)
     outcome = kCopyFailed;
-  host.Close(from);
+  host_.Close(from);
   return outcome;
 }
 
-int CopyEntry(Session& session, CopyObserver& observer, int entry) {
-  const FileEntry* file = EntryAt(session.script.get(), entry);
+int CopyEngine::CopyEntry(int entry) {
+  const FileEntry* file = EntryAt(script_, entry);
   if (file == nullptr) return 0;
-  const ScriptModel& model = *session.script;
+  const ScriptModel& model = script_;
   const bool compressed = FlagsSayCompressed(model.PoolView(file->flags));
   const std::string name = model.GetPoolString(file->file);
-  observer.FileStarted(name);
+  observer_.FileStarted(name);
   if (const int group = FlagsCommentGroup(model.PoolView(file->flags)); group >= 0)
-    observer.ShowComment(group);
+    observer_.ShowComment(group);
   if (name.empty()) return 0;
 
   bool locationConfirmed = false;
   for (;;) {
-    std::string source = SourceDirectoryOf(session, *file);
+    std::string source = SourceDirectoryOf(file->disk);
     const bool noBase = source.empty();
     source += model.PoolView(file->subdirectory);
     if (noBase) ConfineToDrives(source);  // the subdirectory alone is script text
     source = TidyDirectory(source);
-    const std::string destination = TidyDirectory(EntryDestinationDirectory(session, entry));
-    observer.DestinationChosen(destination);
+    const std::string destination =
+        TidyDirectory(EntryDestinationDirectory(host_, script_, places_.homeLocation, entry));
+    observer_.DestinationChosen(destination);
 
-    const int outcome =
-        CopyOneFile(session, source, destination, name, compressed, observer, entry);
+    const int outcome = CopyOneFile(source, destination, name, compressed, entry);
     if (outcome == kCopyDone) return 1;
     if (outcome == kCopyFailed) {
-      if (!session.copyCancelled) observer.CopyFailed(CopyFailure::kNotCopied);
+      if (!state_.cancelled) observer_.CopyFailed(CopyFailure::kNotCopied);
       return 0;
     }
-    if (session.copyCancelled) return 0;
+    if (state_.cancelled) return 0;
 
     // The source is missing: the same place once more after the user
     // confirms the disk is in, otherwise ask where the disk is.
     const std::string lookedFor = SourcePathOf(source, name, compressed);
     // The user may change the disk now: what the host knew of it goes.
-    session.host.ForgetMedia();
+    host_.ForgetMedia();
     if (locationConfirmed) {
-      const bool diskIsIn = observer.DiskIsIn(entry, lookedFor);
-      if (session.copyCancelled) return 0;
+      const bool diskIsIn = observer_.DiskIsIn(entry, lookedFor);
+      if (state_.cancelled) return 0;
       if (diskIsIn) continue;
       locationConfirmed = false;
     }
-    if (!observer.AskForDisk(entry, lookedFor)) return 0;
-    if (session.copyCancelled) return 0;
+    if (!observer_.AskForDisk(entry, lookedFor)) return 0;
+    if (state_.cancelled) return 0;
     locationConfirmed = true;
   }
 }

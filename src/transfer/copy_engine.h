@@ -11,12 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "session/copy_state.h"
 
 namespace varno {
 
 class CopyObserver;
 class Host;
-struct Session;
+class ScriptModel;
 
 // Outcomes of CopyOneFile. (The copy's information is applied before the
 // copy takes the destination's name, so a copy that is done is never left
@@ -28,19 +29,49 @@ enum CopyOutcome : int {
   kSourceMissing = 2,  // the source cannot be opened (disk or file missing)
 };
 
-// 1 when entry `entry` is done (copied, or kept by the overwrite rules), 0
-// when the copy phase must end (after CopyFailed(kNotCopied), unless the
-// copy was cancelled). The comment group that the entry's first W names
-// (0 for a W without a number) goes to the observer first.
-int CopyEntry(Session& session, CopyObserver& observer, int entry);
+// Where the copy looks for sources and puts files, as the installation
+// knows them at each try: the disk prompts change the source location
+// while the engine runs, so the engine reads these through references.
+struct CopyPlaces {
+  const std::string& sourceDirectory;  // the source location, or empty
+  const std::string& startDirectory;   // where a disk record without a drive lies
+  const std::string& homeLocation;     // "C:": destination code 1, the drive made default first
+};
+
+// The engine works with exactly these: the host its files are on, the
+// script's model, the observer it reports to and asks, and the state that
+// the observer's dialogs change (a Cancel, a standing overwrite answer).
+class CopyEngine {
+ public:
+  CopyEngine(Host& host, const ScriptModel& script, CopyObserver& observer, CopyState& state,
+             CopyPlaces places)
+      : host_(host), script_(script), observer_(observer), state_(state), places_(places) {}
+
+  // 1 when entry `entry` is done (copied, or kept by the overwrite rules),
+  // 0 when the copy phase must end (after CopyFailed(kNotCopied), unless
+  // the copy was cancelled). The comment group that the entry's first W
+  // names (0 for a W without a number) goes to the observer first.
+  int CopyEntry(int entry);
+
+  // One try of one file: a CopyOutcome.
+  int CopyOneFile(std::string_view sourceDirectory, std::string_view destinationDirectory,
+                  std::string_view name, bool compressed, int entry);
+
+ private:
+  std::string SourceDirectoryOf(int diskOfEntry) const;
+
+  Host& host_;
+  const ScriptModel& script_;
+  CopyObserver& observer_;
+  CopyState& state_;
+  CopyPlaces places_;
+};
 
 // The destination directory of an entry, with a trailing backslash, created
-// when it does not exist (a failure shows up when the file is created).
-std::string EntryDestinationDirectory(Session& session, int entry);
-
-int CopyOneFile(Session& session, std::string_view sourceDirectory,
-                std::string_view destinationDirectory, std::string_view name, bool compressed,
-                CopyObserver& observer, int entry);
+// when it does not exist (a failure shows up when the file is created);
+// empty for no such entry. Destination code 1 means `homeLocation`.
+std::string EntryDestinationDirectory(Host& host, const ScriptModel& script,
+                                      std::string_view homeLocation, int entry);
 
 // A directory as CopyEntry hands it on: one trailing backslash removed
 // unless it is a drive root, and every run of backslashes made one.

@@ -6,7 +6,7 @@
 // nothing.
 //
 // Every call may serve the window system (painting, Cancel, a stop signal),
-// so after any of them the engine looks at copyCancelled before it goes on.
+// so after any of them the engine looks at its CopyState before it goes on.
 
 #ifndef VARNO_TRANSFER_COPY_OBSERVER_H_
 #define VARNO_TRANSFER_COPY_OBSERVER_H_
@@ -78,7 +78,7 @@ class CopyObserver {
   }
   // Asks where the disk of `entry` is: true when the user named a place
   // (which is then the source location), false when the user left the
-  // installation (copyCancelled is then set).
+  // installation (the copy state is then cancelled).
   virtual bool AskForDisk(int entry, std::string_view lookedFor) {
     (void)entry;
     (void)lookedFor;

@@ -96,8 +96,8 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         if (LowWord(mp1) == CopyProgressIds::kCancel) {
           ui.InvalidateWindow(dialog);
           ui.UpdateWindow(dialog);
-          session_.copyCancelled = ConfirmExit(session_, dialog) == 1;
-          if (session_.copyCancelled) ui.DismissDialog(dialog, 0);
+          session_.copy.cancelled = ConfirmExit(session_, dialog) == 1;
+          if (session_.copy.cancelled) ui.DismissDialog(dialog, 0);
         }
         return 0;
       case WM_CLOSE:
@@ -139,9 +139,9 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   // meanwhile is served here as a confirmed Cancel.
   void Serve() override {
     session_.ui.PumpMessages();
-    if (CopyStopSignal() != 0 && !session_.copyCancelled) {
+    if (CopyStopSignal() != 0 && !session_.copy.cancelled) {
       // A stop signal is a Cancel the user has already confirmed.
-      session_.copyCancelled = true;
+      session_.copy.cancelled = true;
       session_.exitConfirmed = true;
       if (dialog_ != 0) session_.ui.DismissDialog(dialog_, 0);
     }
@@ -244,9 +244,9 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
   void CopyNext(Hwnd dialog) {
     WindowSystem& ui = session_.ui;
-    if (session_.copyCancelled) return;  // the Cancel handler closed the dialog
+    if (session_.copy.cancelled) return;  // the Cancel handler closed the dialog
     Serve();
-    if (session_.copyCancelled) return;
+    if (session_.copy.cancelled) return;
     Repaint(ui, dialog_);
     InstallSelection* selection = session_.selection;
     if (selection != nullptr && selection->nextPosition < selection->entryCount) {
@@ -263,7 +263,14 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
       ui.DismissDialog(dialog, 1);
       return;
     }
-    if (CopyEntry(session_, *this, entry) == 1)
+    if (session_.script == nullptr) {
+      ui.DismissDialog(dialog, 0);
+      return;
+    }
+    CopyEngine engine(
+        session_.host, *session_.script, *this, session_.copy,
+        CopyPlaces{session_.sourceDirectory, session_.startDirectory, session_.homeLocation});
+    if (engine.CopyEntry(entry) == 1)
       ui.Post(dialog, UM_COPYNEXT);
     else
       ui.DismissDialog(dialog, 0);
@@ -296,7 +303,7 @@ int RunCopyPhase(Session& session, InstallSelection& selection,
     result = 0;
   }
   if (const int signal = CopyStopSignal(); signal != 0) {
-    session.copyCancelled = true;
+    session.copy.cancelled = true;
     session.exitConfirmed = true;
     std::fprintf(stderr, "varno: stopped by signal %d; the files copied so far stay in place\n",
                  signal);

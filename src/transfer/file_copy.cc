@@ -14,7 +14,6 @@
 #include "host/file_utils.h"
 #include "host/host.h"
 #include "media/drive_problem.h"
-#include "session/session.h"
 #include "transfer/copy_observer.h"
 #include "transfer/transfer_pacer.h"
 
@@ -65,8 +64,12 @@ class ProgressBlocks {
 // cancelled.
 class SourceReader : public StreamReader {
  public:
-  SourceReader(Session& session, int handle, CopyObserver& observer, char* buffer)
-      : session_(session), handle_(handle), observer_(observer), buffer_(buffer),
+  SourceReader(Host& host, const CopyState& state, int handle, CopyObserver& observer, char* buffer)
+      : host_(host),
+        state_(state),
+        handle_(handle),
+        observer_(observer),
+        buffer_(buffer),
         pacer_(kCopyBufferSize, kTransferBufferSize) {}
 
   long Read(unsigned char* out, std::size_t count) override {
@@ -79,21 +82,22 @@ class SourceReader : public StreamReader {
 
  private:
   bool Refill() {
-    if (session_.copyCancelled) return false;
+    if (state_.cancelled) return false;
     const auto start = TransferPacer::Clock::now();
     const std::int64_t got =
-        ReadWithRetry(session_.host, handle_, offset_, buffer_, pacer_.Next(), observer_);
+        ReadWithRetry(host_, handle_, offset_, buffer_, pacer_.Next(), observer_);
     pacer_.Took(got > 0 ? static_cast<std::size_t>(got) : 0, TransferPacer::Clock::now() - start);
     observer_.Serve();
     if (got < 0) failed_ = true;
-    if (got <= 0 || session_.copyCancelled) return false;
+    if (got <= 0 || state_.cancelled) return false;
     offset_ += static_cast<std::uint64_t>(got);
     next_ = 0;
     end_ = static_cast<std::size_t>(got);
     return true;
   }
 
-  Session& session_;
+  Host& host_;
+  const CopyState& state_;
   int handle_;
   CopyObserver& observer_;
   char* buffer_;
@@ -107,12 +111,17 @@ class SourceReader : public StreamReader {
 // file, each block produced reported as done.
 class DestinationWriter : public StreamWriter {
  public:
-  DestinationWriter(Session& session, int handle, CopyObserver& observer, char* buffer)
-      : session_(session), handle_(handle), observer_(observer), buffer_(buffer),
+  DestinationWriter(Host& host, const CopyState& state, int handle, CopyObserver& observer,
+                    char* buffer)
+      : host_(host),
+        state_(state),
+        handle_(handle),
+        observer_(observer),
+        buffer_(buffer),
         progress_(observer) {}
 
   bool Write(const unsigned char* data, std::size_t count) override {
-    if (session_.copyCancelled) return false;
+    if (state_.cancelled) return false;
     while (count > 0) {
       const std::size_t n = std::min(count, kTransferBufferSize - used_);
       std::copy_n(data, n, buffer_ + used_);
@@ -135,13 +144,14 @@ class DestinationWriter : public StreamWriter {
  private:
   bool Flush() {
     if (used_ == 0) return true;
-    const bool ok = WriteAll(session_.host, handle_, buffer_, used_);
+    const bool ok = WriteAll(host_, handle_, buffer_, used_);
     used_ = 0;
     observer_.Serve();
     return ok;
   }
 
-  Session& session_;
+  Host& host_;
+  const CopyState& state_;
   int handle_;
   CopyObserver& observer_;
   char* buffer_;
@@ -176,9 +186,9 @@ std::int64_t ReadFull(Host& host, int handle, std::uint64_t offset, char* buffer
 // probe's bytes are the whole file.
 constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
 
-bool PlainCopy(Session& session, int source, int destination, CopyObserver& observer,
-               char* buffer, std::uint64_t size, const char* head, std::size_t have, bool atEnd) {
-  Host& host = session.host;
+bool PlainCopy(Host& host, const CopyState& state, int source, int destination,
+               CopyObserver& observer, char* buffer, std::uint64_t size, const char* head,
+               std::size_t have, bool atEnd) {
   TransferPacer pacer(kCopyBufferSize);
   ProgressBlocks progress(observer);
   std::uint64_t offset = have;
@@ -196,7 +206,7 @@ bool PlainCopy(Session& session, int source, int destination, CopyObserver& obse
     progress.Add(static_cast<std::size_t>(got));
     if (atEnd) progress.Finish();
     observer.Serve();
-    if (session.copyCancelled) return false;
+    if (state.cancelled) return false;
     if (atEnd) return true;
 
     const auto start = TransferPacer::Clock::now();
@@ -273,27 +283,28 @@ int IsFileCompressed(Host& host, int handle) {
   return 0;
 }
 
-int Decompress(Session& session, int source, int destination, CopyObserver& observer) {
+int Decompress(Host& host, const CopyState& state, int source, int destination,
+               CopyObserver& observer) {
   std::unique_ptr<unsigned char[]> workArea(new (std::nothrow) unsigned char[kExplodeWorkAreaSize]);
   std::unique_ptr<char[]> buffers(new (std::nothrow) char[2 * kTransferBufferSize]);
   if (!workArea || !buffers) {
     observer.CopyFailed(CopyFailure::kNoWorkArea);
     return 0;
   }
-  SourceReader in(session, source, observer, buffers.get());
-  DestinationWriter out(session, destination, observer, buffers.get() + kTransferBufferSize);
+  SourceReader in(host, state, source, observer, buffers.get());
+  DestinationWriter out(host, state, destination, observer, buffers.get() + kTransferBufferSize);
   ExpansionOutcome outcome = ExpandStream(in, out, workArea.get());
   if (outcome.ok() && !out.Finish()) outcome.writeFailed = true;
   if (outcome.ok()) return 1;
   // A stream cut short by a cancel or by a failed write is not corrupt.
-  if (outcome.result != ExplodeResult::kComplete && !session.copyCancelled && !outcome.writeFailed)
+  if (outcome.result != ExplodeResult::kComplete && !state.cancelled && !outcome.writeFailed)
     observer.CopyFailed(CopyFailure::kDamaged);
   return 0;
 }
 
-int CopyOrExpandFile(Session& session, int source, std::string_view destination,
-                     const FileStatus3* info, CopyObserver& observer) {
-  Host& host = session.host;
+int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLocation, int source,
+                     std::string_view destination, const FileStatus3* info,
+                     CopyObserver& observer) {
   // The size the source had when it was opened; a record that cannot say
   // (0xFFFFFFFF: 4 GiB or more) leaves the copy to find the end.
   const std::uint64_t size =
@@ -317,7 +328,7 @@ int CopyOrExpandFile(Session& session, int source, std::string_view destination,
     // The destination of a plain copy that cannot be created is offered
     // again through the Drive Problem dialog; a directory standing at its
     // name is a destination that cannot be created.
-    MakePathDriveDefault(session, destination);
+    MakePathDriveDefault(host, homeLocation, destination);
     for (;;) {
       FileStatus3 standing;
       const bool blocked = host.QueryPathInfo(destination, &standing) == HostError::kNone &&
@@ -330,14 +341,14 @@ int CopyOrExpandFile(Session& session, int source, std::string_view destination,
 
   bool ok;
   if (!plain) {
-    ok = Decompress(session, source, to, observer) == 1;
+    ok = Decompress(host, state, source, to, observer) == 1;
   } else {
     // A short probe read the whole file; so did one that reached its size.
     const bool atEnd = have < want || have == size;
     std::unique_ptr<char[]> buffer;
     if (!atEnd) buffer.reset(new (std::nothrow) char[kTransferBufferSize]);
     ok = (atEnd || buffer) &&
-         PlainCopy(session, source, to, observer, buffer.get(), size, head, have, atEnd);
+         PlainCopy(host, state, source, to, observer, buffer.get(), size, head, have, atEnd);
   }
   // The copy takes the source's dates and attributes while it is still the
   // temporary, through its own handle (the result is not used).
@@ -346,7 +357,7 @@ int CopyOrExpandFile(Session& session, int source, std::string_view destination,
   // Taking the destination's name is the last step of creating it: for a
   // plain copy, Try Again at the Drive Problem dialog tries it again.
   while (ok && host.Rename(temporary, destination) != HostError::kNone) {
-    ok = plain && !session.copyCancelled && observer.RetryCreate(DriveLetterOf(destination));
+    ok = plain && !state.cancelled && observer.RetryCreate(DriveLetterOf(destination));
   }
   if (!ok) host.Delete(temporary);
   return ok ? 1 : 0;

@@ -18,12 +18,12 @@
 #include <string_view>
 
 #include "host/file_status.h"
+#include "session/copy_state.h"
 
 namespace varno {
 
 class CopyObserver;
 class Host;
-struct Session;
 
 // The progress block: each 8096 bytes written are one report of progress.
 inline constexpr std::size_t kCopyBufferSize = 8096;
@@ -40,17 +40,20 @@ int IsFileCompressed(Host& host, int handle);
 // CopyFailed with kNoWorkArea or kDamaged (the stream is corrupt, ends
 // early, or could not be read to its end). A failed write ends the
 // expansion at once, without kDamaged (the copy engine reports it); so does
-// a cancelled copy.
-int Decompress(Session& session, int source, int destination, CopyObserver& observer);
+// a cancelled copy (`state` says so).
+int Decompress(Host& host, const CopyState& state, int source, int destination,
+               CopyObserver& observer);
 
 // Copies or expands the open file `source` (read from its start) into
 // `destination`, giving the copy `info` (the source's standard information;
 // none when null) before it takes the destination's name. Nonzero on
 // success; 0 on failure, after which the destination is as it was before
 // the call. The destination of a plain copy that cannot be created is
-// offered again through the observer; that of an expansion is not.
-int CopyOrExpandFile(Session& session, int source, std::string_view destination,
-                     const FileStatus3* info, CopyObserver& observer);
+// offered again through the observer; that of an expansion is not. A plain
+// copy first makes the destination's drive the default one
+// (MakePathDriveDefault, with `homeLocation`).
+int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLocation, int source,
+                     std::string_view destination, const FileStatus3* info, CopyObserver& observer);
 
 }  // namespace varno
 

@@ -20,9 +20,6 @@ namespace {
 
 constexpr std::size_t kQuestionBytes = 257;  // 256 characters and the zero
 
-constexpr int kYesForAll = 1;
-constexpr int kNoForAll = 2;
-
 class OverwriteDialog : public WindowProcedure {
  public:
   explicit OverwriteDialog(Session& session) : session_(session) {}
@@ -45,14 +42,14 @@ class OverwriteDialog : public WindowProcedure {
             ui.DismissDialog(dialog, 1);
             break;
           case OverwriteIds::kYesToAll:
-            session_.overwriteAnswer = kYesForAll;
+            session_.copy.standingAnswer = StandingAnswer::kYesToAll;
             ui.DismissDialog(dialog, 1);
             break;
           case OverwriteIds::kNo:
             ui.DismissDialog(dialog, 0);
             break;
           case OverwriteIds::kNoToAll:
-            session_.overwriteAnswer = kNoForAll;
+            session_.copy.standingAnswer = StandingAnswer::kNoToAll;
             ui.DismissDialog(dialog, 0);
             break;
           default:
@@ -76,11 +73,10 @@ void Repaint(WindowSystem& ui, Hwnd window) {
 
 }  // namespace
 
-int EntryOverwriteRule(const Session& session, int entry) {
-  if (!session.script) return 0;
-  const auto entries = session.script->FileEntries();
+int EntryOverwriteRule(const ScriptModel& script, int entry) {
+  const auto entries = script.FileEntries();
   if (entry < 0 || entry >= static_cast<int>(entries.size())) return 0;
-  return FlagsOverwriteRule(session.script->PoolView(entries[entry].flags));
+  return FlagsOverwriteRule(script.PoolView(entries[entry].flags));
 }
 
 int AskOverwrite(Session& session, Hwnd owner, std::string_view destination) {
@@ -96,18 +92,18 @@ int AskOverwrite(Session& session, Hwnd owner, std::string_view destination) {
   return result > 0 ? 1 : 0;
 }
 
-int KeepExistingFile(Session& session, CopyObserver& observer, std::string_view destination,
-                     int entry) {
+int KeepExistingFile(Host& host, const ScriptModel& script, const CopyState& state,
+                     CopyObserver& observer, std::string_view destination, int entry) {
   // Only a file can be kept. Its existence is tested by name rather than by
   // opening it for writing, so that a read-only file is asked about too:
   // the copy replaces a file by renaming over it, which a read-only file
   // does not prevent.
   FileStatus3 existing;
-  if (session.host.QueryPathInfo(destination, &existing) != HostError::kNone) return 0;
+  if (host.QueryPathInfo(destination, &existing) != HostError::kNone) return 0;
   if ((existing.attributes & kAttrDirectory) != 0) return 0;
 
   int keep = 0;
-  switch (EntryOverwriteRule(session, entry)) {
+  switch (EntryOverwriteRule(script, entry)) {
     case 1:
       keep = 0;
       break;
@@ -115,9 +111,9 @@ int KeepExistingFile(Session& session, CopyObserver& observer, std::string_view 
       keep = 1;
       break;
     default:
-      if (session.overwriteAnswer == kYesForAll) {
+      if (state.standingAnswer == StandingAnswer::kYesToAll) {
         keep = 0;
-      } else if (session.overwriteAnswer == kNoForAll) {
+      } else if (state.standingAnswer == StandingAnswer::kNoToAll) {
         keep = 1;
       } else {
         keep = observer.Overwrite(destination) ? 0 : 1;

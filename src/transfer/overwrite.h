@@ -8,22 +8,25 @@
 
 #include <string_view>
 
+#include "session/copy_state.h"
 #include "window/window_system.h"
 
 namespace varno {
 
 class CopyObserver;
+class Host;
+class ScriptModel;
 struct Session;
 
 // 1 when the existing file at `destination` is to stay and the copy be
 // skipped (its length then counts as done), 0 when the copy goes ahead
 // (also when there is no file there). An entry without a rule, while no
 // standing answer holds, asks the observer.
-int KeepExistingFile(Session& session, CopyObserver& observer, std::string_view destination,
-                     int entry);
+int KeepExistingFile(Host& host, const ScriptModel& script, const CopyState& state,
+                     CopyObserver& observer, std::string_view destination, int entry);
 
-// 0 no rule, 1 always overwrite, 2 never overwrite; 0 without a model.
-int EntryOverwriteRule(const Session& session, int entry);
+// 0 no rule, 1 always overwrite, 2 never overwrite; 0 for no such entry.
+int EntryOverwriteRule(const ScriptModel& script, int entry);
 
 // Dialog 5000 about one file, owned by `owner` (the copy dialog; the main
 // window when 0), after which the owner is repainted and has the focus

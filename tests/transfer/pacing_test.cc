@@ -124,13 +124,12 @@ TEST(PacingTest, TheWindowIsServedOftenWhileASlowMediumIsRead) {
     drives.Set(3, dir / "c");
     PosixHost posix(drives);
     SlowHost host(posix, kSpeed);
-    SilentFrontEnd ui(SilentFrontEnd::Options{});
-    Session session(ui, host);
+    const CopyState state;
 
     int source = -1;
     ASSERT_EQ(host.Open("A:\\FILE.DAT", OpenMode::kReadOnly, &source), HostError::kNone);
     ServingObserver observer;
-    EXPECT_EQ(CopyOrExpandFile(session, source, "C:\\FILE.DAT", nullptr, observer), 1);
+    EXPECT_EQ(CopyOrExpandFile(host, state, "C:", source, "C:\\FILE.DAT", nullptr, observer), 1);
     host.Close(source);
     EXPECT_EQ(ReadHostFile(dir / "c/FILE.DAT"), plain);
     EXPECT_EQ(observer.bytes(), plain.size());
