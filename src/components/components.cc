@@ -351,6 +351,24 @@ int RunComponentsPhase(Session& session, InstallSelection& record) {
   if (session.answers.components && !ChooseGivenLines(session, record, &given)) return 0;
   ComponentsDialog proc(session, session.answers.components ? &given : nullptr);
   int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &record);
+  if (result == 1 && session.script) {
+    // The chosen components by name, as the dialog showed them.
+    RunEvent answer;
+    answer.kind = RunEvent::Kind::kAnswer;
+    answer.subject = "components";
+    std::span<const FileEntry> entries = session.script->FileEntries();
+    for (int pos = 0; pos < kMaxComponents && record.componentList[pos] != -1; ++pos) {
+      const int index = record.componentList[pos];
+      if (record.chosen[pos] == 0 || index < 0 ||
+          static_cast<std::size_t>(index) >= entries.size())
+        continue;
+      if (!answer.text.empty()) answer.text += ", ";
+      answer.text += session.script->GetPoolString(entries[index].component);
+    }
+    if (answer.text.empty()) answer.text = "none";
+    answer.by = proc.by();
+    ReportRun(session, answer);
+  }
   session.selection = nullptr;
   return result == 1 ? 1 : 0;
 }

@@ -175,9 +175,11 @@ int ChooseDestination(Session& session) {
 
   const DialogTemplate* tmpl = FindDialogTemplate(DestinationIds::kDialog);
   int result = 0;
+  std::string by;
   if (tmpl) {
     DestinationDialog proc(session, text);
     result = session.ui.RunDialog(session.mainClient, *tmpl, proc, nullptr);
+    by = proc.by();
   }
   if (session.mainClient) session.ui.UpdateWindow(session.mainClient);
   if (result == 1 && session.script) {
@@ -186,6 +188,12 @@ int ChooseDestination(Session& session) {
     chosen.kind = InstallEvent::Kind::kDestination;
     chosen.path = text;
     NoteInstall(session, chosen);
+    RunEvent answer;
+    answer.kind = RunEvent::Kind::kAnswer;
+    answer.subject = "destination";
+    answer.text = text;
+    answer.by = by;
+    ReportRun(session, answer);
     // The record of what comes must be kept, or nothing more is done.
     std::string why;
     if (session.log && !session.log->Ready(&why)) {

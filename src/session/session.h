@@ -11,6 +11,7 @@
 #include "session/given_answers.h"
 #include "session/install_log.h"
 #include "session/install_selection.h"
+#include "session/run_report.h"
 #include "text/code_page.h"
 #include "window/window_system.h"
 
@@ -33,6 +34,9 @@ struct Session {
   // Where the changes the installation makes are noted; none without a
   // record.
   InstallLog* log = nullptr;
+  // Where the run reports what it does as it goes; none without a log or
+  // a progress display.
+  RunReport* report = nullptr;
   // What the command line answers instead of the user.
   GivenAnswers answers;
   // The text of the last message box that ShowMessage showed, for a
@@ -66,6 +70,11 @@ struct Session {
 // Notes an event in the session's log, when it has one.
 inline void NoteInstall(Session& session, const InstallEvent& event) {
   if (session.log) session.log->Note(event);
+}
+
+// Reports an event to the session's listener, when it has one.
+inline void ReportRun(Session& session, const RunEvent& event) {
+  if (session.report) session.report->Report(event);
 }
 
 }  // namespace varno

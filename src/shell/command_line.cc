@@ -97,6 +97,18 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       out->components = *v;
     } else if (arg == "--no-exec") {
       out->noExec = true;
+    } else if (IsOption(arg, "--log")) {
+      auto v = TakeValue(arg, "--log", argc, argv, &i, error);
+      if (!v) return false;
+      if (v->empty()) {
+        *error = "--log needs a file name, or - for standard error";
+        return false;
+      }
+      out->logFile = *v;
+    } else if (arg == "--progress") {
+      out->progress = true;
+    } else if (arg == "--quiet") {
+      out->quiet = true;
     } else if (arg == "--json") {
       out->json = true;
     } else if (arg == "--yes") {
@@ -123,6 +135,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       *error = "unknown option '" + std::string(arg) + "'";
       return false;
     }
+  }
+  if (out->progress && out->quiet) {
+    *error = "--progress and --quiet do not go together";
+    return false;
   }
   if (out->json && !out->list) {
     *error = "--json goes with --list";
@@ -192,6 +208,11 @@ Options:
                       and names as the components dialog shows them, joined
                       by commas ("1,Examples")
   --no-exec           start no program at the end of the installation
+  --log FILE          append a line for each event of the run to FILE (- for
+                      standard error): answers, files, disks, boxes, status
+  --progress          silent: show the progress on standard error as plain
+                      lines also when it is no terminal
+  --quiet             silent: show no progress on a terminal
   --verbose           silent: print every dialog answered
   --list [NAME]       list the recorded installations, or show what the
                       installation NAME made (a product name, or its

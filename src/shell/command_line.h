@@ -36,6 +36,9 @@ struct CommandLine {
   std::optional<std::string> destination;  // --destination PATH
   std::optional<std::string> components;   // --components LIST
   bool noExec = false;                     // --no-exec
+  std::string logFile;                     // --log FILE ("-": standard error)
+  bool progress = false;                   // --progress
+  bool quiet = false;                      // --quiet
   std::string sourceDirectory;  // empty: none named
 };
 

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "frontends/frontend.h"
 #include "frontends/silent/silent_front_end.h"
+#include "frontends/text/text_front_end.h"
 #include "host/drive_map.h"
+#include "host/log_file.h"
 #include "host/posix_host.h"
 #include "host/standard_streams.h"
 #include "resources/dialog_ids.h"
@@ -21,6 +24,8 @@
 #include "record/record_writer.h"
 #include "record/recording_host.h"
 #include "shell/program.h"
+#include "shell/progress_display.h"
+#include "shell/run_log.h"
 #include "shell/record_commands.h"
 #include "text/code_page.h"
 
@@ -179,6 +184,19 @@ int Main(int argc, char** argv, bool* installation) {
   source = std::move(written);
   GivenAnswers answers;
   if (!GivenAnswersOf(line, *codePage, &answers, &error)) return UsageError(error);
+  std::unique_ptr<LogFile> logFile;
+  if (!line.logFile.empty()) {
+    logFile = LogFile::Open(line.logFile, &error);
+    if (!logFile) return UsageError("--log " + error);
+  }
+  // What the log says of the drives, before the host takes the map.
+  std::vector<std::string> driveLines;
+  for (int drive = 1; drive <= 26; ++drive) {
+    if (const std::string* directory = drives.Find(drive)) {
+      driveLines.push_back(std::string(1, static_cast<char>('A' + drive - 1)) + ": " + *directory +
+                           (drives.IsImage(drive) ? " (image)" : ""));
+    }
+  }
 
   FrontEndOptions options = FrontEndOptionsOf(line);
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
@@ -200,18 +218,48 @@ int Main(int argc, char** argv, bool* installation) {
   // whose record names no drive) are looked for where varno was started,
   // on the drive that directory lies in when it lies in one.
   const bool started = host.SetStartDirectory(cwd) == HostError::kNone;
-  RecordingHost recordingHost(host, record);
+  // The log hears the run first; the record's notes pass through it.
+  std::optional<RunLog> runLog;
+  if (logFile) runLog.emplace(*logFile, *codePage, &record);
+  InstallLog& notes = runLog ? static_cast<InstallLog&>(*runLog) : record;
+  RecordingHost recordingHost(host, notes);
   Session session(*ui, recordingHost);
   if (started) session.startDirectory = StartDirectoryPath(host, cwd, *codePage);
   session.codePage = codePage.get();
-  session.log = &record;
+  session.log = &notes;
   session.answers = std::move(answers);
   if (dynamic_cast<SilentFrontEnd*>(ui.get()) != nullptr) {
     session.answers.answerer = line.responseFile.empty() ? "default" : "response file";
   }
+  RunReports reports;
+  if (runLog) {
+    ui->SetWatcher(&*runLog);
+    reports.Add(&*runLog);
+    runLog->Line("start", QuotedCommandLine(std::vector<std::string>(argv, argv + argc)));
+    runLog->Line("frontend", dynamic_cast<SilentFrontEnd*>(ui.get())  ? "silent"
+                             : dynamic_cast<TextFrontEnd*>(ui.get()) ? "text"
+                                                                      : "qt");
+    runLog->Line("source", source.empty() ? "(the start directory)" : codePage->ToUtf8(source));
+    for (const std::string& drive : driveLines) runLog->Line("drive", drive);
+    runLog->Line("codepage", std::to_string(codePage->number()));
+    for (const std::string& note : frontEnd.overridden) runLog->Line("given-way", note);
+  }
+  // An unattended run shows its progress on a terminal, or where asked to.
+  std::optional<ProgressDisplay> progress;
+  const bool silent = dynamic_cast<SilentFrontEnd*>(ui.get()) != nullptr;
+  const bool errorIsTerminal = isatty(STDERR_FILENO) == 1;
+  if (silent && !line.quiet && (line.progress || errorIsTerminal)) {
+    progress.emplace(std::cerr,
+                     errorIsTerminal ? ProgressDisplay::Style::kTerminalLine
+                                     : ProgressDisplay::Style::kPlainLines,
+                     *codePage);
+    reports.Add(&*progress);
+  }
+  if (!reports.empty()) session.report = &reports;
   record.Attach(session);
   SetSourceDirectory(session, source);
   int installed = RunInstaller(session);
+  if (progress) progress->Finish();
   if (!record.Finish(installed ? RecordState::kCompleted : RecordState::kCancelled, &error)) {
     std::cerr << "varno: warning: the installation record could not be written: " << error
               << "\n";
@@ -223,7 +271,17 @@ int Main(int argc, char** argv, bool* installation) {
     }
   }
   // A command-line answer that a dialog refused is a usage error.
-  if (!session.answers.refused.empty()) return UsageError(session.answers.refused);
+  const int status = session.answers.refused.empty() ? installed : kUsageError;
+  if (runLog) {
+    if (!session.answers.refused.empty()) runLog->Line("refused", session.answers.refused);
+    runLog->Line("end", "status " + std::to_string(status) +
+                            (status == 1   ? " (installed)"
+                             : status == 0 ? " (not installed)"
+                                           : " (usage error)"));
+    ui->SetWatcher(nullptr);
+    if (!logFile->ok()) std::cerr << "varno: warning: the log could not be written\n";
+  }
+  if (status == kUsageError) return UsageError(session.answers.refused);
   return installed;
 }
 

@@ -44,8 +44,7 @@ void Shutdown(Session& session, int installed) {
   session.mainClient = 0;
   if (!session.script) return;
 
-  std::string program =
-      installed && !session.answers.noExec ? ProgramToRun(session) : std::string();
+  std::string program = installed ? ProgramToRun(session) : std::string();
 
   // Back to the home location: its root the current directory of drive C,
   // and C the current drive.
@@ -60,8 +59,19 @@ void Shutdown(Session& session, int installed) {
   std::string exe = SplitProgramExe(program);
   std::string parameters = SplitProgramParameters(program);
   ConfineToDrives(exe);
-  // Whether the program starts is not checked, and nothing waits for it.
-  session.host.StartProgram(exe, parameters);
+  RunEvent run;
+  run.path = exe;
+  run.text = parameters;
+  if (session.answers.noExec) {
+    run.kind = RunEvent::Kind::kProgramLeftOut;
+    ReportRun(session, run);
+    return;
+  }
+  // Whether the program starts changes nothing of the run, and nothing
+  // waits for it; only the log says.
+  run.kind = RunEvent::Kind::kProgramStarted;
+  run.status = static_cast<int>(session.host.StartProgram(exe, parameters));
+  ReportRun(session, run);
   InstallEvent started;
   started.kind = InstallEvent::Kind::kProgram;
   started.path = exe;

@@ -12,6 +12,7 @@
 #define VARNO_TRANSFER_COPY_OBSERVER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "host/host.h"
@@ -39,6 +40,20 @@ class CopyObserver {
   // `bytes` more of the copy are done: written, or left in place by the
   // overwrite rules. Reported in blocks of the copy's progress block.
   virtual void BytesDone(std::size_t bytes) { (void)bytes; }
+  // The file at `destination` is written whole, `size` bytes, expanded
+  // from a compressed source or copied from a plain one.
+  virtual void FileWritten(std::string_view destination, std::uint64_t size, bool expanded) {
+    (void)destination;
+    (void)size;
+    (void)expanded;
+  }
+  // The file at `destination` (`size` bytes) stays as it is, kept `by`
+  // the overwrite rule or an answer ("the overwrite rule").
+  virtual void FileKept(std::string_view destination, std::uint64_t size, const char* by) {
+    (void)destination;
+    (void)size;
+    (void)by;
+  }
   // A step of the copy is over: the user may act now (painting, Cancel).
   // The copy calls it at least every few tens of milliseconds.
   virtual void Serve() {}

@@ -83,6 +83,11 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         InstallSelection* selection = session_.selection;
         if (selection == nullptr || mp2 <= 0) return 0;
         ShowBytesDone(dialog, *selection, selection->freeBytes + static_cast<std::int64_t>(mp2));
+        RunEvent progress;
+        progress.kind = RunEvent::Kind::kProgress;
+        progress.size = static_cast<std::uint64_t>(selection->freeBytes);
+        progress.total = static_cast<std::uint64_t>(selection->neededBytes);
+        ReportRun(session_, progress);
         return 0;
       }
       case WM_CONTROL:
@@ -119,8 +124,29 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
   // --- CopyObserver.
   void FileStarted(std::string_view name) override {
+    RunEvent started;
+    started.kind = RunEvent::Kind::kFileStarted;
+    started.path = std::string(name);
+    ReportRun(session_, started);
     if (dialog_ != 0)
       session_.ui.SetWindowText(session_.ui.ControlOf(dialog_, CopyProgressIds::kSource), name);
+  }
+
+  void FileWritten(std::string_view destination, std::uint64_t size, bool expanded) override {
+    RunEvent written;
+    written.kind = expanded ? RunEvent::Kind::kFileExpanded : RunEvent::Kind::kFileCopied;
+    written.path = std::string(destination);
+    written.size = size;
+    ReportRun(session_, written);
+  }
+
+  void FileKept(std::string_view destination, std::uint64_t size, const char* by) override {
+    RunEvent kept;
+    kept.kind = RunEvent::Kind::kFileKept;
+    kept.path = std::string(destination);
+    kept.size = size;
+    kept.by = by;
+    ReportRun(session_, kept);
   }
 
   void DestinationChosen(std::string_view directory) override {
@@ -211,7 +237,14 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
   bool AskForDisk(int entry, std::string_view lookedFor) override {
     SetNote(lookedFor);
+    RunEvent disk;
+    disk.kind = RunEvent::Kind::kDiskAsked;
+    disk.path = std::string(lookedFor);
+    ReportRun(session_, disk);
     const bool given = varno::AskForDisk(session_, dialog_, entry, lookedFor) == 1;
+    disk.kind = RunEvent::Kind::kDiskAnswered;
+    disk.text = given ? session_.sourceDirectory : std::string();
+    ReportRun(session_, disk);
     SetNote({});
     if (given) Serve();
     return given;

@@ -359,8 +359,15 @@ int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLo
   while (ok && host.Rename(temporary, destination) != HostError::kNone) {
     ok = plain && !state.cancelled && observer.RetryCreate(DriveLetterOf(destination));
   }
-  if (!ok) host.Delete(temporary);
-  return ok ? 1 : 0;
+  if (!ok) {
+    host.Delete(temporary);
+    return 0;
+  }
+  FileStatus3 now;
+  const std::uint64_t written =
+      host.QueryPathInfo(destination, &now) == HostError::kNone ? now.fileSize : 0;
+  observer.FileWritten(destination, written, !plain);
+  return 1;
 }
 
 }  // namespace varno

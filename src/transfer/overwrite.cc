@@ -103,6 +103,7 @@ int KeepExistingFile(Host& host, const ScriptModel& script, const CopyState& sta
   if ((existing.attributes & kAttrDirectory) != 0) return 0;
 
   int keep = 0;
+  const char* by = "the overwrite rule";
   switch (EntryOverwriteRule(script, entry)) {
     case 1:
       keep = 0;
@@ -115,11 +116,14 @@ int KeepExistingFile(Host& host, const ScriptModel& script, const CopyState& sta
         keep = 0;
       } else if (state.standingAnswer == StandingAnswer::kNoToAll) {
         keep = 1;
+        by = "the answer no to all";
       } else {
         keep = observer.Overwrite(destination) ? 0 : 1;
+        by = "the answer to the overwrite question";
       }
       break;
   }
+  if (keep) observer.FileKept(destination, existing.fileSize, by);
   // A length that cannot be read (0xFFFFFFFF beyond 32 bits) sends nothing.
   const std::uint32_t skipped = keep ? existing.fileSize : 0;
   if (skipped > 0 && skipped != 0xFFFFFFFFu) observer.BytesDone(skipped);

@@ -641,24 +641,31 @@ bool WindowSystemBase::BoxOffers(MessageButtons buttons, int answer) {
 }
 
 int WindowSystemBase::MessageBox(Hwnd owner, const MessageBoxSpec& given) {
+  // The answer a box gets when nobody can give one: the one that goes no
+  // further.
+  auto GivingUpAnswer = [](MessageButtons buttons) {
+    if (BoxOffers(buttons, MBID_CANCEL)) return MBID_CANCEL;
+    if (BoxOffers(buttons, MBID_NO)) return MBID_NO;
+    return MBID_OK;
+  };
   MessageBoxSpec box = given;
   box.caption = Shown(given.caption);
   box.text = Shown(given.text);
+  int answer;
   if (StopRequested()) {
     ShowUnaskedBox(box);
-    if (BoxOffers(box.buttons, MBID_CANCEL)) return MBID_CANCEL;
-    if (BoxOffers(box.buttons, MBID_NO)) return MBID_NO;
-    return MBID_OK;
+    answer = GivingUpAnswer(box.buttons);
+  } else {
+    answer = AnswerMessageBox(owner, box);
+    if (stopping_) {
+      // The front end gave up while it was asked.
+      answer = GivingUpAnswer(box.buttons);
+    } else {
+      if (!BoxOffers(box.buttons, answer)) answer = DefaultAnswer(box.buttons);
+      if (record_) WriteRecord(FormatBoxAnswer(BoxAnswer{box.textId, answer, 0}));
+    }
   }
-  int answer = AnswerMessageBox(owner, box);
-  if (stopping_) {
-    // The front end gave up while it was asked.
-    if (BoxOffers(box.buttons, MBID_CANCEL)) return MBID_CANCEL;
-    if (BoxOffers(box.buttons, MBID_NO)) return MBID_NO;
-    return MBID_OK;
-  }
-  if (!BoxOffers(box.buttons, answer)) answer = DefaultAnswer(box.buttons);
-  if (record_) WriteRecord(FormatBoxAnswer(BoxAnswer{box.textId, answer, 0}));
+  if (watcher_) watcher_->BoxAnswered(box, answer);
   return answer;
 }
 
@@ -791,6 +798,7 @@ void WindowSystemBase::Stop(const std::string& reason) {
   stopping_ = true;
   stopReason_ = reason;
   OnStop(reason);
+  if (watcher_) watcher_->Stopped(reason);
 }
 
 }  // namespace varno

@@ -141,6 +141,16 @@ class WindowSystemBase : public WindowSystem {
   // --- Boxes and sounds. MessageBox records the answer; front ends answer
   // in AnswerMessageBox.
   int MessageBox(Hwnd owner, const MessageBoxSpec& given) final;
+  // What a run's log hears of the window layer: each box with the answer
+  // it got (its texts UTF-8), and why the front end stopped. None: nothing
+  // listens. The watcher must outlive its use.
+  class Watcher {
+   public:
+    virtual ~Watcher() = default;
+    virtual void BoxAnswered(const MessageBoxSpec& box, int answer) = 0;
+    virtual void Stopped(const std::string& reason) = 0;
+  };
+  void SetWatcher(Watcher* watcher) { watcher_ = watcher; }
   void Alarm(AlarmKind kind) override { (void)kind; }
 
   // --- What the user does, for front ends (and tests). Each is recorded
@@ -279,6 +289,7 @@ class WindowSystemBase : public WindowSystem {
   std::int64_t totalProgress_ = 0;
   bool waiting_ = false;
   bool stopping_ = false;
+  Watcher* watcher_ = nullptr;
   bool (*stopRequest_)() = nullptr;
   std::string stopReason_;
 

@@ -8,6 +8,8 @@ usage: unattended_test.py VARNO SAMPLE_DISKS
 
 import json
 import os
+import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -197,6 +199,161 @@ class UnattendedTest(unittest.TestCase):
                 self.assertIn("varno: " if "cannot" in message else message, r.stderr)
                 self.assertIn(message, r.stderr)
                 self.assertEqual(os.listdir(self.s.c), ["FILE"])
+
+    LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z) (\S+)(?: (.*))?$")
+
+    def read_log(self, path):
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        events = []
+        for line in lines:
+            m = self.LOG_LINE.match(line)
+            self.assertIsNotNone(m, "not a log line: %r" % line)
+            events.append((m.group(2), m.group(3) or ""))
+        return events
+
+    # The log of a two-disk installation, read back: every answer, file,
+    # disk, profile entry, desktop object and box, in order, and the status.
+    def test_the_log_tells_the_whole_run(self):
+        log = os.path.join(self.s.root, "install.log")
+        responses = 'dialog 200\n  type 100 "C:\\ELSEWHERE"\n  press 1\n'
+        r = self.s.install("--log", log, "--destination", "C:\\BIRDS", responses=responses)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        events = self.read_log(log)
+        names = [e for e, _ in events]
+        self.assertEqual(events[0][0], "start")
+        self.assertIn("--log " + log, events[0][1])
+        self.assertEqual(events[-1], ("end", "status 1 (installed)"))
+        details = {}
+        for event, text in events:
+            details.setdefault(event, []).append(text)
+        self.assertEqual(details["source"], ["A:"])
+        self.assertIn("C: " + self.s.c, details["drive"])
+        self.assertEqual(details["codepage"], ["850"])
+        self.assertEqual(details["destination"], ["C:\\BIRDS (by command line)"])
+        self.assertEqual(details["components"], ["Bird songs, Examples (by response file)"])
+        self.assertEqual(len(details["given-way"]), 1)
+        self.assertIn(":5: type 100 of dialog 200 gives way to --destination",
+                      details["given-way"][0])
+        # Each file with the size it has on the drive.
+        written = details["copied"] + details["expanded"]
+        self.assertEqual(len(written), 9)
+        for text in written:
+            path, size, unit = text.rsplit(" ", 2)
+            host = os.path.join(self.s.c, *path[3:].split("\\"))
+            self.assertEqual(int(size), os.path.getsize(host), text)
+        self.assertIn("C:\\BIRDS\\tally.exe 397 bytes", details["expanded"])
+        # The second disk: asked for, answered, then its files.
+        asked = names.index("disk-asked")
+        self.assertEqual(details["disk-asked"], ["A:\\SOUNDS\\CHIRP.SND"])
+        self.assertEqual(events[asked + 1], ("disk-answered", "B:"))
+        self.assertEqual(events[asked + 2], ("copied", "C:\\BIRDSONG\\CHIRP.SND 12800 bytes"))
+        self.assertIn("C:\\BIRDS\\TALLY.INI [Tallybird] Home=C:\\BIRDS", details["profile-entry"])
+        self.assertTrue(any(t.endswith(".desktop") for t in details["desktop-file"]))
+        self.assertIn("12 Installation: Installation Complete! -> ok", details["box"])
+        self.assertEqual(details["program"], ["C:\\BIRDS\\tally.exe --welcome (started)"])
+
+        # A second run appends, and says what the overwrite rules kept.
+        r = self.s.install("--log", log, "--destination", "C:\\BIRDS", "--no-exec")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        again = self.read_log(log)[len(events):]
+        self.assertEqual(again[0][0], "start")
+        self.assertIn(("kept", "C:\\BIRDS\\DATA\\TALLY.DAT 2 bytes (by the overwrite rule)"),
+                      again)
+        self.assertIn(("program-left-out", "C:\\BIRDS\\tally.exe --welcome (--no-exec)"), again)
+
+    # What goes wrong is logged too, and no text breaks a line.
+    def test_the_log_of_a_refused_run(self):
+        log = os.path.join(self.s.root, "refused.log")
+        r = self.s.install("--log", log, "--components", "x\ny")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        events = self.read_log(log)
+        self.assertIn(("refused", "--components 'x\\x0Ay': no component 'x\\x0Ay'; "
+                                  "there are 1 'Bird songs', 2 'Examples'"), events)
+        self.assertEqual(events[-1], ("end", "status 2 (usage error)"))
+
+    # The log's name is the user's, but varno may run as root where others
+    # write: a link or a FIFO planted there is refused, never followed or
+    # waited on.
+    def test_the_log_follows_no_link_and_writes_only_a_file(self):
+        target = os.path.join(self.s.root, "target")
+        with open(target, "w") as f:
+            f.write("precious\n")
+        link = os.path.join(self.s.root, "link.log")
+        os.symlink(target, link)
+        fifo = os.path.join(self.s.root, "fifo.log")
+        os.mkfifo(fifo)
+        for path, why in [(link, "is a symbolic link"), (fifo, "not a regular file"),
+                          (self.s.root, "not a regular file")]:
+            with self.subTest(path=path):
+                r = self.s.install("--log", path)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn("varno: --log " + path + ": " + why, r.stderr)
+        with open(target) as f:
+            self.assertEqual(f.read(), "precious\n")
+        self.assertEqual(os.listdir(self.s.c), [])
+
+    PROGRESS = re.compile(r"^varno: progress +(\d+)%  (\S+)(?:  \d+ [KM]B/s|  \d+\.\d MB/s)?$")
+
+    # --progress: plain lines on a standard error that is no terminal, the
+    # percentage never going back; --quiet and the default say nothing.
+    def test_progress_lines(self):
+        r = self.s.install("--progress")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        lines = [l for l in r.stderr.splitlines() if l.startswith("varno: progress")]
+        self.assertTrue(lines, r.stderr)
+        percents, files = [], []
+        for line in lines:
+            m = self.PROGRESS.match(line)
+            self.assertIsNotNone(m, line)
+            percents.append(int(m.group(1)))
+            files.append(m.group(2))
+        self.assertEqual(percents, sorted(percents))
+        self.assertLessEqual(percents[-1], 100)
+        self.assertIn("README.TXT", files)
+        self.assertIn("CHIRP.SND", files)
+
+        for args in (["--quiet"], []):
+            self.s.remove()
+            self.s = Scratch()
+            r = self.s.install(*args)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertNotIn("varno: progress", r.stderr)
+            self.assertNotIn("%", r.stderr)
+
+        r = self.s.varno("--progress", "--quiet")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--progress and --quiet do not go together", r.stderr)
+
+    # On a terminal the progress is one line, redrawn in place.
+    def test_progress_on_a_terminal(self):
+        controller, terminal = pty.openpty()
+        try:
+            answers = self.s.write("answers.response", Scratch.DISK_ANSWER)
+            r = subprocess.run([VARNO, *self.s.drives(), "--frontend", "silent", "--source", "A:",
+                                "--response", answers], env=self.s.env, cwd=self.s.root,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=terminal, timeout=120)
+            os.close(terminal)
+            terminal = -1
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(controller, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            if terminal >= 0:
+                os.close(terminal)
+            os.close(controller)
+        self.assertEqual(r.returncode, 1, shown)
+        text = shown.decode("utf-8", "replace")
+        self.assertIn("\r", text)
+        self.assertRegex(text, r"\r +\d+%  [A-Z]")
+        self.assertNotIn("varno: progress", text)
 
 
 def main():

@@ -1,0 +1,54 @@
+#include "host/log_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace varno {
+
+std::unique_ptr<LogFile> LogFile::Open(const std::string& path, std::string* error) {
+  if (path == "-") return std::unique_ptr<LogFile>(new LogFile(STDERR_FILENO, false));
+  // O_NONBLOCK: a FIFO planted at the name must not hold the run until
+  // someone reads it; it is refused below.
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // A directory, and a FIFO nobody reads (ENXIO), are no log files.
+    *error = path + ": " +
+             (errno == ELOOP                      ? "is a symbolic link"
+              : errno == EISDIR || errno == ENXIO ? "not a regular file"
+                                                  : std::strerror(errno));
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *error = path + ": not a regular file";
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return std::unique_ptr<LogFile>(new LogFile(fd, true));
+}
+
+LogFile::~LogFile() {
+  if (owned_) close(fd_);
+}
+
+bool LogFile::Write(std::string_view line) {
+  while (!line.empty()) {
+    const ssize_t n = write(fd_, line.data(), line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok_ = false;
+      return false;
+    }
+    line.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok_;
+}
+
+}  // namespace varno

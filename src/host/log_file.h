@@ -1,0 +1,42 @@
+// A log file that the user names on the command line (varno --log FILE):
+// opened for appending, so that the runs of a fleet can share one file
+// and a run never truncates what another wrote; created with mode 0600
+// when missing. A link at its name is not followed and anything but a
+// regular file is refused, since varno often runs as root in a directory
+// others can write to. "-" is standard error. Lines are written whole,
+// each with one write, so that the lines of runs sharing the file never
+// interleave.
+
+#ifndef VARNO_HOST_LOG_FILE_H_
+#define VARNO_HOST_LOG_FILE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace varno {
+
+class LogFile {
+ public:
+  // The file at `path` ("-": standard error); null with `error` saying why
+  // when it cannot be opened ("log: Permission denied").
+  static std::unique_ptr<LogFile> Open(const std::string& path, std::string* error);
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Appends `line`; false once a write has failed (what follows is still
+  // tried).
+  bool Write(std::string_view line);
+  bool ok() const { return ok_; }
+
+ private:
+  LogFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  int fd_;
+  bool owned_;
+  bool ok_ = true;
+};
+
+}  // namespace varno
+
+#endif  // VARNO_HOST_LOG_FILE_H_
