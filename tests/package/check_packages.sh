@@ -78,6 +78,7 @@ expected=(
   usr/share/doc/varno/README.md.gz usr/share/doc/varno/LICENSE
   usr/share/doc/varno/examples/sample/disk1.img usr/share/doc/varno/examples/sample/disk2.img
   usr/share/doc/varno/examples/sample/demo.response
+  usr/share/ansible/plugins/modules/varno.py
 )
 has_package varno-qt && expected+=(usr/lib/varno/varno-qt.so)
 has_package varno-setup && expected+=(usr/share/varno/setup.exe)
