@@ -42,6 +42,8 @@ int Unscramble(int argc, char** argv);
 int Dump(int argc, char** argv);
 int Check(int argc, char** argv);
 int Image(int argc, char** argv);
+int BuildProduct(int argc, char** argv);
+int New(int argc, char** argv);
 
 }  // namespace varno::kit
 

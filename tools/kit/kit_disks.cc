@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
 #include "codec/compressed_format.h"
 #include "codec/compressed_stream.h"
+#include "host/file_status.h"
 #include "host/file_utils.h"
 #include "host/image_drive.h"
 #include "host/name_folding.h"
@@ -128,6 +130,29 @@ DiskFile DiskPlace::Examine(const std::string& relative) {
   }
   host_.Close(handle);
   return file;
+}
+
+bool DiskPlace::Read(const std::string& relative, std::size_t limit, std::string* content,
+                     std::int64_t* modified) {
+  int handle = -1;
+  if (host_.Open(Path(relative), OpenMode::kReadOnly, &handle) != HostError::kNone) return false;
+  FileStatus3 info;
+  bool ok = host_.QueryInfo(handle, &info) == HostError::kNone && info.fileSize <= limit;
+  if (ok) {
+    std::time_t when = 0;
+    UnpackFatStamp(FatStamp{info.lastWriteDate, info.lastWriteTime}, &when);
+    *modified = when;
+    content->assign(info.fileSize, '\0');
+    std::size_t got = 0, done = 0;
+    while (got < content->size() &&
+           host_.Read(handle, content->data() + got, content->size() - got, &done) == HostError::kNone &&
+           done > 0) {
+      got += done;
+    }
+    ok = got == content->size();
+  }
+  host_.Close(handle);
+  return ok;
 }
 
 bool DiskPlace::OpenScript(const std::string& relative, DiskScript* script) {

@@ -45,6 +45,9 @@ class DiskPlace {
   // The file at `relative` (backslashes between names) below the disk.
   DiskFile Examine(const std::string& relative);
   bool Holds(const std::string& relative) { return host_.IsFile(Path(relative)); }
+  // The whole file, when it is there and holds at most `limit` bytes; its
+  // last-write time (seconds since the epoch) in *modified.
+  bool Read(const std::string& relative, std::size_t limit, std::string* content, std::int64_t* modified);
   // Opens the file for reading as a script; false when it is not there.
   bool OpenScript(const std::string& relative, class DiskScript* script);
 

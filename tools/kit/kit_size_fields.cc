@@ -24,7 +24,7 @@ struct FieldSpan {
   std::size_t separators = 0;
 };
 
-FieldSpan FindSizeField(const std::string& text, std::size_t begin, std::size_t end) {
+FieldSpan FindField(const std::string& text, std::size_t begin, std::size_t end, std::size_t field) {
   FieldSpan span;
   bool inQuotes = false;
   std::size_t fieldStart = begin;
@@ -38,7 +38,7 @@ FieldSpan FindSizeField(const std::string& text, std::size_t begin, std::size_t 
       break;
     }
     if (c == ',') {
-      if (span.separators == kSizeField) {
+      if (span.separators == field) {
         span.begin = fieldStart;
         span.end = i;
         return span;
@@ -50,35 +50,43 @@ FieldSpan FindSizeField(const std::string& text, std::size_t begin, std::size_t 
   while (content > begin && (text[content - 1] == '\r' || text[content - 1] == ' ' || text[content - 1] == '\t')) {
     --content;
   }
-  span.begin = span.separators == kSizeField ? fieldStart : content;
+  span.begin = span.separators == field ? fieldStart : content;
   span.end = content;
   return span;
 }
 
 }  // namespace
 
-bool SetSizeFields(std::string& plain, const std::vector<SizeFix>& fixes) {
-  // From the last line up, so that earlier offsets stay where they are.
-  std::vector<SizeFix> sorted = fixes;
-  std::sort(sorted.begin(), sorted.end(), [](const SizeFix& a, const SizeFix& b) { return a.line > b.line; });
+bool SetFields(std::string& plain, std::vector<FieldEdit> edits) {
+  // From the last field of the last line back, so that the offsets of what
+  // is still to be done stay where they are.
+  std::sort(edits.begin(), edits.end(), [](const FieldEdit& a, const FieldEdit& b) {
+    return a.line != b.line ? a.line > b.line : a.field > b.field;
+  });
   std::vector<std::size_t> starts = {0};
   for (std::size_t i = 0; i < plain.size() && plain[i] != '\0'; ++i) {
     if (plain[i] == '\n') starts.push_back(i + 1);
   }
-  for (const SizeFix& fix : sorted) {
-    if (fix.line < 1 || static_cast<std::size_t>(fix.line) > starts.size()) return false;
-    const std::size_t begin = starts[static_cast<std::size_t>(fix.line - 1)];
+  for (const FieldEdit& edit : edits) {
+    if (edit.line < 1 || static_cast<std::size_t>(edit.line) > starts.size()) return false;
+    const std::size_t begin = starts[static_cast<std::size_t>(edit.line - 1)];
     std::size_t end = plain.find('\n', begin);
     if (end == std::string::npos) end = plain.size();
-    FieldSpan span = FindSizeField(plain, begin, end);
-    std::string value = std::to_string(fix.kiB);
-    if (span.separators < kSizeField) value = std::string(kSizeField - span.separators, ',') + value;
+    FieldSpan span = FindField(plain, begin, end, edit.field);
+    std::string value = edit.value;
+    if (span.separators < edit.field) value = std::string(edit.field - span.separators, ',') + value;
     // Keep the blanks around a field's text.
     while (span.begin < span.end && plain[span.begin] == ' ') ++span.begin;
     while (span.end > span.begin && plain[span.end - 1] == ' ') --span.end;
     plain.replace(span.begin, span.end - span.begin, value);
   }
   return true;
+}
+
+bool SetSizeFields(std::string& plain, const std::vector<SizeFix>& fixes) {
+  std::vector<FieldEdit> edits;
+  for (const SizeFix& fix : fixes) edits.push_back({fix.line, kSizeField, std::to_string(fix.kiB)});
+  return SetFields(plain, std::move(edits));
 }
 
 bool RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& fixes, std::string* error) {

@@ -12,6 +12,20 @@
 
 namespace varno::kit {
 
+// One field of a line to set: the line (from 1), the field (from 0) and
+// the text it becomes.
+struct FieldEdit {
+  int line = 0;
+  std::size_t field = 0;
+  std::string value;
+};
+
+// Sets each field of `plain`: the field's text between its separators,
+// blanks around it kept, becomes the value; a line with fewer fields gets
+// the commas it lacks. Fields are found under the lexical rules of [apps]
+// lines. False when a line is not there.
+bool SetFields(std::string& plain, std::vector<FieldEdit> edits);
+
 // Sets field 9 of the line that begins on each fix's line (from 1) of
 // `plain` to its value: the field's text between its separators, blanks
 // and quotes included, becomes the number; a line with fewer fields gets

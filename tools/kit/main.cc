@@ -71,6 +71,20 @@ constexpr Command kCommands[] = {
      "(the default) or 2880 KiB, 8.3 names in code page N (default 850), with\n"
      "their times and read-only state. Exit 0 when written, 1 when not, 2 on\n"
      "a usage error.\n"},
+    {"build", varno::kit::BuildProduct, "MANIFEST OUT",
+     "Makes a product from a tree of files and MANIFEST: the script, with the\n"
+     "build's settings (files:, disk:, disk-path:, disk-label:, volume-label:,\n"
+     "compress:, scramble:, output:, codepage:) on the lines before its first\n"
+     "header and the [disks] lines and the disk and size fields of [apps] left\n"
+     "for the build. Files are compressed where flagged C (or, with 'compress:\n"
+     "smaller', where that saves room) and spread over disks in script order;\n"
+     "OUT (new or empty) gets diskN/ and diskN.img. The same input gives the\n"
+     "same bytes. Exit 0 when built, 1 when not, 2 on a usage error.\n"},
+    {"new", varno::kit::New, "DIR",
+     "Makes DIR (which must not exist) a skeleton product to start from: a\n"
+     "commented manifest, its files and the product built from them in\n"
+     "DIR/dist (one disk, a compressed program with a launcher, a component,\n"
+     "a profile entry). Exit 0 when made, 1 when not, 2 on a usage error.\n"},
 };
 
 void PrintUsage(std::FILE* out) {
