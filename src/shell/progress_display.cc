@@ -40,6 +40,13 @@ void ProgressDisplay::Report(const RunEvent& event) {
       total_ = event.total;
       Show(false);
       break;
+    // What is said next (a disk prompt, the boxes after the copy) goes on
+    // a line of its own.
+    case RunEvent::Kind::kDiskAsked:
+    case RunEvent::Kind::kCopyEnded:
+      Finish();
+      shownFile_.clear();  // the next redraw is at once
+      break;
     default: break;
   }
 }

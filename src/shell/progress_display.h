@@ -28,7 +28,7 @@ class ProgressDisplay : public RunReport {
       : out_(out), style_(style), codePage_(codePage), clock_(std::move(clock)) {}
 
   void Report(const RunEvent& event) override;
-  // Ends the terminal's line, once the copy is over or the run ends.
+  // Ends the terminal's line; the copy's end and a disk prompt end it too.
   void Finish();
 
  private:

@@ -114,7 +114,8 @@ void RunLog::Report(const RunEvent& e) {
            Shown(e.path) + (e.text.empty() ? "" : " " + Shown(e.text)) + " (--no-exec)");
       break;
     case K::kFileStarted:
-    case K::kProgress: break;  // the progress display's, not the log's
+    case K::kProgress:
+    case K::kCopyEnded: break;  // the progress display's, not the log's
   }
 }
 

@@ -330,6 +330,9 @@ int RunCopyPhase(Session& session, InstallSelection& selection,
   CopyDialog proc(session, showComment);
   int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &selection);
   session.ui.WatchStopRequest(nullptr);
+  RunEvent ended;
+  ended.kind = RunEvent::Kind::kCopyEnded;
+  ReportRun(session, ended);
   // The copy is done only once what it wrote is on stable storage.
   if (result == 1 && session.host.Flush() != HostError::kNone) {
     ShowMessage(session, kStringCopyError, nullptr, false);
