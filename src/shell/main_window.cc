@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include <algorithm>
+
 #include "resources/resources.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
@@ -182,6 +184,35 @@ void MainWindow::ShowComment(Hwnd window, std::int16_t number) {
     }
   }
   currentComment_ = number;
+}
+
+namespace {
+
+bool Fits(const Rect& frame, const Rect& area) {
+  return frame.Width() <= area.Width() && frame.Height() <= area.Height();
+}
+
+}  // namespace
+
+Rect FittedMainFrame(WindowSystem& ui) {
+  // Each step makes the font a tenth smaller; a font a third of its size is
+  // as far as it goes.
+  constexpr double kStep = 0.9;
+  constexpr int kMostSteps = 10;
+  const Rect area = ui.WorkArea();
+  Rect frame = MainFrameRect(ui.ScreenSize(), ui.DefaultFontMetrics(), ui.TitleBarHeight());
+  for (int step = 0; step < kMostSteps && !Fits(frame, area) && ui.ShrinkFont(kStep); ++step) {
+    frame = MainFrameRect(ui.ScreenSize(), ui.DefaultFontMetrics(), ui.TitleBarHeight());
+  }
+  const bool inside = frame.left >= area.left && frame.right <= area.right &&
+                      frame.bottom >= area.bottom && frame.top <= area.top;
+  if (inside) return frame;
+  // Kept inside: no larger than the area, its top (the title bar) first.
+  const int cx = std::min(frame.Width(), area.Width());
+  const int cy = std::min(frame.Height(), area.Height());
+  const int x = std::clamp(frame.left, area.left, area.right - cx);
+  const int y = std::clamp(frame.bottom, area.bottom, area.top - cy);
+  return Rect{x, y, x + cx, y + cy};
 }
 
 Rect MainFrameRect(Size screen, const FontMetrics& font, int titleBarHeight) {

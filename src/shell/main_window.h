@@ -65,6 +65,13 @@ void DrawMainBitmap(Painter& painter, const Rect& client);
 // The size and place of the main window's frame on a screen of `screen`.
 Rect MainFrameRect(Size screen, const FontMetrics& font, int titleBarHeight);
 
+// The main window's frame on this window system's screen: MainFrameRect
+// where it fits the work area. Where it does not, the font is made smaller
+// until it does (every dialog is sized from the same font, and each is
+// smaller than the main window), and a frame that still does not fit is
+// kept inside the work area with its title bar, no larger than it.
+Rect FittedMainFrame(WindowSystem& ui);
+
 }  // namespace varno
 
 #endif  // VARNO_SHELL_MAIN_WINDOW_H_

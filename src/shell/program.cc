@@ -85,6 +85,8 @@ int RunInstaller(Session& session) {
   MainWindow window(session);
 
   if (FindAndLoadScript(session, session.scriptDirectory)) {
+    // Fitted before any window is made: the font it may shrink sizes them all.
+    const Rect frame = FittedMainFrame(session.ui);
     session.mainClient = session.ui.CreateMainWindow(&window);
     if (!session.mainClient) {
       // Nothing was installed: the status must not say it was.
@@ -96,8 +98,6 @@ int RunInstaller(Session& session) {
     if (std::optional<std::string> title = ShownMainTitle(session)) {
       session.ui.SetWindowText(session.ui.ParentOf(session.mainClient), *title);
     }
-    Rect frame = MainFrameRect(session.ui.ScreenSize(), session.ui.DefaultFontMetrics(),
-                               session.ui.TitleBarHeight());
     session.ui.SetMainFrame(session.mainClient, frame);
     session.ui.ShowWindow(session.mainClient, true);
     session.ui.UpdateWindow(session.mainClient);

@@ -120,6 +120,21 @@ class WindowSystem {
 
   // --- Desktop facts.
   virtual Size ScreenSize() = 0;
+  // The part of the screen that windows may take (the screen without a
+  // desktop's panels and docks), in screen pixels as SetMainFrame takes
+  // them; the whole screen when the window system cannot say.
+  virtual Rect WorkArea() {
+    const Size screen = ScreenSize();
+    return Rect{0, 0, screen.cx, screen.cy};
+  }
+  // Makes the font of the windows `factor` times as large (0 < factor < 1)
+  // for every measure and window from now on: a screen too small for
+  // windows sized from the font (a small screen at a large scale) takes
+  // them whole at a smaller one. False when the font cannot be smaller.
+  virtual bool ShrinkFont(double factor) {
+    (void)factor;
+    return false;
+  }
   virtual int TitleBarHeight() = 0;
   virtual Size IconSize() = 0;
   virtual FontMetrics DefaultFontMetrics() = 0;

@@ -48,6 +48,57 @@ TEST_F(MainWindowTest, IsSizedFromTheFontAndCentred) {
   EXPECT_EQ(frame.bottom, (768 - 404) / 2);
 }
 
+// A window system with a screen and a work area of its own and a font that
+// may shrink (by whole pixels, to at least `smallest` wide).
+class SmallScreenUi : public testing::ScriptedUi {
+ public:
+  Size screen;
+  Rect area;
+  int width = 8, height = 16, smallest = 8;
+  Size ScreenSize() override { return screen; }
+  Rect WorkArea() override { return area; }
+  FontMetrics DefaultFontMetrics() override { return FontMetrics{width, height}; }
+  bool ShrinkFont(double factor) override {
+    const int smaller = static_cast<int>(width * factor);
+    if (smaller < smallest) return false;
+    width = smaller;
+    height = static_cast<int>(height * factor);
+    return true;
+  }
+};
+
+// The main window on a screen where it may not fit: centred by the formula
+// where it fits, on a smaller font where the font can shrink, and kept
+// inside the work area, title bar first, where nothing else helps.
+TEST_F(MainWindowTest, IsFittedToTheWorkArea) {
+  struct Case {
+    const char* name;
+    Size screen;
+    Rect area;
+    int smallest;  // the narrowest font
+    Rect frame;
+  } cases[] = {
+      {"it fits", {1024, 768}, {0, 0, 1024, 768}, 8, {157, 182, 867, 586}},
+      // 8 x 16 makes 710 x 404, 7 x 14 621 x 356, 6 x 12 533 x 308.
+      {"a smaller font fits", {600, 400}, {0, 0, 600, 400}, 1, {33, 46, 566, 354}},
+      {"a panel at the top, the window below it", {1024, 768}, {0, 0, 1024, 500}, 8,
+       {157, 96, 867, 500}},
+      {"larger than the area", {1024, 768}, {100, 50, 700, 350}, 8, {100, 50, 700, 350}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallScreenUi ui;
+    ui.screen = c.screen;
+    ui.area = c.area;
+    ui.smallest = c.smallest;
+    const Rect frame = FittedMainFrame(ui);
+    EXPECT_EQ(frame.left, c.frame.left);
+    EXPECT_EQ(frame.bottom, c.frame.bottom);
+    EXPECT_EQ(frame.right, c.frame.right);
+    EXPECT_EQ(frame.top, c.frame.top);
+  }
+}
+
 TEST_F(MainWindowTest, PaintsBackdropTitleRuleAndPicture) {
   SetAppName("Spreadsheet, Deluxe");
   ui_.InvalidateWindow(session_.mainClient);

@@ -279,7 +279,8 @@ std::vector<std::pair<unsigned long, XGeometry>> XDisplay::Children(unsigned lon
 
 std::unique_ptr<PrivateXServer> PrivateXServer::Start(bool windowManager,
                                                       const std::string& scratch,
-                                                      std::string* why) {
+                                                      std::string* why,
+                                                      const std::string& screen) {
   for (const char* tool : {"Xvfb", "xdotool", "xprop", "xwininfo"}) {
     if (!ToolInstalled(tool)) {
       *why = std::string(tool) + " is not installed";
@@ -297,7 +298,7 @@ std::unique_ptr<PrivateXServer> PrivateXServer::Start(bool windowManager,
   }
   // Xvfb takes the first free display and writes its number to descriptor 3.
   auto server = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
+      std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen + "x24",
                                "-nolisten", "tcp"},
       EnvironmentChanges{}, scratch + "/xvfb.log", fds[1]);
   close(fds[1]);

@@ -106,14 +106,15 @@ class XDisplay {
   std::string name_;
 };
 
-// A private Xvfb on a display of its own (1024 x 768, 24 bits), and an
-// Openbox on it when asked: tests that run at the same time never see each
-// other's windows or window managers.
+// A private Xvfb on a display of its own (1024 x 768 unless asked for
+// another size, 24 bits), and an Openbox on it when asked: tests that run at
+// the same time never see each other's windows or window managers.
 class PrivateXServer {
  public:
-  // Null with *why set when it cannot be started.
+  // Null with *why set when it cannot be started. `screen` is "WIDTHxHEIGHT".
   static std::unique_ptr<PrivateXServer> Start(bool windowManager, const std::string& scratch,
-                                               std::string* why);
+                                               std::string* why,
+                                               const std::string& screen = "1024x768");
   ~PrivateXServer();
   const XDisplay& display() const { return display_; }
 

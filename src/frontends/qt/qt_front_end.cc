@@ -88,6 +88,24 @@ int CaptionWidth(const QString& caption, const QStyle& style) {
          5 * style.pixelMetric(QStyle::PM_TitleBarHeight);
 }
 
+// A top-level window's client area moved, where it has to be, into the
+// screen's available area with its title bar (`titleBar` high, above the
+// client area): a window manager lets no title bar above the screen be
+// grabbed. A window larger than the area keeps its top left corner in it.
+QRect KeptOnScreen(const QRect& client, int titleBar) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return client;
+  const QRect area = screen->availableGeometry();
+  QPoint at = client.topLeft();
+  if (at.x() + client.width() > area.x() + area.width())
+    at.setX(area.x() + area.width() - client.width());
+  if (at.x() < area.x()) at.setX(area.x());
+  if (at.y() + client.height() > area.y() + area.height())
+    at.setY(area.y() + area.height() - client.height());
+  if (at.y() - titleBar < area.y()) at.setY(area.y() + titleBar);
+  return QRect(at, client.size());
+}
+
 // A message box in the middle of the installer's main window (of the
 // screen while there is none), whichever window owns it: Qt would centre
 // it over its owner, which for the exit question is the small dialog that
@@ -103,7 +121,9 @@ class CentredMessageBox : public QMessageBox {
     else if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->geometry();
     // The client area, as the main window's geometry is (move() would place
     // the frame once the window manager has given it one).
-    if (area.isValid()) setGeometry(QRect(area.center() - rect().center(), size()));
+    if (!area.isValid()) return;
+    const QRect centred(area.center() - rect().center(), size());
+    setGeometry(KeptOnScreen(centred, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
   }
 
  protected:
@@ -156,6 +176,38 @@ Size QtFrontEnd::ScreenSize() {
     return Size{screen->geometry().width(), screen->geometry().height()};
   }
   return WindowSystemBase::ScreenSize();
+}
+
+Rect QtFrontEnd::WorkArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return WindowSystemBase::WorkArea();
+  // Qt counts from the screen's top, the window layer from its bottom.
+  const QRect area = screen->availableGeometry();
+  const int height = ScreenSize().cy;
+  return Rect{area.x(), height - (area.y() + area.height()), area.x() + area.width(),
+              height - area.y()};
+}
+
+bool QtFrontEnd::ShrinkFont(double factor) {
+  // Smaller than this, no text is read.
+  constexpr double kSmallestPoints = 5.0;
+  constexpr int kSmallestPixels = 7;
+  if (!(factor > 0.0 && factor < 1.0)) return false;
+  QFont smaller = font_;
+  if (font_.pointSizeF() > 0) {
+    const double points = font_.pointSizeF() * factor;
+    if (points < kSmallestPoints) return false;
+    smaller.setPointSizeF(points);
+  } else {
+    const int pixels = static_cast<int>(font_.pixelSize() * factor);
+    if (pixels < kSmallestPixels) return false;
+    smaller.setPixelSize(pixels);
+  }
+  font_ = smaller;
+  // The widgets' texts (labels, buttons, boxes) take the same font as the
+  // measures the dialogs are laid out by.
+  QApplication::setFont(font_);
+  return true;
 }
 
 int QtFrontEnd::TitleBarHeight() {
@@ -332,7 +384,11 @@ void QtFrontEnd::Place(Hwnd window) {
       // inside the rectangle; ours would not.)
       const Rect s = ScreenRect(window);
       widget->setFixedSize(std::max(r.Width(), 1), std::max(r.Height(), 1));
-      widget->setGeometry(s.left, screenHeight - s.top, widget->width(), widget->height());
+      // A dialog placed against a main window that does not fit the screen
+      // stays on the screen.
+      widget->setGeometry(
+          KeptOnScreen(QRect(s.left, screenHeight - s.top, widget->width(), widget->height()),
+                       w->titleBar ? TitleBarHeight() : 0));
       return;
     }
     case WindowKind::kControl: {

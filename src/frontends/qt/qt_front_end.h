@@ -48,6 +48,8 @@ class QtFrontEnd : public WindowSystemBase {
 
   // Desktop facts of the display.
   Size ScreenSize() override;
+  Rect WorkArea() override;
+  bool ShrinkFont(double factor) override;
   int TitleBarHeight() override;
   Size IconSize() override;
   FontMetrics DefaultFontMetrics() override;

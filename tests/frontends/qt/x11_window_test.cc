@@ -53,23 +53,26 @@ class X11WindowTest : public ::testing::Test {
   const XDisplay& display() const { return x_->display(); }
 
   // Starts varno on the private display with the product in `source`, its
-  // extras disk in drive B: unless `driveB` names another directory.
-  void StartVarno(const std::string& source, const std::string& driveB = "") {
+  // extras disk in drive B: unless `driveB` names another directory, with
+  // `more` in its environment.
+  void StartVarno(const std::string& source, const std::string& driveB = "",
+                  const EnvironmentChanges& more = {}) {
     const std::string home = scratch_.Subdirectory("home");
     const std::string b = driveB.empty() ? (kSample / "disk2").string() : driveB;
+    EnvironmentChanges environment{{"DISPLAY", display().name()},
+                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                   {"QT_QPA_PLATFORM", std::nullopt},
+                                   {"XDG_RUNTIME_DIR", runtime_},
+                                   {"HOME", home},
+                                   {"XDG_CONFIG_HOME", home + "/.config"},
+                                   {"XDG_DATA_HOME", home + "/.local/share"},
+                                   {"LSAN_OPTIONS", "suppressions=" VARNO_X11_LEAK_SUPPRESSIONS}};
+    environment.insert(environment.end(), more.begin(), more.end());
     varno_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{VARNO_BINARY, "--drive", "A=" + (kSample / "disk1").string(),
                                  "--drive", "B=" + b, "--drive",
                                  "C=" + scratch_.path() + "/c", "--source", source},
-        EnvironmentChanges{{"DISPLAY", display().name()},
-                           {"WAYLAND_DISPLAY", std::nullopt},
-                           {"QT_QPA_PLATFORM", std::nullopt},
-                           {"XDG_RUNTIME_DIR", runtime_},
-                           {"HOME", home},
-                           {"XDG_CONFIG_HOME", home + "/.config"},
-                           {"XDG_DATA_HOME", home + "/.local/share"},
-                           {"LSAN_OPTIONS", "suppressions=" VARNO_X11_LEAK_SUPPRESSIONS}},
-        Output());
+        environment, Output());
     ASSERT_TRUE(varno_->Started());
   }
   std::string Output() const { return scratch_.path() + "/varno.txt"; }
@@ -106,6 +109,20 @@ class X11WindowTest : public ::testing::Test {
     const std::optional<XGeometry> b = display().Geometry(box), m = display().Geometry(main);
     return b && m && std::abs((b->x + b->width / 2) - (m->x + m->width / 2)) <= 1 &&
            std::abs((b->y + b->height / 2) - (m->y + m->height / 2)) <= 1;
+  }
+
+  // The window with its frame inside a screen `width` by `height`: nothing
+  // of it cut off, its title bar where it can be grabbed.
+  ::testing::AssertionResult Inside(unsigned long window, int width, int height) const {
+    const std::optional<XGeometry> client = display().Geometry(window);
+    const std::optional<XGeometry> frame = display().Geometry(display().TopFrame(window));
+    if (!client || !frame) return ::testing::AssertionFailure() << "it is not on the screen";
+    if (frame->x < 0 || frame->y < 0 || frame->right() > width || frame->bottom() > height) {
+      return ::testing::AssertionFailure()
+             << "its frame is at " << frame->x << "," << frame->y << ", " << frame->width << "x"
+             << frame->height;
+    }
+    return ::testing::AssertionSuccess();
   }
 
   // The window a dialog belongs to (WM_TRANSIENT_FOR), 0 when none.
@@ -201,6 +218,40 @@ TEST_F(X11WindowTest, DialogsFollowTheMainWindowTheUserDrags) {
                                   << Where(question).y;
 
   Keys(question, "Return");  // Yes
+  EXPECT_EQ(varno_->Wait(seconds(20)), 0) << Said();
+}
+
+// At twice the scale on a small screen the windows, sized from the font,
+// would not fit: each is on the screen whole, title bar included, from the
+// main window to the exit question.
+TEST_F(X11WindowTest, AtTwiceTheScaleEveryWindowStaysOnASmallScreen) {
+  constexpr int kWidth = 800, kHeight = 600;
+  x_.reset();
+  std::string why;
+  x_ = PrivateXServer::Start(true, scratch_.Subdirectory("small"), &why, "800x600");
+  ASSERT_TRUE(x_) << why;
+  StartVarno((kSample / "disk1").string(), scratch_.Subdirectory("no-extras"),
+             {{"QT_SCALE_FACTOR", "2"}});
+  auto check = [&](unsigned long window, const char* what) {
+    ASSERT_NE(window, 0u) << what << ": " << Said();
+    WaitUntil([&] { return bool(Inside(window, kWidth, kHeight)); }, seconds(5));
+    EXPECT_TRUE(Inside(window, kWidth, kHeight)) << what;
+  };
+  const unsigned long main = Await("Tallybird Installation");
+  check(main, "the main window");
+  const unsigned long destination = Await("Tallybird 1.0");
+  check(destination, "dialog 200");
+  Keys(destination, "Return");
+  const unsigned long components = Await("Tallybird 1.0", destination);
+  check(components, "dialog 700");
+  Keys(components, "Return");
+  const unsigned long prompt = Await("Install");  // the extras disk is asked for
+  check(prompt, "dialog 100");
+  check(Await("Tallybird 1.0", components), "dialog 800");
+  Keys(prompt, "Escape");
+  const unsigned long question = Await("Installation");
+  check(question, "the exit question");
+  Keys(question, "Return");
   EXPECT_EQ(varno_->Wait(seconds(20)), 0) << Said();
 }
 
