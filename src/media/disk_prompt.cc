@@ -88,6 +88,16 @@ class DiskPromptDialog : public WindowProcedure {
 }  // namespace
 
 int AskForDisk(Session& session, Hwnd repaint, int entry, std::string_view lookedFor) {
+  // A drive given several disks takes the next, as if it were typed.
+  if (const DiskRecord* disk = DiskOfEntry(session.script.get(), entry)) {
+    std::string next = session.diskChanger.TakeNext(session.script->GetPoolString(disk->path));
+    if (!next.empty()) {
+      if (next.size() > kSourceLocationLength) next.resize(kSourceLocationLength);
+      session.sourceDirectory = next;
+      session.script->StoreSourcePath(next);
+      return 1;
+    }
+  }
   const DialogTemplate* tmpl = FindDialogTemplate(DiskPromptIds::kDialog);
   if (tmpl == nullptr) return 0;
   DiskPromptDialog proc(session);

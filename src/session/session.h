@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session/copy_state.h"
+#include "session/disk_changer.h"
 #include "session/given_answers.h"
 #include "session/install_log.h"
 #include "session/install_selection.h"
@@ -48,6 +49,8 @@ struct Session {
   // trailing separator (where the script is looked for).
   std::string sourceDirectory;
   std::string scriptDirectory;
+  // The further disks of drives given several times on the command line.
+  DiskChanger diskChanger;
   std::string homeLocation = "C:";
   // The directory the run started in, as a path that stays true whichever
   // drive is made current later: on its drive (C:\WORK\) or as a host

@@ -196,8 +196,9 @@ Options:
                       with --frontend silent --response FILE
   --drive L=DIR       drive L: is the host directory DIR, or the FAT or
                       ISO 9660 image DIR, read-only (repeatable; C: defaults
-                      to $XDG_DATA_HOME/varno/drive_c); with --uninstall,
-                      where the record's drive L: is now
+                      to $XDG_DATA_HOME/varno/drive_c); L again: its next
+                      disk, which the disk prompt takes in turn; with
+                      --uninstall, where the record's drive L: is now
   --codepage N        the code page the script and its disks are written in:
                       437, 850, 852, 857, 860, 861, 863, 865, 866 or 1252
                       (default 850)

@@ -165,9 +165,18 @@ int Main(int argc, char** argv, bool* installation) {
   *installation = true;
   std::string cwd = WorkingDirectory();
   DriveMap drives = DriveMap::WithDefaultDriveC();
+  // A letter given again names the drive's next disk: the first is in the
+  // drive, the others wait for the disk prompt (host paths, UTF-8 here).
+  std::vector<std::pair<char, std::string>> nextDisks;
+  std::string lettersGiven;
   for (const auto& [letter, directory] : line.drives) {
-    std::string problem = ApplyDriveOption(std::string(1, letter) + "=" + directory, cwd, drives);
+    DriveMap scratch;
+    const bool again = lettersGiven.find(letter) != std::string::npos;
+    std::string problem =
+        ApplyDriveOption(std::string(1, letter) + "=" + directory, cwd, again ? scratch : drives);
     if (!problem.empty()) return UsageError(problem);
+    if (again) nextDisks.emplace_back(letter, *scratch.Find(letter - 'A' + 1));
+    lettersGiven += letter;
   }
   std::unique_ptr<CodePage> codePage =
       CodePage::Load(line.codePage != 0 ? line.codePage : CodePage::kDefault, &error);
@@ -182,6 +191,14 @@ int Main(int argc, char** argv, bool* installation) {
                       std::to_string(codePage->number()) + " cannot write");
   }
   source = std::move(written);
+  for (auto& [letter, place] : nextDisks) {
+    std::string inCodePage = codePage->FromUtf8(place, &complete);
+    if (!complete) {
+      return UsageError("--drive " + std::string(1, letter) + "=" + place + " has characters that code page " +
+                        std::to_string(codePage->number()) + " cannot write");
+    }
+    place = std::move(inCodePage);
+  }
   GivenAnswers answers;
   if (!GivenAnswersOf(line, *codePage, &answers, &error)) return UsageError(error);
   std::unique_ptr<LogFile> logFile;
@@ -228,6 +245,7 @@ int Main(int argc, char** argv, bool* installation) {
   session.codePage = codePage.get();
   session.log = &notes;
   session.answers = std::move(answers);
+  for (auto& [letter, place] : nextDisks) session.diskChanger.Queue(letter, std::move(place));
   if (dynamic_cast<SilentFrontEnd*>(ui.get()) != nullptr) {
     session.answers.answerer = line.responseFile.empty() ? "default" : "response file";
   }

@@ -1,0 +1,79 @@
+#!/bin/sh
+# A distribution made the whole way: a product of three components on two
+# floppies built from a manifest twice (the same bytes), checked strictly,
+# installed from its two images through the disk changer (one drive, given
+# twice), and uninstalled to nothing left.
+#   distribution_test.sh VARNO_KIT VARNO
+set -u
+kit=$1
+varno=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+cd "$work" || exit 1
+
+mkdir -p tree/SOUNDS
+printf 'Test 1.0\r\n' >tree/README.TXT
+head -c 6000 /dev/zero | tr '\0' 'p' >tree/TEST.EXE
+head -c 200000 /dev/urandom >tree/SOUNDS/ONE.SND
+head -c 200000 /dev/urandom >tree/SOUNDS/TWO.SND
+head -c 12 /dev/urandom >tree/QVFOLD.ICO
+printf 'an example\r\n' >tree/EXAMPLE.TXT
+cat >product.manifest <<'MANIFEST'
+files: tree
+disk: 360
+disk-label: Test Disk %d
+volume-label: TEST%d
+compress: smaller
+scramble: yes
+[setup]
+PACKAGENAME,"Test 1.0"
+CAPTIONNAME,Test
+APPNAME,Test
+RELEASESTRING,1.0
+COPYRIGHTSTR,"(c) us"
+[disks]
+[directories]
+0,C:\TEST
+SND,\SOUNDS
+[apps]
+,"RCI1","0","","TEST.EXE","Test","Program","The program.",
+,"R","0","","QVFOLD.ICO","","","",
+,"R","0","","README.TXT","","","",
+,"D1","0SND","SOUNDS","ONE.SND","","Sounds","Noises.",
+,"","0SND","SOUNDS","TWO.SND","","","",
+,"D","0","","EXAMPLE.TXT","","Examples","Examples.",
+[progman]
+1,Test
+[ini]
+IniFileName: TEST.INI
+[Test]
+Home=%0%
+MANIFEST
+
+"$kit" build product.manifest first >/dev/null || fail "build"
+"$kit" build product.manifest second >/dev/null || fail "second build"
+diff -r first second >/dev/null || fail "two builds differ"
+[ -f first/disk2.img ] && [ ! -e first/disk3.img ] || fail "not two disks: $(ls first)"
+"$kit" check first/disk1.img --strict || fail "check --strict of the images"
+
+# A scratch drive C: and home: nothing of the user's is touched.
+mkdir c home
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state" \
+       XDG_CONFIG_HOME="$work/home/.config" XDG_DESKTOP_DIR="$work/home/Desktop"
+"$varno" --frontend silent --drive A=first/disk1.img --drive A=first/disk2.img --drive C="$work/c" \
+         --source A: >out.txt 2>&1
+status=$?
+[ $status = 1 ] || { cat out.txt; fail "install: status $status"; }
+for f in TEST/TEST.EXE TEST/README.TXT TEST/SOUNDS/ONE.SND TEST/EXAMPLE.TXT TEST/TEST.INI; do
+  [ -f "c/$f" ] || fail "$f was not installed"
+done
+cmp -s c/TEST/SOUNDS/TWO.SND tree/SOUNDS/TWO.SND || fail "the file from disk 2 differs"
+ls "$HOME"/.local/share/applications/*.desktop >/dev/null 2>&1 || fail "no launcher"
+
+"$varno" --uninstall Test --yes --frontend silent --drive C="$work/c" >out.txt 2>&1 ||
+  { cat out.txt; fail "uninstall"; }
+left=$(find c home -type f)
+[ -z "$left" ] || fail "left after uninstalling: $left"
+[ -z "$(ls c)" ] || fail "left on drive C: $(ls c)"
+exit 0
