@@ -235,11 +235,16 @@ int Main(int argc, char** argv, bool* installation) {
   // whose record names no drive) are looked for where varno was started,
   // on the drive that directory lies in when it lies in one.
   const bool started = host.SetStartDirectory(cwd) == HostError::kNone;
-  // The log hears the run first; the record's notes pass through it.
+  // The log hears the run first; the record's notes pass through it, and
+  // the host's failures give its error boxes their reasons.
   std::optional<RunLog> runLog;
-  if (logFile) runLog.emplace(*logFile, *codePage, &record);
+  FailureNotingHost failures(host);
+  if (logFile) {
+    runLog.emplace(*logFile, *codePage, &record);
+    runLog->SetFailures(&failures);
+  }
   InstallLog& notes = runLog ? static_cast<InstallLog&>(*runLog) : record;
-  RecordingHost recordingHost(host, notes);
+  RecordingHost recordingHost(runLog ? static_cast<Host&>(failures) : host, notes);
   Session session(*ui, recordingHost);
   if (started) session.startDirectory = StartDirectoryPath(host, cwd, *codePage);
   session.codePage = codePage.get();

@@ -106,7 +106,8 @@ void RunLog::Report(const RunEvent& e) {
     case K::kProgramStarted:
       Line("program", Shown(e.path) + (e.text.empty() ? "" : " " + Shown(e.text)) +
                           (e.status == 0 ? " (started)"
-                                         : " (not started: error " + std::to_string(e.status) +
+                                         : std::string(" (not started: ") +
+                                               HostErrorName(static_cast<HostError>(e.status)) +
                                                ")"));
       break;
     case K::kProgramLeftOut:
@@ -144,6 +145,9 @@ void RunLog::BoxAnswered(const MessageBoxSpec& box, int answer) {
   details += box.text;
   details += " -> ";
   details += AnswerName(answer);
+  // What failed since the last box is this box's reason.
+  const std::string reason = failures_ ? failures_->TakeLastFailure() : std::string();
+  if (box.icon == MessageIcon::kError && !reason.empty()) details += " (" + Shown(reason) + ")";
   Line(box.icon == MessageIcon::kError ? "error" : "box", details);
 }
 

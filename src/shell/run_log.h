@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/log_file.h"
+#include "shell/failure_noting_host.h"
 #include "session/install_log.h"
 #include "session/run_report.h"
 #include "text/code_page.h"
@@ -34,6 +35,9 @@ class RunLog : public RunReport, public InstallLog, public WindowSystemBase::Wat
   // nowhere else). Texts of the script are read in `codePage`.
   RunLog(LogFile& file, const CodePage& codePage, InstallLog* record)
       : file_(file), codePage_(codePage), record_(record) {}
+
+  // The host whose last failure an error box is given as its reason.
+  void SetFailures(FailureNotingHost* failures) { failures_ = failures; }
 
   // An event of the run as a whole; `details` are UTF-8 already.
   void Line(std::string_view event, std::string_view details);
@@ -50,6 +54,7 @@ class RunLog : public RunReport, public InstallLog, public WindowSystemBase::Wat
   LogFile& file_;
   const CodePage& codePage_;
   InstallLog* record_;
+  FailureNotingHost* failures_ = nullptr;
 };
 
 // The command line as a shell would take it back: each argument quoted

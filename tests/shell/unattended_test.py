@@ -3,7 +3,8 @@
 installed from its two disk directories, on a scratch drive C: and with the
 home and XDG folders in a scratch directory, and what a program reads back.
 
-usage: unattended_test.py VARNO SAMPLE_DISKS
+usage: unattended_test.py VARNO SAMPLE_DISKS IMAGE
+(IMAGE: the sample's first disk as a floppy image, a read-only drive)
 """
 
 import json
@@ -18,6 +19,7 @@ import unittest
 
 VARNO = ""
 SAMPLE = ""
+IMAGE = ""
 
 
 class Scratch:
@@ -272,6 +274,14 @@ class UnattendedTest(unittest.TestCase):
                                   "there are 1 'Bird songs', 2 'Examples'"), events)
         self.assertEqual(events[-1], ("end", "status 2 (usage error)"))
 
+        # An error box, with the host's reason beside the installer's words.
+        r = self.s.install("--log", log, "--drive", "D=" + IMAGE, "--destination", "D:\\X")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        errors = [t for e, t in self.read_log(log) if e == "error"]
+        self.assertEqual(errors, ["21 Error !: Install is unable to create the parent directory "
+                                  "'D:\\X'.  Please choose a different directory, or check your "
+                                  "hard disk. -> ok (mkdir D:\\X: write protected)"])
+
     # The log's name is the user's, but varno may run as root where others
     # write: a link or a FIFO planted there is refused, never followed or
     # waited on.
@@ -357,9 +367,9 @@ class UnattendedTest(unittest.TestCase):
 
 
 def main():
-    global VARNO, SAMPLE
-    VARNO, SAMPLE = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    global VARNO, SAMPLE, IMAGE
+    VARNO, SAMPLE, IMAGE = sys.argv[1], sys.argv[2], sys.argv[3]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
 
 
 if __name__ == "__main__":
