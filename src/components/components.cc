@@ -61,9 +61,9 @@ class ComponentsDialog : public WindowProcedure {
     switch (msg) {
       case WM_INITDLG: {
         auto* record = reinterpret_cast<InstallSelection*>(mp2);
-        SetDialogTitle(session_, dialog);
+        SetDialogTitle(session_.Ui(), dialog);
         session_.selection = record;
-        PlaceDialog(session_, dialog);
+        PlaceDialog(session_.ui, dialog);
         if (record) FillComponentList(session_, dialog, *record);
         Hwnd list = ui.ControlOf(dialog, ComponentsIds::kList);
         ui.SetFocus(list);

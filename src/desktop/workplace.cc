@@ -28,10 +28,10 @@ class WorkplaceDialog : public WindowProcedure {
       case WM_INITDLG: {
         auto* record = reinterpret_cast<InstallSelection*>(mp2);
         session_.workplaceRequest.reset();
-        SetDialogTitle(session_, dialog);
+        SetDialogTitle(session_.Ui(), dialog);
         SelectObjectEntries(session_.script.get(), record);
         session_.selection = record;
-        PlaceDialog(session_, dialog);
+        PlaceDialog(session_.ui, dialog);
         return 0;
       }
       case WM_COMMAND:

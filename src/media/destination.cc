@@ -49,8 +49,8 @@ class DestinationDialog : public WindowProcedure {
     WindowSystem& ui = session_.ui;
     switch (msg) {
       case WM_INITDLG: {
-        PlaceDialog(session_, dialog);
-        SetDialogTitle(session_, dialog);
+        PlaceDialog(session_.ui, dialog);
+        SetDialogTitle(session_.Ui(), dialog);
         ui.SetWindowText(ui.ControlOf(dialog, DestinationIds::kExplanation), Explanation(session_));
         Hwnd field = ui.ControlOf(dialog, DestinationIds::kPathField);
         ui.SetWindowText(field, text_);
@@ -197,7 +197,7 @@ int ChooseDestination(Session& session) {
     // The record of what comes must be kept, or nothing more is done.
     std::string why;
     if (session.log && !session.log->Ready(&why)) {
-      ShowStartupError(session, why);
+      ShowStartupError(session.ui, why);
       result = 0;
     }
   }

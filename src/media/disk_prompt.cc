@@ -60,7 +60,7 @@ class DiskPromptDialog : public WindowProcedure {
         ui.SetTextLimit(place, kDiskPromptEntryLimit);
         ui.SetWindowText(place, session_.sourceDirectory.empty() ? defaultPlace
                                                                  : session_.sourceDirectory);
-        CenterDialog(session_, dialog);
+        CenterDialog(session_.ui, dialog);
         ui.SetFocus(place);
         return 0;
       }

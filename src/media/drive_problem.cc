@@ -25,7 +25,7 @@ class DriveProblemDialog : public WindowProcedure {
     WindowSystem& ui = session_.ui;
     switch (msg) {
       case WM_INITDLG: {
-        CenterDialog(session_, dialog);
+        CenterDialog(session_.ui, dialog);
         const char letter = static_cast<char>(mp2);
         // Dialog 500 has two statics with id 100; the drive field is the one
         // that shows a drive ("A:\"), which ControlOf finds first.

@@ -27,25 +27,38 @@ std::string LoadString(std::uint16_t id, std::size_t bufferBytes) {
 
 }  // namespace
 
-int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning) {
+namespace {
+
+MessageBoxSpec MessageOf(std::uint16_t id, const char* argument, bool warning) {
   MessageBoxSpec box;
   box.text = PutInArgument(LoadString(id, kMessageTextBytes), argument, kMessageTextBytes);
   box.caption = LoadString(warning ? kStringWarningCaption : kStringErrorCaption, kCaptionBytes);
   box.buttons = MessageButtons::kOk;
   box.icon = warning ? MessageIcon::kInformation : MessageIcon::kError;
   box.textId = id;
-  session.lastMessage = box.text;
+  return box;
+}
+
+}  // namespace
+
+int ShowMessage(const UiContext& context, std::uint16_t id, const char* argument, bool warning) {
   // Owned by the main window; before it exists, by the desktop.
+  return context.ui.MessageBox(context.owner, MessageOf(id, argument, warning));
+}
+
+int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning) {
+  const MessageBoxSpec box = MessageOf(id, argument, warning);
+  session.lastMessage = box.text;
   return session.ui.MessageBox(session.mainClient, box);
 }
 
-void ShowStartupError(Session& session, std::string_view text) {
-  session.ui.Alarm(AlarmKind::kError);
+void ShowStartupError(WindowSystem& ui, std::string_view text) {
+  ui.Alarm(AlarmKind::kError);
   MessageBoxSpec box;
   box.text = std::string(text);
   box.buttons = MessageButtons::kOk;
   box.icon = MessageIcon::kError;
-  session.ui.MessageBox(0, box);
+  ui.MessageBox(0, box);
 }
 
 void ShowCompletion(Session& session) {
@@ -84,45 +97,45 @@ int ConfirmExit(Session& session, Hwnd dialog) {
   return 0;
 }
 
-void SetDialogTitle(Session& session, Hwnd dialog) {
-  if (!session.script) return;
-  session.ui.SetWindowText(dialog, CutToBuffer(session.script->GetPackageName(), 200));
+void SetDialogTitle(const UiContext& context, Hwnd dialog) {
+  if (!context.title) return;
+  context.ui.SetWindowText(dialog, CutToBuffer(*context.title, 200));
 }
 
 namespace {
 
 // The size of the window a dialog is placed in: its parent, or the screen.
-Size ParentSize(Session& session, Hwnd dialog) {
-  Hwnd parent = session.ui.ParentOf(dialog);
-  if (parent == 0) return session.ui.ScreenSize();
-  Rect r = session.ui.WindowRect(parent);
+Size ParentSize(WindowSystem& ui, Hwnd dialog) {
+  Hwnd parent = ui.ParentOf(dialog);
+  if (parent == 0) return ui.ScreenSize();
+  Rect r = ui.WindowRect(parent);
   return Size{r.Width(), r.Height()};
 }
 
 }  // namespace
 
-void PlaceDialog(Session& session, Hwnd dialog) {
-  Rect own = session.ui.WindowRect(dialog);
-  int p = ParentSize(session, dialog).cx;
+void PlaceDialog(WindowSystem& ui, Hwnd dialog) {
+  Rect own = ui.WindowRect(dialog);
+  int p = ParentSize(ui, dialog).cx;
   int d = own.Width();
   int m = (p + 1) / 40;
   // Centred when it does not fit between two margins, else m from the right.
   int x = p - 2 * m < d ? (p - d) / 2 : p - d - m;
-  MoveWindowTo(session, dialog, x, 0, own.Width(), own.Height(), false);
+  MoveWindowTo(ui, dialog, x, 0, own.Width(), own.Height(), false);
 }
 
-void CenterDialog(Session& session, Hwnd dialog) {
-  Rect own = session.ui.WindowRect(dialog);
-  Size parent = ParentSize(session, dialog);
+void CenterDialog(WindowSystem& ui, Hwnd dialog) {
+  Rect own = ui.WindowRect(dialog);
+  Size parent = ParentSize(ui, dialog);
   int x = (parent.cx - own.Width()) / 2;
   int y = (parent.cy - own.Height()) / 2;
-  MoveWindowTo(session, dialog, x, y, own.Width(), own.Height(), false);
+  MoveWindowTo(ui, dialog, x, y, own.Width(), own.Height(), false);
 }
 
-void MoveWindowTo(Session& session, Hwnd window, int x, int y, int /*cx*/, int /*cy*/,
+void MoveWindowTo(WindowSystem& ui, Hwnd window, int x, int y, int /*cx*/, int /*cy*/,
                   bool redraw) {
   // Only the position changes, whatever size is passed.
-  session.ui.MoveWindow(window, x, y, redraw);
+  ui.MoveWindow(window, x, y, redraw);
 }
 
 }  // namespace varno

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "session/ui_context.h"
 #include "window/window_system.h"
 
 namespace varno {
@@ -15,11 +16,14 @@ struct Session;
 
 // Shows string `id` with `argument` put in for its first '%' (none when
 // null), under "Error !" with the error icon, or "Warning !" with the
-// information icon when `warning`. Returns the box's answer.
+// information icon when `warning`, owned by the context's owner. Returns
+// the box's answer.
+int ShowMessage(const UiContext& context, std::uint16_t id, const char* argument, bool warning);
+// The same, and the text is kept as the session's last message.
 int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning);
 
 // A start-up failure: the error alarm, then `text` with no caption.
-void ShowStartupError(Session& session, std::string_view text);
+void ShowStartupError(WindowSystem& ui, std::string_view text);
 
 void ShowCompletion(Session& session);   // "Installation Complete!"
 void ShowInterrupted(Session& session);  // "Install interrupt"
@@ -28,13 +32,13 @@ void ShowInterrupted(Session& session);  // "Install interrupt"
 // (and sets exitConfirmed) on Yes, else 0.
 int ConfirmExit(Session& session, Hwnd dialog);
 
-// Title of a phase dialog: the script's PACKAGENAME.
-void SetDialogTitle(Session& session, Hwnd dialog);
+// Title of a phase dialog: the context's title (the script's PACKAGENAME).
+void SetDialogTitle(const UiContext& context, Hwnd dialog);
 // Phase dialogs sit at the bottom right of the main window; prompts are
 // centred over their owner.
-void PlaceDialog(Session& session, Hwnd dialog);
-void CenterDialog(Session& session, Hwnd dialog);
-void MoveWindowTo(Session& session, Hwnd window, int x, int y, int cx, int cy, bool redraw);
+void PlaceDialog(WindowSystem& ui, Hwnd dialog);
+void CenterDialog(WindowSystem& ui, Hwnd dialog);
+void MoveWindowTo(WindowSystem& ui, Hwnd window, int x, int y, int cx, int cy, bool redraw);
 
 }  // namespace varno
 

@@ -8,4 +8,10 @@ Session::Session(WindowSystem& ui_, Host& host_) : ui(ui_), host(host_) {}
 
 Session::~Session() = default;
 
+UiContext Session::Ui() const {
+  UiContext context{ui, mainClient, codePage, std::nullopt};
+  if (script) context.title = script->GetPackageName();
+  return context;
+}
+
 }  // namespace varno

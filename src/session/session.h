@@ -13,6 +13,7 @@
 #include "session/install_log.h"
 #include "session/install_selection.h"
 #include "session/run_report.h"
+#include "session/ui_context.h"
 #include "text/code_page.h"
 #include "window/window_system.h"
 
@@ -26,6 +27,10 @@ struct Session {
   ~Session();  // in session.cc, where ScriptModel is complete
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  // What the run's boxes and dialogs need of it now: the window system, the
+  // main window as owner, the code page and the dialogs' title.
+  UiContext Ui() const;
 
   WindowSystem& ui;
   Host& host;

@@ -90,7 +90,7 @@ int RunInstaller(Session& session) {
     session.mainClient = session.ui.CreateMainWindow(&window);
     if (!session.mainClient) {
       // Nothing was installed: the status must not say it was.
-      ShowStartupError(session, "Failed to create main window.");
+      ShowStartupError(session.ui, "Failed to create main window.");
       return 0;
     }
     // The frame's title names the product where window lists show it (its

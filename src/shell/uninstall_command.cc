@@ -16,7 +16,6 @@
 #include "resources/resources.h"
 #include "session/message_text.h"
 #include "session/messages.h"
-#include "session/session.h"
 #include "shell/record_commands.h"
 #include "transfer/progress_bar.h"
 
@@ -64,14 +63,13 @@ std::string WhatGoes(const RemovalSize& size) {
 
 class RemovalDialog : public WindowProcedure {
  public:
-  RemovalDialog(Session& session, Uninstaller& uninstaller)
-      : session_(session), uninstaller_(uninstaller) {}
+  RemovalDialog(WindowSystem& ui, Uninstaller& uninstaller) : ui_(ui), uninstaller_(uninstaller) {}
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
-    WindowSystem& ui = session_.ui;
+    WindowSystem& ui = ui_;
     switch (msg) {
       case WM_INITDLG:
-        CenterDialog(session_, dialog);
+        CenterDialog(ui, dialog);
         ui.ShowWindow(dialog, true);
         ui.Post(dialog, UM_REMOVENEXT);
         return 1;
@@ -111,7 +109,7 @@ class RemovalDialog : public WindowProcedure {
   }
 
  private:
-  Session& session_;
+  WindowSystem& ui_;
   Uninstaller& uninstaller_;
 };
 
@@ -220,10 +218,9 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
 
   PosixHost host{std::move(drives)};
   host.SetCodePage(page);
-  Session session(ui, host);
   Uninstaller uninstaller(stored.record, host, XdgDirectories::FromEnvironment());
   const DialogTemplate* tmpl = FindDialogTemplate(RemovalIds::kDialog);
-  RemovalDialog proc(session, uninstaller);
+  RemovalDialog proc(ui, uninstaller);
   if (tmpl == nullptr || ui.RunDialog(0, *tmpl, proc, nullptr) == -1) {
     while (!uninstaller.Done()) uninstaller.Step();  // no dialog: the work all the same
   }

@@ -64,11 +64,11 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     switch (msg) {
       case WM_INITDLG: {
         dialog_ = dialog;
-        SetDialogTitle(session_, dialog);
+        SetDialogTitle(session_.Ui(), dialog);
         auto* selection = reinterpret_cast<InstallSelection*>(mp2);
         if (session_.script) BuildCopyList(*session_.script, *selection);
         session_.selection = selection;
-        PlaceDialog(session_, dialog);
+        PlaceDialog(session_.ui, dialog);
         ui.ShowWindow(dialog, true);
         ui.InvalidateWindow(dialog);
         ui.UpdateWindow(dialog);
@@ -220,7 +220,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   bool RetryCreate(char letter) override { return AskDriveProblem(session_, letter) == 1; }
 
   bool Overwrite(std::string_view destination) override {
-    const bool overwrite = AskOverwrite(session_, dialog_, destination) == 1;
+    const bool overwrite = AskOverwrite(session_.Ui(), session_.copy, dialog_, destination) == 1;
     Repaint(session_.ui, session_.mainClient);
     return overwrite;
   }

@@ -11,7 +11,6 @@
 #include "script/script_model.h"
 #include "session/message_text.h"
 #include "session/messages.h"
-#include "session/session.h"
 #include "transfer/copy_list.h"
 #include "transfer/copy_observer.h"
 
@@ -22,13 +21,13 @@ constexpr std::size_t kQuestionBytes = 257;  // 256 characters and the zero
 
 class OverwriteDialog : public WindowProcedure {
  public:
-  explicit OverwriteDialog(Session& session) : session_(session) {}
+  OverwriteDialog(WindowSystem& ui, CopyState& state) : ui_(ui), state_(state) {}
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
-    WindowSystem& ui = session_.ui;
+    WindowSystem& ui = ui_;
     switch (msg) {
       case WM_INITDLG: {
-        CenterDialog(session_, dialog);
+        CenterDialog(ui, dialog);
         const auto* destination = reinterpret_cast<const std::string*>(mp2);
         const Hwnd question = ui.ControlOf(dialog, OverwriteIds::kQuestion);
         const std::string format = CutToBuffer(ui.WindowText(question), kQuestionBytes);
@@ -42,14 +41,14 @@ class OverwriteDialog : public WindowProcedure {
             ui.DismissDialog(dialog, 1);
             break;
           case OverwriteIds::kYesToAll:
-            session_.copy.standingAnswer = StandingAnswer::kYesToAll;
+            state_.standingAnswer = StandingAnswer::kYesToAll;
             ui.DismissDialog(dialog, 1);
             break;
           case OverwriteIds::kNo:
             ui.DismissDialog(dialog, 0);
             break;
           case OverwriteIds::kNoToAll:
-            session_.copy.standingAnswer = StandingAnswer::kNoToAll;
+            state_.standingAnswer = StandingAnswer::kNoToAll;
             ui.DismissDialog(dialog, 0);
             break;
           default:
@@ -62,7 +61,8 @@ class OverwriteDialog : public WindowProcedure {
   }
 
  private:
-  Session& session_;
+  WindowSystem& ui_;
+  CopyState& state_;
 };
 
 void Repaint(WindowSystem& ui, Hwnd window) {
@@ -79,12 +79,13 @@ int EntryOverwriteRule(const ScriptModel& script, int entry) {
   return FlagsOverwriteRule(script.PoolView(entries[entry].flags));
 }
 
-int AskOverwrite(Session& session, Hwnd owner, std::string_view destination) {
+int AskOverwrite(const UiContext& context, CopyState& state, Hwnd owner,
+                 std::string_view destination) {
   const DialogTemplate* tmpl = FindDialogTemplate(OverwriteIds::kDialog);
   if (tmpl == nullptr) return 0;  // no question to ask: keep what is there
-  WindowSystem& ui = session.ui;
-  const Hwnd boxOwner = owner != 0 ? owner : session.mainClient;
-  OverwriteDialog proc(session);
+  WindowSystem& ui = context.ui;
+  const Hwnd boxOwner = owner != 0 ? owner : context.owner;
+  OverwriteDialog proc(ui, state);
   std::string path(destination);
   const int result = ui.RunDialog(boxOwner, *tmpl, proc, &path);
   Repaint(ui, boxOwner);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "session/copy_state.h"
+#include "session/ui_context.h"
 #include "window/window_system.h"
 
 namespace varno {
@@ -16,7 +17,6 @@ namespace varno {
 class CopyObserver;
 class Host;
 class ScriptModel;
-struct Session;
 
 // 1 when the existing file at `destination` is to stay and the copy be
 // skipped (its length then counts as done), 0 when the copy goes ahead
@@ -28,11 +28,12 @@ int KeepExistingFile(Host& host, const ScriptModel& script, const CopyState& sta
 // 0 no rule, 1 always overwrite, 2 never overwrite; 0 for no such entry.
 int EntryOverwriteRule(const ScriptModel& script, int entry);
 
-// Dialog 5000 about one file, owned by `owner` (the copy dialog; the main
-// window when 0), after which the owner is repainted and has the focus
-// again: 1 to overwrite, 0 to leave the file. The buttons for all files set
-// the standing answer.
-int AskOverwrite(Session& session, Hwnd owner, std::string_view destination);
+// Dialog 5000 about one file, owned by `owner` (the copy dialog; the
+// context's owner when 0), after which the owner is repainted and has the
+// focus again: 1 to overwrite, 0 to leave the file. The buttons for all
+// files set the standing answer in `state`.
+int AskOverwrite(const UiContext& context, CopyState& state, Hwnd owner,
+                 std::string_view destination);
 
 }  // namespace varno
 

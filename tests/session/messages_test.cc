@@ -57,7 +57,7 @@ TEST_F(MessagesTest, LongArgumentIsCutAtTheTextBuffer) {
 }
 
 TEST_F(MessagesTest, StartupErrorCompletionAndTheirBoxes) {
-  ShowStartupError(session_, "Failed to create main window.");
+  ShowStartupError(session_.ui, "Failed to create main window.");
   EXPECT_EQ(Last().text, "Failed to create main window.");
   EXPECT_EQ(Last().caption, "");
   EXPECT_EQ(Last().icon, MessageIcon::kError);
@@ -101,10 +101,10 @@ class PlacedDialog : public WindowProcedure {
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
     if (msg == WM_INITDLG) {
       if (center_) {
-        CenterDialog(session_, dialog);
+        CenterDialog(session_.ui, dialog);
       } else {
-        PlaceDialog(session_, dialog);
-        SetDialogTitle(session_, dialog);
+        PlaceDialog(session_.ui, dialog);
+        SetDialogTitle(session_.Ui(), dialog);
       }
       where = session_.ui.WindowRect(dialog);
       title = session_.ui.WindowText(dialog);
