@@ -627,6 +627,23 @@ HostError PosixHost::ReadAt(int handle, std::uint64_t offset, void* buffer, std:
   return HostError::kNone;
 }
 
+// Every few megabytes a file's new bytes are sent on to the disk while the
+// copy goes on, so that the sync at the end of the copy finds little left
+// to wait for instead of the whole file. Only a hint: a failure shows
+// again at that sync.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
+
+void PosixHost::StartWriteback(int handle, OpenFile& file, std::size_t added) {
+  file.unstarted += added;
+  if (file.unstarted < kWritebackStep) return;
+  file.unstarted = 0;
+#ifdef __linux__
+  ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)handle;
+#endif
+}
+
 HostError PosixHost::Write(int handle, const void* buffer, std::size_t count,
                            std::size_t* done) {
   if (ImageFileOf(handle) != nullptr) return HostError::kWriteProtect;
@@ -640,6 +657,7 @@ HostError PosixHost::Write(int handle, const void* buffer, std::size_t count,
   } while (put < 0 && errno == EINTR);
   if (put < 0) return LastError();
   *done = static_cast<std::size_t>(put);
+  StartWriteback(handle, it->second, *done);
   return HostError::kNone;
 }
 
@@ -667,6 +685,7 @@ HostError PosixHost::CopyRange(int from, int to, std::size_t count, std::size_t*
     return LastError();
   }
   *done = static_cast<std::size_t>(copied);
+  StartWriteback(to, it->second, *done);
   return HostError::kNone;
 }
 

@@ -133,7 +133,10 @@ class PosixHost : public Host {
     bool readOnly = false;
     struct stat status {};  // as opened (read-only files: what QueryInfo reports)
     mode_t mode = 0;        // its permission bits, as far as the host has set them
+    std::uint64_t unstarted = 0;  // bytes written since their writing to the disk was started
   };
+  // Starts writing a file's new bytes to the disk once enough are waiting.
+  static void StartWriteback(int handle, OpenFile& file, std::size_t added);
 
   HostError OpenRoot(Root& root);
   HostError DriveRoot(int drive, Root** root);
