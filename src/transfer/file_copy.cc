@@ -58,57 +58,10 @@ class ProgressBlocks {
   std::size_t pending_ = 0;
 };
 
-// The expansion's input: the source file from after its signature, read in
-// paced steps into a buffer that the decoder's small requests are served
-// from; read again while the user asks to, and no more once the copy is
-// cancelled.
-class SourceReader : public StreamReader {
- public:
-  SourceReader(Host& host, const CopyState& state, int handle, CopyObserver& observer, char* buffer)
-      : host_(host),
-        state_(state),
-        handle_(handle),
-        observer_(observer),
-        buffer_(buffer),
-        pacer_(kCopyBufferSize, kTransferBufferSize) {}
-
-  long Read(unsigned char* out, std::size_t count) override {
-    if (next_ == end_ && !Refill()) return failed_ ? -1 : 0;
-    const std::size_t n = std::min(count, end_ - next_);
-    std::copy_n(buffer_ + next_, n, out);
-    next_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  bool Refill() {
-    if (state_.cancelled) return false;
-    const auto start = TransferPacer::Clock::now();
-    const std::int64_t got =
-        ReadWithRetry(host_, handle_, offset_, buffer_, pacer_.Next(), observer_);
-    pacer_.Took(got > 0 ? static_cast<std::size_t>(got) : 0, TransferPacer::Clock::now() - start);
-    observer_.Serve();
-    if (got < 0) failed_ = true;
-    if (got <= 0 || state_.cancelled) return false;
-    offset_ += static_cast<std::uint64_t>(got);
-    next_ = 0;
-    end_ = static_cast<std::size_t>(got);
-    return true;
-  }
-
-  Host& host_;
-  const CopyState& state_;
-  int handle_;
-  CopyObserver& observer_;
-  char* buffer_;
-  TransferPacer pacer_;
-  std::uint64_t offset_ = kCompressedHeaderSize;
-  std::size_t next_ = 0, end_ = 0;
-  bool failed_ = false;
-};
-
-// The expansion's output: gathered into large writes of the temporary
-// file, each block produced reported as done.
+// The expansion's output: the decoder's small chunks gathered into large
+// writes of the temporary file. The bytes produced are reported as done in
+// whole blocks once per step of the input (ReportProgress), not chunk by
+// chunk: the decoder hands over a few kilobytes at a time.
 class DestinationWriter : public StreamWriter {
  public:
   DestinationWriter(Host& host, const CopyState& state, int handle, CopyObserver& observer,
@@ -122,21 +75,28 @@ class DestinationWriter : public StreamWriter {
 
   bool Write(const unsigned char* data, std::size_t count) override {
     if (state_.cancelled) return false;
+    produced_ += count;
     while (count > 0) {
       const std::size_t n = std::min(count, kTransferBufferSize - used_);
       std::copy_n(data, n, buffer_ + used_);
       used_ += n;
       data += n;
       count -= n;
-      progress_.Add(n);
       if (used_ == kTransferBufferSize && !Flush()) return false;
     }
     return true;
   }
 
+  // Reports what was produced since the last report.
+  void ReportProgress() {
+    progress_.Add(static_cast<std::size_t>(produced_ - reported_));
+    reported_ = produced_;
+  }
+
   // Writes what is gathered; false when that fails.
   bool Finish() {
     if (!Flush()) return false;
+    ReportProgress();
     progress_.Finish();
     return true;
   }
@@ -157,6 +117,60 @@ class DestinationWriter : public StreamWriter {
   char* buffer_;
   ProgressBlocks progress_;
   std::size_t used_ = 0;
+  std::uint64_t produced_ = 0, reported_ = 0;
+};
+
+// The expansion's input: the source file from after its signature, read in
+// paced steps into a buffer that the decoder's small requests are served
+// from; read again while the user asks to, and no more once the copy is
+// cancelled. Each step reports the output's progress and serves the window.
+class SourceReader : public StreamReader {
+ public:
+  SourceReader(Host& host, const CopyState& state, int handle, CopyObserver& observer, char* buffer,
+               DestinationWriter& output)
+      : host_(host),
+        state_(state),
+        handle_(handle),
+        observer_(observer),
+        buffer_(buffer),
+        output_(output),
+        pacer_(kCopyBufferSize, kTransferBufferSize) {}
+
+  long Read(unsigned char* out, std::size_t count) override {
+    if (next_ == end_ && !Refill()) return failed_ ? -1 : 0;
+    const std::size_t n = std::min(count, end_ - next_);
+    std::copy_n(buffer_ + next_, n, out);
+    next_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  bool Refill() {
+    if (state_.cancelled) return false;
+    const auto start = TransferPacer::Clock::now();
+    const std::int64_t got =
+        ReadWithRetry(host_, handle_, offset_, buffer_, pacer_.Next(), observer_);
+    pacer_.Took(got > 0 ? static_cast<std::size_t>(got) : 0, TransferPacer::Clock::now() - start);
+    output_.ReportProgress();
+    observer_.Serve();
+    if (got < 0) failed_ = true;
+    if (got <= 0 || state_.cancelled) return false;
+    offset_ += static_cast<std::uint64_t>(got);
+    next_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return true;
+  }
+
+  Host& host_;
+  const CopyState& state_;
+  int handle_;
+  CopyObserver& observer_;
+  char* buffer_;
+  DestinationWriter& output_;
+  TransferPacer pacer_;
+  std::uint64_t offset_ = kCompressedHeaderSize;
+  std::size_t next_ = 0, end_ = 0;
+  bool failed_ = false;
 };
 
 // Reads until `buffer` holds `count` bytes or the file ends; -1 when the
@@ -291,8 +305,8 @@ int Decompress(Host& host, const CopyState& state, int source, int destination,
     observer.CopyFailed(CopyFailure::kNoWorkArea);
     return 0;
   }
-  SourceReader in(host, state, source, observer, buffers.get());
   DestinationWriter out(host, state, destination, observer, buffers.get() + kTransferBufferSize);
+  SourceReader in(host, state, source, observer, buffers.get(), out);
   ExpansionOutcome outcome = ExpandStream(in, out, workArea.get());
   if (outcome.ok() && !out.Finish()) outcome.writeFailed = true;
   if (outcome.ok()) return 1;
