@@ -78,6 +78,7 @@ class ForwardingHost : public Host {
   HostError Flush() override { return target_.Flush(); }
   void ForgetMedia() override { target_.ForgetMedia(); }
   bool IsDirectory(std::string_view path) override { return target_.IsDirectory(path); }
+  bool NameExists(std::string_view path) override { return target_.NameExists(path); }
   bool DriveExists(int drive) override { return target_.DriveExists(drive); }
   HostError DriveFileSystem(int drive, FileSystemKind* kind) override {
     return target_.DriveFileSystem(drive, kind);

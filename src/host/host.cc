@@ -58,6 +58,12 @@ bool Host::IsFile(std::string_view path) {
   return QueryPathInfo(path, &info) == HostError::kNone && !(info.attributes & kAttrDirectory);
 }
 
+bool Host::NameExists(std::string_view path) {
+  FileStatus3 info;
+  const HostError error = QueryPathInfo(path, &info);
+  return error != HostError::kFileNotFound && error != HostError::kPathNotFound;
+}
+
 bool Host::IsDirectory(std::string_view path) {
   FileStatus3 info;
   return QueryPathInfo(path, &info) == HostError::kNone && (info.attributes & kAttrDirectory);

@@ -252,6 +252,10 @@ class Host {
   // --- Helpers built on the above (a host may know the answer sooner).
   bool IsFile(std::string_view path);
   virtual bool IsDirectory(std::string_view path);
+  // Whether anything stands at `path`, looked at without following it: a
+  // file, a directory, or a link wherever it leads (the other calls count a
+  // link that leads off its drive, or nowhere, as missing).
+  virtual bool NameExists(std::string_view path);
 };
 
 }  // namespace varno

@@ -795,6 +795,13 @@ bool PosixHost::IsDirectory(std::string_view path) {
   return StatPlace(place, &st) == HostError::kNone && S_ISDIR(st.st_mode);
 }
 
+bool PosixHost::NameExists(std::string_view path) {
+  if (InUserFolder(path)) return Host::NameExists(path);
+  Place place;
+  // The directory's listing has every name in it, a link's too.
+  return Locate(path, &place) == HostError::kNone && (place.exists || place.name.empty());
+}
+
 HostError PosixHost::Delete(std::string_view path) {
   if (InUserFolder(path)) return UserDelete(path);
   Place place;

@@ -63,6 +63,7 @@ class PosixHost : public Host {
   HostError SetInfo(int handle, const FileStatus3& info) override;
   HostError QueryPathInfo(std::string_view path, FileStatus3* info) override;
   bool IsDirectory(std::string_view path) override;
+  bool NameExists(std::string_view path) override;
   HostError Delete(std::string_view path) override;
   HostError Rename(std::string_view from, std::string_view to) override;
   HostError CreateDirectory(std::string_view path) override;

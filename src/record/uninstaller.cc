@@ -169,7 +169,14 @@ void Uninstaller::RemoveFile(const RecordedEvent& e) {
   Host& host = host_;
   int handle = -1;
   HostError error = host.Open(e.event.path, OpenMode::kReadOnly, &handle);
-  if (error == HostError::kFileNotFound || error == HostError::kPathNotFound) return;  // gone
+  if (Gone(error)) {
+    // Gone, unless a link that the host does not follow (it leads off the
+    // drive, or nowhere) stands in its place: that is someone's, and said.
+    if (host.NameExists(e.event.path)) {
+      kept_.push_back(Shown(e) + ": replaced by a link that leads off its drive, so it stays");
+    }
+    return;
+  }
   if (error != HostError::kNone) return Fail(e, HostErrorName(error));
   DigestAsRecorded digest(e.event);
   std::uint64_t size = 0;

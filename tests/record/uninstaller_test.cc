@@ -172,5 +172,32 @@ TEST_F(UninstallerTest, ARecordReachesNothingOutsideItsDrivesAndTheUsersDirector
   EXPECT_EQ(done.Remaining().events.size(), 4u);
 }
 
+// An installed file that was replaced by a link the host does not follow
+// (off the drive, or to nothing) is not "already gone": it stays, is
+// named, and what it leads to is not touched, even when it holds the very
+// bytes that were installed.
+TEST_F(UninstallerTest, AFileReplacedByALinkOffItsDriveIsNamedAndStays) {
+  const std::string installed = "as installed";
+  WriteHostFile(dir_ / "outside/OUT.TXT", installed);
+  fs::create_directories(dir_ / "c/PROG");
+  fs::create_symlink(dir_ / "outside/OUT.TXT", dir_ / "c/PROG/OFF.TXT");
+  fs::create_symlink(dir_ / "outside/NOTHING.TXT", dir_ / "c/PROG/NOWHERE.TXT");
+  Add(Kind::kDirectory, "C:\\PROG");
+  Add(Kind::kFile, "C:\\PROG\\OFF.TXT", installed);
+  Add(Kind::kFile, "C:\\PROG\\NOWHERE.TXT", installed);
+  Add(Kind::kFile, "C:\\PROG\\GONE.TXT", installed);  // deleted: nothing to say
+
+  const Uninstaller done = Run();
+  EXPECT_EQ(ReadHostFile(dir_ / "outside/OUT.TXT"), installed);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "c/PROG/OFF.TXT"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "c/PROG/NOWHERE.TXT"));
+  EXPECT_EQ(done.kept(),
+            (std::vector<std::string>{
+                "C:\\PROG\\NOWHERE.TXT: replaced by a link that leads off its drive, so it stays",
+                "C:\\PROG\\OFF.TXT: replaced by a link that leads off its drive, so it stays",
+                "C:\\PROG: not empty, so it stays"}));
+  EXPECT_EQ(done.removed(), 0);
+}
+
 }  // namespace
 }  // namespace varno
