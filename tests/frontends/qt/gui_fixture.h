@@ -47,8 +47,10 @@ class GuiInstallTest : public ::testing::Test {
 
   // Runs the installer from drive A: (`disk1`), with `disk2` as drive B:;
   // returns its exit code.
+  // `answers`: what the command line would answer (--destination, ...).
   int Install(const fs::path& disk1, const fs::path& disk2,
-              const std::function<void(GuiDriver&)>& steps, const std::string& record = {}) {
+              const std::function<void(GuiDriver&)>& steps, const std::string& record = {},
+              const GivenAnswers& answers = {}) {
     DriveMap drives;
     drives.Set(1, disk1.string());
     drives.Set(2, disk2.string());
@@ -72,6 +74,7 @@ class GuiInstallTest : public ::testing::Test {
     });
     watchdog.start(60000);
     Session session(*ui_, host);
+    session.answers = answers;
     SetSourceDirectory(session, "A:");
     const int code = RunInstaller(session);
     started_ = host.started;

@@ -79,6 +79,50 @@ TEST_F(GuiInstallTest, InstallsTheSampleByClicksAndKeys) {
   EXPECT_NE(recorded.find("dialog 300"), std::string::npos) << recorded;
 }
 
+// The command line's answers fill the windows: the user sees them and
+// only confirms.
+TEST_F(GuiInstallTest, TheCommandLinesAnswersFillTheDialogs) {
+  GivenAnswers answers;
+  answers.destination = "C:\\MINE";
+  answers.components = "Examples";
+  answers.noExec = true;
+  const int code = Install(
+      kSample / "disk1", kSample / "disk2",
+      [&](GuiDriver& d) {
+        d.OnDialog(DestinationIds::kDialog, [&d](Hwnd dialog) {
+          auto* entry = d.Control<QLineEdit>(dialog, DestinationIds::kPathField);
+          ASSERT_NE(entry, nullptr);
+          EXPECT_EQ(entry->text().toStdString(), "C:\\MINE");
+          d.Click(dialog, DestinationIds::kContinue);
+        });
+        d.OnDialog(ComponentsIds::kDialog, [&d](Hwnd dialog) {
+          auto* list = d.Control<ListBoxWidget>(dialog, ComponentsIds::kList);
+          ASSERT_NE(list, nullptr);
+          ASSERT_EQ(list->count(), 2);
+          EXPECT_FALSE(list->Selected(0));  // Bird songs
+          EXPECT_TRUE(list->Selected(1));   // Examples
+          EXPECT_TRUE(d.Control<QPushButton>(dialog, ComponentsIds::kSelectAll)->isEnabled());
+          EXPECT_TRUE(d.Control<QPushButton>(dialog, ComponentsIds::kDeselectAll)->isEnabled());
+          d.Click(dialog, ComponentsIds::kInstall);
+        });
+        d.OnDialog(DiskPromptIds::kDialog, [&d](Hwnd dialog) {
+          auto* entry = d.Control<QLineEdit>(dialog, DiskPromptIds::kPlaceField);
+          ASSERT_NE(entry, nullptr);
+          entry->selectAll();
+          QTest::keyClicks(entry, "B:");
+          d.Click(dialog, DiskPromptIds::kContinue);
+        });
+        d.OnDialog(WorkplaceIds::kDialog,
+                   [&d](Hwnd dialog) { d.Click(dialog, WorkplaceIds::kNo); });
+        d.OnBox("Installation Complete!", QMessageBox::Ok);
+      },
+      {}, answers);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(fs::exists(DriveC() / "MINE/HELP/EXAMPLES.TXT"));
+  EXPECT_FALSE(fs::exists(DriveC() / "BIRDSONG"));
+  EXPECT_EQ(started_, "");  // --no-exec
+}
+
 TEST_F(GuiInstallTest, ComponentFiguresFollowTheClicks) {
   ListBoxWidget* list = nullptr;
   QLabel *needed = nullptr, *available = nullptr, *remaining = nullptr;
