@@ -65,7 +65,10 @@ run 0 file file "" "$kit" dump "$data/traps.inf"
 # Usage errors: status 2, the program's name, and what to do.
 run 2 file file "varno: unknown option '--bogus'" "$varno" --bogus
 run 2 file file "Try 'varno --help'." "$varno" --frontend
-for command in compress expand scramble unscramble dump check image; do
+# Every command the kit lists, given nothing to work on.
+commands=$("$kit" --help | sed -n '/^Commands:/,/^$/s/^  varno-kit \([a-z]*\) .*/\1/p')
+[[ $commands == *compress*image* ]] || { echo "FAIL: no commands in varno-kit --help"; fail=1; }
+for command in $commands; do
   run 2 file file "varno-kit $command: " "$kit" "$command"
   grep -q "^Usage: varno-kit $command " "$work/err" || { echo "FAIL: '$command' prints no usage line"; fail=1; }
 done
