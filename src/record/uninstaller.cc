@@ -204,21 +204,47 @@ void Uninstaller::RemoveFile(const RecordedEvent& e) {
 }
 
 void Uninstaller::RemoveDirectory(const RecordedEvent& e) {
-  Host& host = host_;
-  if (!host.IsDirectory(e.event.path)) return;  // gone
-  const HostError error = host.RemoveDirectory(e.event.path);
+  FileStatus3 info;
+  HostError error = host_.QueryPathInfo(e.event.path, &info);
+  if (Gone(error) || (error == HostError::kNone && !(info.attributes & kAttrDirectory))) return;
+  if (error != HostError::kNone) return Fail(e, HostErrorName(error));
+  error = host_.RemoveDirectory(e.event.path);
   if (error == HostError::kNone) {
     ++removed_;
   } else if (error == HostError::kAccessDenied) {
-    kept_.push_back(Shown(e) + ": not empty, so it stays");
+    KeepNotEmpty(e);
   } else {
     Fail(e, HostErrorName(error));
   }
 }
 
+void Uninstaller::KeepNotEmpty(const RecordedEvent& e) {
+  kept_.push_back(Shown(e) + ": not empty, so it stays");
+  KeepWhenHoldingFailed(e);
+}
+
+void Uninstaller::KeepWhenHoldingFailed(const RecordedEvent& e) {
+  // What holds a change that failed (a directory, a profile) stays recorded
+  // with it, so that taking the rest back later takes it too; otherwise
+  // what is left in it is the user's.
+  const std::string& path = e.event.path;
+  for (const RecordedEvent& failed : failedEvents_) {
+    const std::string& in = failed.event.path;
+    const bool below = in.size() > path.size() && in.compare(0, path.size(), path) == 0 &&
+                       (in[path.size()] == '\\' || in[path.size()] == '/');
+    if (below || (in == path && failed.event.kind == Kind::kProfileEntry)) {
+      failedEvents_.push_back(e);
+      return;
+    }
+  }
+}
+
 void Uninstaller::RemoveProfileEntry(const RecordedEvent& e) {
   // Opening would make a missing profile.
-  if (!host_.IsFile(e.event.path)) return;
+  FileStatus3 info;
+  const HostError error = host_.QueryPathInfo(e.event.path, &info);
+  if (Gone(error)) return;
+  if (error != HostError::kNone) return Fail(e, HostErrorName(error));
   ProfileOpenError openError;
   std::unique_ptr<Profile> profile =
       Profile::Open(host_, e.event.path, &openError, codePage_ ? codePage_.get() : nullptr);
@@ -241,12 +267,17 @@ void Uninstaller::RemoveProfileEntry(const RecordedEvent& e) {
 }
 
 void Uninstaller::RemoveProfileIfEmpty(const RecordedEvent& e) {
+  FileStatus3 info;
+  HostError error = host_.QueryPathInfo(e.event.path, &info);
+  if (Gone(error)) return;
   std::string bytes;
-  if (!ReadWholeFile(host_, e.event.path, &bytes)) return;  // gone
+  if (error == HostError::kNone && !ReadWholeFile(host_, e.event.path, &bytes))
+    error = HostError::kGeneralFailure;
+  if (error != HostError::kNone) return Fail(e, HostErrorName(error));
   // A profile the installation made goes when nothing is left in it; what
   // someone else wrote there keeps it.
-  if (!IsBlankText(bytes)) return;
-  const HostError error = host_.Delete(e.event.path);
+  if (!IsBlankText(bytes)) return KeepWhenHoldingFailed(e);
+  error = host_.Delete(e.event.path);
   if (error != HostError::kNone && error != HostError::kFileNotFound) {
     return Fail(e, HostErrorName(error));
   }
@@ -265,8 +296,10 @@ void Uninstaller::RemoveDesktopFile(const RecordedEvent& e) {
   const std::string icons = user_.dataHome + "\\" + std::string(kIconsFolder);
   if (path.compare(0, icons.size(), icons) != 0) {
     std::string text;
-    if (info.fileSize > kMostDesktopFileBytes || !ReadWholeFile(host_, path, &text) ||
-        text.find(kDesktopMark) == std::string::npos) {
+    if (info.fileSize <= kMostDesktopFileBytes && !ReadWholeFile(host_, path, &text)) {
+      return Fail(e, "cannot be read");
+    }
+    if (text.find(kDesktopMark) == std::string::npos) {
       kept_.push_back(Shown(e) + ": no longer carries the installer's marks");
       return;
     }
@@ -287,7 +320,7 @@ void Uninstaller::RemoveDesktopFolder(const RecordedEvent& e) {
   if (error == HostError::kNone) {
     ++removed_;
   } else if (error == HostError::kAccessDenied) {
-    kept_.push_back(Shown(e) + ": not empty, so it stays");
+    KeepNotEmpty(e);
   } else if (!Gone(error)) {
     Fail(e, Why(error));
   }

@@ -78,6 +78,10 @@ class Uninstaller {
   // Why a host error stops a change, as said to the user.
   static std::string Why(HostError error);
   void Fail(const RecordedEvent& e, const std::string& why);
+  // A directory or folder that is not empty: said, and kept in the record
+  // when a change that failed lies below it.
+  void KeepNotEmpty(const RecordedEvent& e);
+  void KeepWhenHoldingFailed(const RecordedEvent& e);
   std::string Shown(const RecordedEvent& e) const;
 
   InstallRecord record_;

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "host/dos_path.h"
+#include "host/fault_injection_host.h"
 #include "host/posix_host.h"
 #include "record/sha256.h"
 #include "record/xxh3_digest.h"
@@ -197,6 +199,154 @@ TEST_F(UninstallerTest, AFileReplacedByALinkOffItsDriveIsNamedAndStays) {
                 "C:\\PROG\\OFF.TXT: replaced by a link that leads off its drive, so it stays",
                 "C:\\PROG: not empty, so it stays"}));
   EXPECT_EQ(done.removed(), 0);
+}
+
+// Every kind of tampered line, each with what it aims at outside: refused
+// and named, kept in the record, its target untouched.
+TEST_F(UninstallerTest, RefusesAndKeepsEveryLineThatSaysMoreThanItMay) {
+  const std::string outside = dir_ / "outside";
+  const std::string marked = "[Desktop Entry]\nX-Varno-Object=<x>\n";
+  for (const char* name : {"SECRET.TXT", "P.INI", "Q.INI", "victim.desktop", "victim.png"})
+    WriteHostFile(outside + "/" + name, name == std::string("Q.INI") ? "[App]\nKey=v\n" : marked);
+  fs::create_directories(outside + "/DIR");
+  WriteHostFile(dir_ / "d/SECRET.TXT", marked);
+  // The user's folders with a link at each level the store writes to.
+  fs::create_directories(user_.dataHome + "/varno");
+  fs::create_symlink(outside, user_.dataHome + "/applications");
+  fs::create_symlink(outside, user_.dataHome + "/varno/icons");
+  fs::create_directories(user_.desktop);
+  fs::create_symlink(outside, user_.desktop + "/Tallybird");
+  fs::create_directories(user_.configHome + "/menus");
+  fs::create_symlink(outside, user_.configHome + "/menus/applications-merged");
+  struct Line {
+    Kind kind;
+    std::string path;
+  } lines[] = {
+      {Kind::kFile, outside + "/SECRET.TXT"},                   // a host path
+      {Kind::kDirectory, outside + "/DIR"},
+      {Kind::kProfileCreated, outside + "/P.INI"},
+      {Kind::kProfileEntry, outside + "/Q.INI"},
+      {Kind::kFile, "D:\\SECRET.TXT"},                            // a drive not in the record
+      {Kind::kFile, "C:SECRET.TXT"},                              // not from a drive's root
+      {Kind::kDesktopFile, user_.dataHome + "/applications/victim.desktop"},
+      {Kind::kDesktopFile, user_.dataHome + "/varno/icons/victim.png"},
+      {Kind::kDesktopFile, user_.desktop + "/Tallybird/victim.desktop"},
+      {Kind::kDesktopFile, user_.configHome + "/menus/applications-merged/victim.desktop"},
+      {Kind::kDesktopFolder, user_.desktop + "/Tallybird"},
+      {Kind::kDesktopFolder, user_.dataHome + "/applications/DIR"},
+  };
+  for (const Line& line : lines) Add(line.kind, line.path, marked);
+  record_.events[3].event.group = "App";
+  record_.events[3].event.key = "Key";
+  record_.events[3].event.value = "v";
+
+  // A host that maps D: too, so that only the record's own drives keep it out.
+  DriveMap drives = Drives();
+  drives.Set(4, dir_ / "d");
+  PosixHost host(std::move(drives));
+  Uninstaller done(record_, host, user_);
+  while (!done.Done()) done.Step();
+
+  EXPECT_EQ(done.removed(), 0);
+  EXPECT_TRUE(done.kept().empty()) << ::testing::PrintToString(done.kept());
+  ASSERT_EQ(done.failed().size(), std::size(lines)) << ::testing::PrintToString(done.failed());
+  for (const Line& line : lines) {
+    const bool named = std::any_of(done.failed().begin(), done.failed().end(),
+                                   [&](const std::string& f) { return f.find(line.path) == 0; });
+    EXPECT_TRUE(named) << line.path;
+  }
+  EXPECT_EQ(done.Remaining().events.size(), std::size(lines));
+  for (const char* name : {"SECRET.TXT", "P.INI", "victim.desktop", "victim.png", "DIR"})
+    EXPECT_TRUE(fs::exists(outside + "/" + name)) << name;
+  EXPECT_EQ(ReadHostFile(outside + "/Q.INI"), "[App]\nKey=v\n");
+  EXPECT_TRUE(fs::exists(dir_ / "d/SECRET.TXT"));
+  EXPECT_TRUE(fs::is_symlink(user_.desktop + "/Tallybird"));
+}
+
+// An installation's worth of changes, taken back with each host operation
+// failing in turn: whatever fails stays, and stays recorded, and nothing
+// that should stay goes; taking back what is still recorded finishes it.
+class FaultyUninstallTest : public UninstallerTest {
+ protected:
+  const std::string kText = "as installed";
+  const std::string kMarked = "[Desktop Entry]\nX-Varno-Object=<t>\n";
+  FaultyUninstallTest() {
+    Add(Kind::kDirectory, "C:\\PROG");
+    Add(Kind::kFile, "C:\\PROG\\A.TXT", kText);
+    Add(Kind::kFile, "C:\\PROG\\B.TXT", kText);
+    Add(Kind::kProfileCreated, "C:\\PROG\\P.INI");
+    AddEntry("C:\\PROG\\P.INI", "Home", "C:\\PROG", true);
+    Add(Kind::kDesktopFolder, user_.desktop + "/Prog");
+    Add(Kind::kDesktopFile, user_.desktop + "/Prog/prog.desktop", kMarked);
+    Add(Kind::kDesktopFile, user_.dataHome + "/varno/icons/prog.png", "png");
+  }
+  // The files as the installation left them, and one of the user's.
+  void Lay() {
+    fs::remove_all(dir_ / "c");
+    fs::remove_all(dir_ / "home");
+    WriteHostFile(dir_ / "c/PROG/A.TXT", kText);
+    WriteHostFile(dir_ / "c/PROG/B.TXT", kText);
+    WriteHostFile(dir_ / "c/PROG/MINE.TXT", "the user's");
+    WriteHostFile(dir_ / "c/PROG/P.INI", "[App]\nHome=C:\\PROG\n");
+    WriteHostFile(user_.desktop + "/Prog/prog.desktop", kMarked);
+    WriteHostFile(user_.dataHome + "/varno/icons/prog.png", "png");
+  }
+  // Whether what the record names is there, on the host.
+  bool Present(const RecordedEvent& e) {
+    const std::string& path = e.event.path;
+    if (e.event.kind == Kind::kDesktopFile || e.event.kind == Kind::kDesktopFolder)
+      return fs::exists(fs::symlink_status(path));
+    std::string host = dir_ / "c";
+    for (char c : path.substr(2)) host += c == '\\' ? '/' : c;
+    if (e.event.kind == Kind::kProfileEntry)
+      return ReadHostFile(host).find(e.event.key + "=") != std::string::npos;
+    return fs::exists(host);
+  }
+};
+
+TEST_F(FaultyUninstallTest, EachFailingHostOperationLeavesTheRecordTrue) {
+  Lay();
+  int operations = 0;
+  {
+    PosixHost posix(Drives());
+    FaultInjectionHost counting(posix);
+    Uninstaller clean(record_, counting, user_);
+    while (!clean.Done()) clean.Step();
+    ASSERT_TRUE(clean.failed().empty()) << ::testing::PrintToString(clean.failed());
+    operations = counting.operationCount();
+  }
+  ASSERT_GT(operations, 10);
+  for (int n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n));
+    Lay();
+    PosixHost posix(Drives());
+    FaultInjectionHost faulty(posix);
+    faulty.FailOperation(n, HostError::kGeneralFailure);
+    Uninstaller done(record_, faulty, user_);
+    while (!done.Done()) done.Step();
+    InstallRecord remaining = done.Remaining();
+    EXPECT_EQ(ReadHostFile(dir_ / "c/PROG/MINE.TXT"), "the user's");
+    // Everything still there is still recorded but the directory that
+    // holds the user's file, which is the user's now.
+    for (const RecordedEvent& e : record_.events) {
+      if (!Present(e) || e.event.path == "C:\\PROG") continue;
+      const bool recorded = std::any_of(
+          remaining.events.begin(), remaining.events.end(), [&](const RecordedEvent& r) {
+            return r.event.kind == e.event.kind && r.event.path == e.event.path;
+          });
+      EXPECT_TRUE(recorded) << e.event.path << "\n" << faulty.failedOperations();
+    }
+    // And what is recorded can still be taken back.
+    PosixHost again(Drives());
+    Uninstaller rest(remaining, again, user_);
+    while (!rest.Done()) rest.Step();
+    EXPECT_TRUE(rest.failed().empty()) << ::testing::PrintToString(rest.failed());
+    for (const RecordedEvent& e : record_.events) {
+      if (e.event.kind != Kind::kDirectory) {
+        EXPECT_FALSE(Present(e)) << e.event.path;
+      }
+    }
+  }
 }
 
 }  // namespace

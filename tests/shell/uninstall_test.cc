@@ -2,14 +2,19 @@
 // installed, changed a little by hand and uninstalled; a cancelled and a
 // killed installation uninstalled from what their records say.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +83,56 @@ class UninstallTest : public ::testing::Test {
     for (int i = 0; i < 200 && ReadHostFile(data).find('1') == std::string::npos; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
+  }
+
+  // A silent installation of the sample that starts nothing at its end,
+  // its output in `scratch` (so that two can run at once).
+  testing::ProgramResult InstallQuietly(const std::string& scratch, int timeoutSeconds = 0) {
+    fs::create_directories(scratch);
+    std::vector<std::string> args =
+        Args({"--drive", std::string("B=") + VARNO_SAMPLE_DIR + "/disk2", "--frontend", "silent",
+              "--response", std::string(VARNO_SAMPLE_SOURCE) + "/demo.response", "--no-exec",
+              "--source", "A:"});
+    return testing::RunProgram(args, scratch, "", timeoutSeconds);
+  }
+  testing::ProgramResult Uninstall(const std::string& scratch, std::vector<std::string> more = {},
+                                   int timeoutSeconds = 0) {
+    fs::create_directories(scratch);
+    std::vector<std::string> args = {VARNO_BINARY, "--uninstall", "Tallybird", "--frontend",
+                                     "silent", "--yes"};
+    args.insert(args.end(), more.begin(), more.end());
+    return testing::RunProgram(args, scratch, "", timeoutSeconds);
+  }
+  std::string Records() const { return user_.state() + "/varno/installed"; }
+  std::string RecordFile() const {
+    for (const auto& e : fs::directory_iterator(Records())) {
+      if (e.path().extension() == ".record") return e.path();
+    }
+    return {};
+  }
+  // The files on drive C:, and those the records list (files and
+  // profiles), as C:\\DIR\\NAME in capitals.
+  std::set<std::string> FilesOnTheDrive() const {
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(c_)) {
+      if (!e.is_regular_file()) continue;
+      std::string path = "C:\\" + fs::relative(e.path(), c_).string();
+      for (char& c : path) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+      files.insert(path);
+    }
+    return files;
+  }
+  std::set<std::string> RecordedFiles() {
+    std::set<std::string> files;
+    std::istringstream listed(Varno({"--list", "Tallybird"}).out);
+    for (std::string line; std::getline(listed, line);) {
+      if (line.rfind("  file ", 0) != 0 && line.rfind("  profile ", 0) != 0) continue;
+      const std::size_t start = line.find("C:\\");
+      std::string path = line.substr(start, std::min(line.find("  ", start), line.find(" (", start)) - start);
+      for (char& c : path) c = static_cast<char>(std::toupper(c));
+      files.insert(path);
+    }
+    return files;
   }
 
   testing::TempDirectory root_;
@@ -217,6 +272,119 @@ TEST_F(UninstallTest, OnATerminalWhatStaysIsListedBelowTheProgress) {
   ASSERT_TRUE(t.Expect("> ")) << t.screen();  // the summary box
   t.Type("\r");
   EXPECT_EQ(t.Wait(), 1) << t.screen();
+}
+
+TEST_F(UninstallTest, AMovedDriveFolderIsTakenWhereTheUserSaysItIsNow) {
+  ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
+  const std::string moved = root_ / "moved";
+  fs::rename(c_, moved);
+  const testing::ProgramResult gone = Uninstall(root_ / "gone");
+  EXPECT_EQ(gone.exit, 1);
+  EXPECT_NE(gone.err.find("drive C: of Tallybird 1.0 was " + c_ + ", which is not there"),
+            std::string::npos)
+      << gone.err;
+  EXPECT_FALSE(RecordFile().empty());
+  EXPECT_TRUE(fs::exists(moved + "/TALLYBRD/README.TXT"));
+  const testing::ProgramResult removed = Uninstall(root_ / "removed", {"--drive", "C=" + moved});
+  EXPECT_EQ(removed.exit, 0) << removed.out << removed.err;
+  EXPECT_FALSE(fs::exists(moved + "/TALLYBRD"));
+  EXPECT_TRUE(RecordFile().empty());
+}
+
+TEST_F(UninstallTest, ATamperedRecordIsRefusedLineByLineAndKept) {
+  ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
+  WriteHostFile(root_ / "outside/SECRET.TXT", "secret");
+  // The icons' folder the installation made, now a link elsewhere.
+  fs::remove_all(user_.data() + "/varno/icons");
+  fs::create_symlink(root_ / "outside", user_.data() + "/varno/icons");
+  const std::string record = RecordFile();
+  std::string text = ReadHostFile(record);
+  const std::string outside = root_ / "outside/SECRET.TXT";
+  const std::string tampered =
+      "{\"kind\": \"file\", \"path\": \"" + outside + "\", \"size\": 6, \"modified\": 0}\n"
+      "{\"kind\": \"desktop-file\", \"host\": \"" + user_.data() + "/varno/icons/SECRET.TXT\"}\n";
+  text.insert(text.rfind("{\"kind\": \"end\""), tampered);
+  WriteHostFile(record, text);
+  const testing::ProgramResult removed = Uninstall(root_ / "removed");
+  EXPECT_EQ(removed.exit, 1);
+  EXPECT_NE(removed.out.find(outside + ": refused: not a path on one of the record's drives"),
+            std::string::npos)
+      << removed.out;
+  EXPECT_NE(removed.out.find("/varno/icons/SECRET.TXT: reached through a link"),
+            std::string::npos)
+      << removed.out;
+  EXPECT_EQ(ReadHostFile(root_ / "outside/SECRET.TXT"), "secret");
+  EXPECT_FALSE(fs::exists(c_ + "/TALLYBRD/README.TXT"));  // the rest went
+  EXPECT_NE(ReadHostFile(RecordFile()).find(outside), std::string::npos);
+}
+
+// Nothing at a record's names may hang a run: each command ends, and says
+// what it refused.
+TEST_F(UninstallTest, FifosAtTheRecordsNamesHangNothing) {
+  ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
+  const std::string record = RecordFile();
+  const std::string stem = fs::path(record).stem();
+  fs::rename(record, root_ / "saved.record");
+  for (const std::string& name : {stem + ".record", stem + ".journal"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(::mkfifo((Records() + "/" + name).c_str(), 0600), 0);
+    const testing::ProgramResult listed =
+        testing::RunProgram({VARNO_BINARY, "--list"}, root_.path(), "", 20);
+    EXPECT_FALSE(listed.timedOut);
+    EXPECT_NE(listed.err.find("not a regular file"), std::string::npos) << listed.err;
+    const testing::ProgramResult removed = Uninstall(root_ / "removed", {}, 20);
+    EXPECT_FALSE(removed.timedOut);
+    EXPECT_EQ(removed.exit, 1);
+    const testing::ProgramResult installed = InstallQuietly(root_ / "again", 20);
+    EXPECT_FALSE(installed.timedOut);
+    EXPECT_EQ(installed.exit, 0);  // stopped: it could not be recorded
+    EXPECT_NE(installed.err.find("not a regular file"), std::string::npos) << installed.err;
+    fs::remove(Records() + "/" + stem + ".record");
+    fs::remove(Records() + "/" + stem + ".journal");
+  }
+}
+
+TEST_F(UninstallTest, ARunWaitsForAnotherOnTheSameRecordOrRefuses) {
+  ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
+  const std::string journal = fs::path(RecordFile()).replace_extension(".journal");
+  // Another run holds the record.
+  const int held = ::open(journal.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const testing::ProgramResult removed = Uninstall(root_ / "removed", {}, 60);
+  EXPECT_EQ(removed.exit, 1);
+  EXPECT_NE(removed.err.find("another run of this installation is under way"), std::string::npos)
+      << removed.err;
+  EXPECT_TRUE(fs::exists(c_ + "/TALLYBRD/README.TXT"));
+  const testing::ProgramResult installed = InstallQuietly(root_ / "again", 60);
+  EXPECT_EQ(installed.exit, 0);
+  EXPECT_NE(installed.err.find("another run of this installation is under way"),
+            std::string::npos)
+      << installed.err;
+  ::close(held);
+}
+
+// Two runs on one product at once, in either order: every file on the
+// drive is in the record, whichever run made it.
+TEST_F(UninstallTest, ConcurrentRunsLoseNoRecordedFile) {
+  for (const char* second : {"install", "uninstall"}) {
+    SCOPED_TRACE(second);
+    testing::ProgramResult first, other;
+    if (std::string(second) == "uninstall") {
+      ASSERT_EQ(InstallQuietly(root_ / "before").exit, 1);
+    }
+    std::thread a([&] { first = InstallQuietly(root_ / "a"); });
+    std::thread b([&] {
+      other = std::string(second) == "install" ? InstallQuietly(root_ / "b")
+                                               : Uninstall(root_ / "b");
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(FilesOnTheDrive(), RecordedFiles()) << first.err << other.err;
+    EXPECT_LE(std::distance(fs::directory_iterator(Records()), fs::directory_iterator()), 2);
+    Uninstall(root_ / "clean");
+    EXPECT_TRUE(FilesOnTheDrive().empty());
+  }
 }
 
 }  // namespace

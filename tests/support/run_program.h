@@ -7,9 +7,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/host_files.h"
@@ -20,13 +23,17 @@ namespace varno::testing {
 
 struct ProgramResult {
   int exit = -1;  // -1: killed by a signal, or not started
+  bool timedOut = false;  // killed when `timeoutSeconds` had passed
   std::string out, err;
 };
 
 // Runs `args` (args[0] the program's path) in `workingDirectory` (the
-// test's own when empty); `scratch` holds the files of its output.
+// test's own when empty); `scratch` holds the files of its output. With
+// `timeoutSeconds`, a program that has not ended by then is killed, so that
+// a test of something that must not hang cannot hang itself.
 inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& scratch,
-                                const std::string& workingDirectory = "") {
+                                const std::string& workingDirectory = "",
+                                int timeoutSeconds = 0) {
   const std::string outPath = scratch + "/out.txt", errPath = scratch + "/err.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -43,7 +50,17 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
   ProgramResult r;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (timeoutSeconds > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGKILL);
+        r.timedOut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (timeoutSeconds == 0 || r.timedOut) waitpid(pid, &status, 0);
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);

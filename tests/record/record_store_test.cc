@@ -1,0 +1,192 @@
+// The record store against the ways a record could be taken over: a name
+// two products share, a record or folder another user could have written,
+// a FIFO at a record's name, and two runs at once.
+
+#include "record/record_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+
+#include "host/posix_host.h"
+#include "support/temp_directory.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = InstallEvent::Kind;
+
+RecordHeader HeaderOf(const std::string& product) {
+  RecordHeader h;
+  h.product = product;
+  h.destination = "C:\\TALLYBRD";
+  h.started = "2026-12-25T15:00:00Z";
+  return h;
+}
+
+InstallRecord RecordOf(const std::string& product, const std::string& file) {
+  InstallRecord record;
+  record.header = HeaderOf(product);
+  record.header.state = RecordState::kCompleted;
+  InstallEvent e;
+  e.kind = Kind::kFile;
+  e.path = file;
+  record.events.push_back(RecordedEvent{e, {}});
+  return record;
+}
+
+// Two product names whose records the stem alone would put in one file:
+// the same letters, and trailing punctuation found to make the hashes meet.
+std::pair<std::string, std::string> CollidingProducts() {
+  static const char kPunctuation[] = "!#$%&()*+,;<=>?@[]^_{|}~";
+  std::unordered_map<std::string, std::string> seen;
+  for (std::uint64_t i = 0;; ++i) {
+    std::string product = "Tally 1.0 ";
+    for (std::uint64_t n = i; n > 0 || product.size() == 10; n /= 24) product += kPunctuation[n % 24];
+    auto [at, added] = seen.emplace(RecordStem(product, "C:\\TALLYBRD"), product);
+    if (!added) return {at->second, product};
+  }
+}
+
+class RecordTakeoverTest : public ::testing::Test {
+ protected:
+  RecordTakeoverTest() : host_(DriveMap()), store_(host_, Folder()) {
+    std::string error;
+    EXPECT_TRUE(store_.Open(true, &error)) << error;
+  }
+  std::string Folder() const { return dir_ / "state/varno"; }
+  std::string Installed(const std::string& name) const {
+    return dir_ / ("state/varno/installed/" + name);
+  }
+  // Claims the stem for a run of `product` and writes its record there.
+  std::string Keep(const std::string& product, const std::string& file) {
+    std::string stem, error;
+    int lock = -1;
+    EXPECT_TRUE(store_.Claim(HeaderOf(product), &stem, &lock, &error)) << error;
+    EXPECT_TRUE(store_.Write(stem, RecordOf(product, file), &error)) << error;
+    store_.Unlock(lock);
+    return stem;
+  }
+  testing::TempDirectory dir_;
+  PosixHost host_;
+  RecordStore store_;
+};
+
+TEST_F(RecordTakeoverTest, TwoProductsNeverShareARecord) {
+  const auto [first, second] = CollidingProducts();
+  ASSERT_EQ(RecordStem(first, "C:\\TALLYBRD"), RecordStem(second, "C:\\TALLYBRD"));
+  const std::string firstStem = Keep(first, "C:\\TALLYBRD\\FIRST.TXT");
+  const std::string secondStem = Keep(second, "C:\\TALLYBRD\\SECOND.TXT");
+  EXPECT_NE(firstStem, secondStem);
+  // Each product again finds its own.
+  EXPECT_EQ(Keep(second, "C:\\TALLYBRD\\SECOND.TXT"), secondStem);
+  std::vector<std::string> problems;
+  const std::vector<StoredRecord> records = store_.List(&problems);
+  ASSERT_EQ(records.size(), 2u);
+  for (const StoredRecord& stored : records) {
+    ASSERT_EQ(stored.record.events.size(), 1u);
+    const std::string& file = stored.record.events[0].event.path;
+    EXPECT_EQ(file, stored.record.header.product == first ? "C:\\TALLYBRD\\FIRST.TXT"
+                                                          : "C:\\TALLYBRD\\SECOND.TXT");
+  }
+
+  // A record planted under the stem a product would get is passed over,
+  // and left as it is.
+  const std::string stem = RecordStem("Grebe 2.0", "C:\\TALLYBRD");
+  std::string error;
+  ASSERT_TRUE(store_.Write(stem, RecordOf("Other 1.0", "C:\\ETC\\PASSWD"), &error)) << error;
+  EXPECT_EQ(Keep("Grebe 2.0", "C:\\TALLYBRD\\GREBE.TXT"), stem + "-2");
+  StoredRecord planted;
+  ASSERT_TRUE(store_.Load(stem, &planted, &error)) << error;
+  EXPECT_EQ(planted.record.header.product, "Other 1.0");
+}
+
+TEST_F(RecordTakeoverTest, RefusesWhatAnotherUserCouldHaveWritten) {
+  const std::string stem = Keep("Tallybird 1.0", "C:\\TALLYBRD\\README.TXT");
+  const std::string record = Installed(stem + ".record");
+  struct Case {
+    const char* what;
+    std::string path;
+    mode_t mode;
+    uid_t owner;  // -1: kept
+  } cases[] = {
+      {"the state folder, writable by others", Folder(), 0777, static_cast<uid_t>(-1)},
+      {"the records' folder, writable by its group", Installed(""), 0770, static_cast<uid_t>(-1)},
+      {"the record, writable by others", record, 0606, static_cast<uid_t>(-1)},
+      {"the record, another user's", record, 0600, 65534},
+      {"the state folder, another user's", Folder(), 0700, 65534},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != static_cast<uid_t>(-1) && ::geteuid() != 0) continue;  // only root can give it away
+    struct stat before;
+    ASSERT_EQ(::stat(c.path.c_str(), &before), 0);
+    ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+    if (c.owner != static_cast<uid_t>(-1)) {
+      ASSERT_EQ(::chown(c.path.c_str(), c.owner, -1), 0);
+    }
+    PosixHost host{DriveMap()};
+    RecordStore store(host, Folder());
+    std::vector<std::string> problems;
+    EXPECT_TRUE(store.List(&problems).empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("not used: it belongs to another user, or others may write to it"),
+              std::string::npos)
+        << problems[0];
+    // Nor does an installation write there.
+    std::string error, claimed;
+    int lock = -1;
+    EXPECT_FALSE(store.Open(true, &error) &&
+                 store.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock, &error));
+    ::chmod(c.path.c_str(), before.st_mode & 07777);
+    ::chown(c.path.c_str(), before.st_uid, -1);
+  }
+}
+
+TEST_F(RecordTakeoverTest, FifosAtARecordsNamesAreRefusedWithoutBlocking) {
+  for (const char* suffix : {".record", ".journal"}) {
+    SCOPED_TRACE(suffix);
+    const std::string stem = RecordStem("Tallybird 1.0", "C:\\TALLYBRD");
+    ASSERT_EQ(::mkfifo(Installed(stem + suffix).c_str(), 0600), 0);
+    std::vector<std::string> problems;
+    EXPECT_TRUE(store_.List(&problems).empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("not a regular file"), std::string::npos) << problems[0];
+    std::string claimed, error;
+    int lock = -1;
+    EXPECT_FALSE(store_.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    fs::remove(Installed(stem + ".record"));
+    fs::remove(Installed(stem + ".journal"));
+  }
+}
+
+TEST_F(RecordTakeoverTest, OneRunHoldsARecordAtATime) {
+  std::string stem, error;
+  int lock = -1;
+  ASSERT_TRUE(store_.Claim(HeaderOf("Tallybird 1.0"), &stem, &lock, &error)) << error;
+  PosixHost otherHost{DriveMap()};
+  RecordStore other(otherHost, Folder());
+  ASSERT_TRUE(other.Open(true, &error)) << error;
+  std::string otherStem;
+  int otherLock = -1;
+  EXPECT_FALSE(other.Claim(HeaderOf("Tallybird 1.0"), &otherStem, &otherLock, &error));
+  EXPECT_NE(error.find("another run of this installation is under way"), std::string::npos)
+      << error;
+  // The first run ends with its fold, which drops the journal it locked.
+  ASSERT_TRUE(store_.Write(stem, RecordOf("Tallybird 1.0", "C:\\TALLYBRD\\A.TXT"), &error));
+  store_.Unlock(lock);
+  ASSERT_TRUE(other.Claim(HeaderOf("Tallybird 1.0"), &otherStem, &otherLock, &error)) << error;
+  EXPECT_EQ(otherStem, stem);
+  other.Unlock(otherLock);
+}
+
+}  // namespace
+}  // namespace varno
