@@ -1,11 +1,11 @@
 #include "stores/profile_store.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "stores_fixture.h"
 #include "support/host_files.h"
+#include "support/memory_host.h"
 
 namespace varno {
 namespace {
@@ -167,22 +167,28 @@ TEST(IniTextTest, RefusesWhatWouldNotReadBackTheSame) {
   }
 }
 
-class ProfileTest : public testing::StoresTest {};
+// The real host where the file system's own rules are the subject
+// (permissions, temporaries); drive D: in memory everywhere else.
+class ProfileTest : public testing::StoresTest {
+ protected:
+  ProfileTest() { memory_.AddDrive('D'); }
+  testing::MemoryHost memory_;
+};
 
 TEST_F(ProfileTest, OpeningCreatesTheFileOnlyWhereItsDirectoryExists) {
   ProfileOpenError error;
-  EXPECT_FALSE(Profile::Open(host_, "D:\\NEW\\APP.INI", &error));
+  EXPECT_FALSE(Profile::Open(memory_, "D:\\NEW\\APP.INI", &error));
   EXPECT_EQ(error, ProfileOpenError::kDirectoryMissing);
-  EXPECT_FALSE(std::filesystem::exists(DriveD() + "/NEW"));
+  EXPECT_FALSE(memory_.Exists("D:\\NEW"));
 
-  EXPECT_TRUE(Profile::Open(host_, "D:\\APP.INI", &error));
+  EXPECT_TRUE(Profile::Open(memory_, "D:\\APP.INI", &error));
   EXPECT_EQ(error, ProfileOpenError::kNone);
-  EXPECT_TRUE(std::filesystem::exists(DriveD() + "/APP.INI"));
+  EXPECT_TRUE(memory_.Exists("D:\\APP.INI"));
 
-  std::filesystem::create_directories(DriveD() + "/ADIR");
-  EXPECT_FALSE(Profile::Open(host_, "D:\\ADIR", &error));
+  memory_.AddDirectory("D:\\ADIR");
+  EXPECT_FALSE(Profile::Open(memory_, "D:\\ADIR", &error));
   EXPECT_EQ(error, ProfileOpenError::kFailed);
-  EXPECT_FALSE(Profile::Open(host_, "Q:\\APP.INI", &error));
+  EXPECT_FALSE(Profile::Open(memory_, "Q:\\APP.INI", &error));
   EXPECT_EQ(error, ProfileOpenError::kFailed);
 }
 
@@ -206,13 +212,14 @@ TEST_F(ProfileTest, WritesKeepTheFilesPermissionsAndLeaveNoTemporary) {
 }
 
 TEST_F(ProfileTest, AReadOnlyProfileIsNotWritten) {
-  WriteHostFile(DriveD() + "/RO.INI", "[A]\n");
-  chmod((DriveD() + "/RO.INI").c_str(), 0444);
+  memory_.AddFile("D:\\RO.INI", "[A]\n", kAttrReadOnly);
   ProfileOpenError error;
-  auto profile = Profile::Open(host_, "D:\\RO.INI", &error);
+  auto profile = Profile::Open(memory_, "D:\\RO.INI", &error);
   ASSERT_TRUE(profile);
   EXPECT_FALSE(profile->WriteString("A", "k", "v"));
-  EXPECT_EQ(ReadHostFile(DriveD() + "/RO.INI"), "[A]\n");
+  ASSERT_NE(memory_.Contents("D:\\RO.INI"), nullptr);
+  EXPECT_EQ(*memory_.Contents("D:\\RO.INI"), "[A]\n");
+  for (const std::string& access : memory_.accesses) EXPECT_NE(access, "replace D:\\RO.INI");
 }
 
 }  // namespace

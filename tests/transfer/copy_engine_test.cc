@@ -1,23 +1,19 @@
-// The copy engine with no window system at all: everything it has to say,
-// a failure included, reaches its observer, and a cancelled copy says
-// nothing of the failure it causes.
+// The copy engine with no window system and no file system at all:
+// everything it has to say, a failure included, reaches its observer, and a
+// cancelled copy says nothing of the failure it causes.
 
 #include "transfer/copy_engine.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "codec/compressed_format.h"
-#include "host/drive_map.h"
-#include "host/posix_host.h"
 #include "script/script_model.h"
 #include "script/script_sections.h"
-#include "support/host_files.h"
-#include "support/temp_directory.h"
+#include "support/memory_host.h"
 #include "transfer/copy_observer.h"
 
 namespace varno {
@@ -74,18 +70,15 @@ TEST(CopyEngine, ReportsOnlyThroughItsObserver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDirectory dir;
-    dir.Write("disk/VEVEDA2.INF", kScript);
-    dir.Write("disk/GOOD.TXT", "good");
-    dir.Write("disk/BAD.DA$", damaged);
-    dir.Subdirectory("c");
-    DriveMap drives;
-    drives.Set(1, dir / "disk");
-    drives.Set(3, dir / "c");
-    PosixHost host(drives);
+    testing::MemoryHost host;
+    host.AddDrive('A');
+    host.AddDrive('C');
+    host.AddFile("A:\\VEVEDA2.INF", kScript);
+    host.AddFile("A:\\GOOD.TXT", "good");
+    host.AddFile("A:\\BAD.DA$", damaged);
     std::unique_ptr<ScriptModel> script;
     bool outOfMemory = false;
-    ASSERT_NE(LoadScriptFile(host, script, dir / "disk/VEVEDA2.INF", outOfMemory), nullptr);
+    ASSERT_NE(LoadScriptFile(host, script, "A:\\VEVEDA2.INF", outOfMemory), nullptr);
     script->SetDestinationDirectory("C:\\APP");
 
     NotingObserver observer;
@@ -95,8 +88,14 @@ TEST(CopyEngine, ReportsOnlyThroughItsObserver) {
     CopyEngine engine(host, *script, observer, state, CopyPlaces{source, start, home});
     EXPECT_EQ(engine.CopyEntry(c.entry), c.result);
     EXPECT_EQ(observer.notes, c.notes);
-    EXPECT_EQ(std::filesystem::exists(dir / "c/APP/GOOD.TXT"), c.result == 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "c/APP/BAD.DAT"));
+    EXPECT_EQ(host.Contents("C:\\APP\\GOOD.TXT") != nullptr, c.result == 1);
+    EXPECT_FALSE(host.Exists("C:\\APP\\BAD.DAT"));
+    // Nothing is left under a temporary name, whatever the outcome.
+    for (const std::string& access : host.accesses) {
+      if (access.rfind("create ", 0) == 0 && access.find("~TMP") != std::string::npos) {
+        EXPECT_FALSE(host.Exists(access.substr(7))) << access;
+      }
+    }
   }
 }
 
