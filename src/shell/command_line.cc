@@ -140,6 +140,23 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
     *error = "--progress and --quiet do not go together";
     return false;
   }
+  // What answers an installation means nothing to the record commands.
+  if (out->list || !out->uninstallName.empty()) {
+    const std::pair<bool, const char*> installOnly[] = {
+        {out->destination.has_value(), "--destination"},
+        {out->components.has_value(), "--components"},
+        {out->noExec, "--no-exec"},
+        {out->progress, "--progress"},
+        {out->quiet, "--quiet"},
+        {out->list && !out->logFile.empty(), "--log"}};
+    for (const auto& [given, name] : installOnly) {
+      if (given) {
+        *error = std::string(name) + " goes with an installation, not with " +
+                 (out->list ? "--list" : "--uninstall");
+        return false;
+      }
+    }
+  }
   if (out->json && !out->list) {
     *error = "--json goes with --list";
     return false;
@@ -202,15 +219,14 @@ Options:
   --codepage N        the code page the script and its disks are written in:
                       437, 850, 852, 857, 860, 861, 863, 865, 866 or 1252
                       (default 850)
-  --destination PATH  the destination (C:\TALLYBRD): fills the destination
-                      dialog, the answer of a silent run; a destination the
-                      dialog refuses ends the run (status 2)
+  --destination PATH  the destination (C:\TALLYBRD) for its dialog; one it
+                      refuses ends the run (status 2)
   --components LIST   the components to install: all, none, or line numbers
                       and names as the components dialog shows them, joined
                       by commas ("1,Examples")
   --no-exec           start no program at the end of the installation
-  --log FILE          append a line for each event of the run to FILE (- for
-                      standard error): answers, files, disks, boxes, status
+  --log FILE          append a line for each event to FILE (- for standard
+                      error), also of --uninstall
   --progress          silent: show the progress on standard error as plain
                       lines also when it is no terminal
   --quiet             silent: show no progress on a terminal

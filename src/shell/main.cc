@@ -124,6 +124,12 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
     return UsageError("--uninstall with --frontend silent needs --yes, or a response file "
                       "that answers box 901");
   }
+  std::unique_ptr<LogFile> logFile;
+  if (!line.logFile.empty()) {
+    std::string error;
+    logFile = LogFile::Open(line.logFile, &error);
+    if (!logFile) return UsageError("--log " + error);
+  }
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
   if (!frontEnd.ui) {
     std::cerr << "varno: " << frontEnd.error << "\n";
@@ -132,8 +138,23 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
   if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";
   // What the uninstallation shows is UTF-8 already.
   frontEnd.ui->SetCodePage(CodePage::Utf8());
-  return UninstallInstallation(*frontEnd.ui, records, mapped, line.uninstallName, line.yes,
-                               std::cout, std::cerr);
+  // Its log: the command line, every box with its answer, the status.
+  std::optional<RunLog> runLog;
+  if (logFile) {
+    runLog.emplace(*logFile, CodePage::Utf8(), nullptr);
+    frontEnd.ui->SetWatcher(&*runLog);
+    runLog->Line("start", QuotedCommandLine(std::vector<std::string>(argv, argv + argc)));
+  }
+  const int status = UninstallInstallation(*frontEnd.ui, records, mapped, line.uninstallName,
+                                           line.yes, std::cout, std::cerr);
+  if (runLog) {
+    runLog->Line("end", "status " + std::to_string(status) +
+                            (status == 0   ? " (removed)"
+                             : status == 1 ? " (not everything removed)"
+                                           : " (usage error)"));
+    frontEnd.ui->SetWatcher(nullptr);
+  }
+  return status;
 }
 
 // *installation is set once the run is an installation, whose status says

@@ -69,6 +69,13 @@ TEST(CommandLineTest, RefusesUsageErrors) {
       {{"--drive", "C"}, "L=DIR"},
       {{"--drive", "1=/x"}, "L=DIR"},
       {{"--json", "--frontend", "silent"}, "--json goes with --list"},
+      {{"--list", "--destination", "C:\\X"},
+       "--destination goes with an installation, not with --list"},
+      {{"--uninstall", "x", "--components", "all"},
+       "--components goes with an installation, not with --uninstall"},
+      {{"--list", "--log", "l"}, "--log goes with an installation"},
+      {{"--progress", "--quiet"}, "--progress and --quiet do not go together"},
+      {{"--log="}, "--log needs a file name"},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(c.args);

@@ -264,6 +264,18 @@ class UnattendedTest(unittest.TestCase):
                       again)
         self.assertIn(("program-left-out", "C:\\BIRDS\\tally.exe --welcome (--no-exec)"), again)
 
+        # An uninstallation logs its command line, its boxes and its status
+        # (the program the first run started counted in its data file,
+        # which therefore stays).
+        before = len(self.read_log(log))
+        r = self.s.varno("--uninstall", "Tallybird", "--frontend", "silent", "--yes", "--log", log)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        removal = self.read_log(log)[before:]
+        self.assertEqual(removal[0][0], "start")
+        self.assertTrue(any(e == "box" and t.startswith("903 ") and "TALLY.DAT" in t
+                            for e, t in removal), removal)
+        self.assertEqual(removal[-1], ("end", "status 1 (not everything removed)"))
+
     # What goes wrong is logged too, and no text breaks a line.
     def test_the_log_of_a_refused_run(self):
         log = os.path.join(self.s.root, "refused.log")
