@@ -187,6 +187,12 @@ void Uninstaller::RemoveFile(const RecordedEvent& e) {
     if (error != HostError::kNone || got == 0) break;
     digest.Update(buffer.data(), got);
     size += got;
+    if (serve_ && !serve_(got)) {
+      // Stopped here: the file was not taken back.
+      host.Close(handle);
+      ++next_;
+      return;
+    }
   }
   host.Close(handle);
   if (error != HostError::kNone) return Fail(e, HostErrorName(error));

@@ -16,6 +16,7 @@
 #define VARNO_RECORD_UNINSTALLER_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,14 @@ class Uninstaller {
   // Takes back the next change.
   void Step();
 
+  // Called while a file is read to see that it is unchanged, after each
+  // part of it, with the bytes just read: the caller serves its window
+  // there, so that it paints and its Cancel works in the middle of a large
+  // file. False stops the removal at that file: it stays, and stays
+  // recorded, as everything not reached yet does.
+  using Serve = std::function<bool(std::size_t bytes)>;
+  void SetServe(Serve serve) { serve_ = std::move(serve); }
+
   // What stayed because someone changed it, or that could not be removed,
   // one line each ("C:\TALLYBRD\README.TXT: changed since it was installed").
   const std::vector<std::string>& kept() const { return kept_; }
@@ -89,6 +98,7 @@ class Uninstaller {
   std::unique_ptr<CodePage> codePage_;
   Host& host_;
   std::size_t next_;  // events not yet taken back: [0, next_)
+  Serve serve_;
   std::vector<RecordedEvent> failedEvents_;
   std::vector<std::string> kept_, failed_;
   int removed_ = 0;

@@ -109,7 +109,7 @@ constexpr ControlTemplate kRemoval[] = {
     {kNoControlId, ControlKind::kStatic, "Removing:", 5, 42, 55, 8, kAlignRight},
     {RemovalIds::kRemoving, ControlKind::kStatic, "", 61, 42, 211, 8, kAlignLeft},
     {RemovalIds::kBar, ControlKind::kUserButton, "", 12, 6, 257, 14, 0},
-    {RemovalIds::kCancel, ControlKind::kPushButton, "Cancel", 120, 25, 41, 14, kDefault},
+    {RemovalIds::kCancel, ControlKind::kPushButton, "Cancel", 120, 25, 41, 14, 0},
 };
 
 // Overwrite question.

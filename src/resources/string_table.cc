@@ -41,6 +41,8 @@ constexpr StringEntry kStrings[] = {
           "changed since stays."},
     {902, "%s was removed."},
     {903, "%s was removed, but for what was changed since or could not be taken away:"},
+    {904, "Are you sure you want to stop removing %s?"},
+    {905, "The removal of %s was stopped.  What was not taken away:"},
     {1000, "Error !"},
     {1001, "Warning !"},
     {3004, "Can't open file: %."},

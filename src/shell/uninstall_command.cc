@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,10 +30,13 @@ constexpr std::uint16_t kStringCaption = 900;
 constexpr std::uint16_t kStringQuestion = 901;
 constexpr std::uint16_t kStringRemoved = 902;
 constexpr std::uint16_t kStringRemovedButKept = 903;
+constexpr std::uint16_t kStringStopQuestion = 904;
+constexpr std::uint16_t kStringStopped = 905;
 
-// Work done between two looks at the user: a few changes, or one large
-// file (each file is read whole to see that it is unchanged).
-constexpr int kStepsPerSlice = 16;
+// Work done between two looks at the user: changes are taken back until
+// this much time has gone by. Inside a file (each is read whole to see
+// that it is unchanged) the window is served after every part read.
+constexpr std::chrono::milliseconds kSlice{50};
 
 std::string KiB(std::uint64_t bytes) { return std::to_string((bytes + 1023) / 1024) + "K"; }
 
@@ -61,24 +65,56 @@ std::string WhatGoes(const RemovalSize& size) {
   return text;
 }
 
+int Box(WindowSystem& ui, std::uint16_t id, std::string text, MessageButtons buttons,
+        MessageIcon icon, Hwnd owner = 0) {
+  MessageBoxSpec box;
+  box.caption = StringOrEmpty(kStringCaption);
+  box.text = std::move(text);
+  box.buttons = buttons;
+  box.icon = icon;
+  box.textId = id;
+  return ui.MessageBox(owner, box);
+}
+
+// Dialog 810: the removal, a slice of it per UM_REMOVENEXT that it posts to
+// itself, and served inside a slice while a file is read. Its Cancel asks
+// first, and has no default: Enter does not stop a removal.
 class RemovalDialog : public WindowProcedure {
  public:
-  RemovalDialog(WindowSystem& ui, Uninstaller& uninstaller) : ui_(ui), uninstaller_(uninstaller) {}
+  RemovalDialog(WindowSystem& ui, Uninstaller& uninstaller, std::string product)
+      : ui_(ui), uninstaller_(uninstaller), product_(std::move(product)) {
+    uninstaller_.SetServe([this](std::size_t bytes) {
+      if (dialog_ != 0) ui_.NoteDialogProgress(dialog_, static_cast<std::int64_t>(bytes));
+      ui_.PumpMessages();
+      return !stopped_;
+    });
+  }
+  ~RemovalDialog() override { uninstaller_.SetServe(nullptr); }
+  RemovalDialog(const RemovalDialog&) = delete;
+  RemovalDialog& operator=(const RemovalDialog&) = delete;
+
+  // Whether the user stopped the removal.
+  bool stopped() const { return stopped_; }
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
     WindowSystem& ui = ui_;
     switch (msg) {
       case WM_INITDLG:
+        dialog_ = dialog;
         CenterDialog(ui, dialog);
+        // The keyboard is on the bar, not on Cancel, so Enter presses nothing.
+        ui.SetFocus(ui.ControlOf(dialog, RemovalIds::kBar));
         ui.ShowWindow(dialog, true);
         ui.Post(dialog, UM_REMOVENEXT);
         return 1;
-      case UM_REMOVENEXT:
-        for (int i = 0; i < kStepsPerSlice && !uninstaller_.Done(); ++i) {
+      case UM_REMOVENEXT: {
+        const auto start = std::chrono::steady_clock::now();
+        do {
           ui.SetWindowText(ui.ControlOf(dialog, RemovalIds::kRemoving), uninstaller_.Next());
           uninstaller_.Step();
-        }
-        ui.NoteDialogProgress(dialog, kStepsPerSlice);
+        } while (!stopped_ && !uninstaller_.Done() &&
+                 std::chrono::steady_clock::now() - start < kSlice);
+        if (stopped_) return 0;  // the dialog is gone: Cancel closed it
         if (Hwnd bar = ui.ControlOf(dialog, RemovalIds::kBar)) {
           ui.InvalidateWindow(bar);
           ui.UpdateWindow(bar);
@@ -89,6 +125,7 @@ class RemovalDialog : public WindowProcedure {
           ui.Post(dialog, UM_REMOVENEXT);
         }
         return 0;
+      }
       case WM_CONTROL:
         if (LowWord(mp1) == RemovalIds::kBar && HighWord(mp1) == BN_PAINT && mp2 != 0) {
           const auto* button = reinterpret_cast<const UserButton*>(mp2);
@@ -102,7 +139,18 @@ class RemovalDialog : public WindowProcedure {
         }
         return ui.DefaultProc(dialog, msg, mp1, mp2);
       case WM_COMMAND:
-        if (LowWord(mp1) == RemovalIds::kCancel) ui.DismissDialog(dialog, 0);
+        if (LowWord(mp1) == RemovalIds::kCancel && !stopped_) {
+          const std::string question =
+              FormatName(StringOrEmpty(kStringStopQuestion), product_, kMessageTextBytes);
+          if (Box(ui, kStringStopQuestion, question, MessageButtons::kYesNo,
+                  MessageIcon::kQuestion, dialog) == MBID_YES) {
+            stopped_ = true;
+            ui.DismissDialog(dialog, 0);
+          }
+        }
+        return 0;
+      case WM_DESTROY:
+        dialog_ = 0;
         return 0;
       default: return ui.DefaultProc(dialog, msg, mp1, mp2);
     }
@@ -111,18 +159,10 @@ class RemovalDialog : public WindowProcedure {
  private:
   WindowSystem& ui_;
   Uninstaller& uninstaller_;
+  std::string product_;
+  Hwnd dialog_ = 0;
+  bool stopped_ = false;
 };
-
-int Box(WindowSystem& ui, std::uint16_t id, std::string text, MessageButtons buttons,
-        MessageIcon icon) {
-  MessageBoxSpec box;
-  box.caption = StringOrEmpty(kStringCaption);
-  box.text = std::move(text);
-  box.buttons = buttons;
-  box.icon = icon;
-  box.textId = id;
-  return ui.MessageBox(0, box);
-}
 
 }  // namespace
 
@@ -220,7 +260,7 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
   host.SetCodePage(page);
   Uninstaller uninstaller(stored.record, host, XdgDirectories::FromEnvironment());
   const DialogTemplate* tmpl = FindDialogTemplate(RemovalIds::kDialog);
-  RemovalDialog proc(ui, uninstaller);
+  RemovalDialog proc(ui, uninstaller, product);
   if (tmpl == nullptr || ui.RunDialog(0, *tmpl, proc, nullptr) == -1) {
     while (!uninstaller.Done()) uninstaller.Step();  // no dialog: the work all the same
   }
@@ -234,7 +274,8 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
 
   std::vector<std::string> left = uninstaller.kept();
   left.insert(left.end(), uninstaller.failed().begin(), uninstaller.failed().end());
-  if (!uninstaller.Done()) {
+  const bool stopped = !uninstaller.Done();
+  if (stopped) {
     left.push_back("the rest: the removal was stopped (varno --uninstall again takes it away)");
   }
   for (const std::string& line : left) out << line << "\n";
@@ -243,10 +284,11 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
         MessageButtons::kOk, MessageIcon::kInformation);
     return 0;
   }
-  std::string summary =
-      FormatName(StringOrEmpty(kStringRemovedButKept), product, kMessageTextBytes);
+  // A removal that was stopped says so first.
+  const std::uint16_t said = stopped ? kStringStopped : kStringRemovedButKept;
+  std::string summary = FormatName(StringOrEmpty(said), product, kMessageTextBytes);
   for (const std::string& line : left) summary += "\n" + line;
-  Box(ui, kStringRemovedButKept, CutToBuffer(summary, kMessageTextBytes), MessageButtons::kOk,
+  Box(ui, said, CutToBuffer(summary, kMessageTextBytes), MessageButtons::kOk,
       MessageIcon::kExclamation);
   return 1;
 }

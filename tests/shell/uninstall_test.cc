@@ -254,6 +254,61 @@ TEST_F(UninstallTest, AskingFirstAndNamingClearly) {
       << shown.out;
 }
 
+// Cancel in dialog 810 works in the middle of a large file's check, and
+// asks first: Yes stops there (the file and everything not reached yet stay,
+// and stay recorded) and the summary says first that it was stopped; No
+// goes on to the end.
+TEST_F(UninstallTest, CancelAsksAndStopsInTheMiddleOfALargeFile) {
+  const std::string product = root_.Subdirectory("big");
+  WriteHostFile(product + "/VEVEDA2.INF", R"([setup]
+PACKAGENAME,"Big 1.0"
+CAPTIONNAME,Big
+APPNAME,Big
+RELEASESTRING,1.0
+COPYRIGHTSTR,"(c) us"
+[disks]
+1,"A:\","Disk 1"
+[directories]
+0,"C:\BIG"
+[apps]
+0,"R","0","","SMALL.TXT","","","",1
+0,"R","0","","BIG.DAT","","","",8192
+)");
+  WriteHostFile(product + "/SMALL.TXT", "small");
+  WriteHostFile(product + "/BIG.DAT", std::string(8 << 20, 'b'));
+  struct Case {
+    const char* name;
+    const char* answer;  // to "Are you sure you want to stop removing Big 1.0?"
+    int exit;
+    bool stays;
+  } cases[] = {
+      {"stopped", "yes", 1, true},
+      {"going on", "no", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::ProgramResult installed = Varno(
+        {"--drive", "C=" + c_, "--frontend", "silent", "--source", product});
+    ASSERT_EQ(installed.exit, 1) << installed.err;
+    const std::string responses = root_ / "stop.response";
+    WriteHostFile(responses, "dialog 810\n  press 2 after 1048576 bytes\nbox 904 " +
+                                 std::string(c.answer) + "\n");
+    const testing::ProgramResult removed =
+        Varno({"--uninstall", "Big", "--frontend", "silent", "--response", responses});
+    EXPECT_EQ(removed.exit, c.exit) << removed.err;
+    EXPECT_NE(removed.err.find("Uninstall: Are you sure you want to stop removing Big 1.0?"),
+              std::string::npos)
+        << removed.err;
+    EXPECT_EQ(fs::exists(c_ + "/BIG/BIG.DAT"), c.stays);
+    EXPECT_EQ(fs::exists(c_ + "/BIG/SMALL.TXT"), c.stays);
+    EXPECT_EQ(removed.err.find("Uninstall: The removal of Big 1.0 was stopped.") !=
+                  std::string::npos,
+              c.stays)
+        << removed.err;
+    EXPECT_EQ(Varno({"--list"}).out.find("Big 1.0\t") != std::string::npos, c.stays);
+  }
+}
+
 // On a terminal the removal's progress line ends before the list of what
 // stays: each kept item starts a line of its own.
 TEST_F(UninstallTest, OnATerminalWhatStaysIsListedBelowTheProgress) {
