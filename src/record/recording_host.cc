@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/dos_path.h"
 #include "host/file_status.h"
 
 namespace varno {
@@ -134,7 +135,9 @@ HostError RecordingHost::Delete(std::string_view path) {
 
 HostError RecordingHost::CreateDirectory(std::string_view path) {
   const HostError e = ForwardingHost::CreateDirectory(path);
-  if (e == HostError::kNone) {
+  // A folder of the user's (the desktop store's) is noted by the store as
+  // what it is; only the drives' directories are noted here.
+  if (e == HostError::kNone && !IsHostPath(path)) {
     InstallEvent directory;
     directory.kind = InstallEvent::Kind::kDirectory;
     directory.path = std::string(path);

@@ -1,11 +1,6 @@
 #include "stores/desktop_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,8 +10,6 @@
 
 namespace varno {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kIdentityKey = "X-Varno-Object";
 constexpr std::string_view kFolderKey = "X-Varno-Folder";
@@ -88,28 +81,6 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
          EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// Writes the file through a temporary beside it, so that a reader never
-// sees half of it and a failure leaves the earlier file.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode) {
-  std::string temporary = path + ".varno-new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) {
-      ok = false;
-    } else {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-  if (ok) ok = ::fchmod(fd, mode) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
-}
-
 std::optional<std::string> ReadHostFile(const std::string& path, std::size_t limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -134,21 +105,6 @@ bool HasLine(std::string_view text, std::string_view key, std::string_view value
     at = end;
   }
   return false;
-}
-
-// Removes the launchers in `directory` that belong to the folder
-// `identity` (as their marker line says); other files stay.
-void RemoveLaunchersOf(const CodePage& page, const std::string& directory,
-                       std::string_view identity) {
-  std::error_code error;
-  std::string marker = EscapeDesktopString(page.ToUtf8(identity));
-  for (fs::directory_iterator it(directory, error), end; !error && it != end;
-       it.increment(error)) {
-    const fs::path& path = it->path();
-    if (path.extension() != ".desktop" || !it->is_regular_file(error)) continue;
-    std::optional<std::string> text = ReadHostFile(path.string(), 1 << 20);
-    if (text && HasLine(*text, kFolderKey, marker)) fs::remove(path, error);
-  }
 }
 
 std::string LauncherText(const CodePage& page, std::string_view title, const std::string& exec,
@@ -297,33 +253,104 @@ std::string XdgDesktopStore::HostPathOf(std::string_view path) {
   return hostPath;
 }
 
-bool XdgDesktopStore::Write(const std::string& path, std::string_view bytes, mode_t mode) {
-  if (!WriteFileReplacing(path, bytes, mode)) return false;
-  written_.push_back(DesktopWrite{path, false});
+std::string XdgDesktopStore::InFolders(const std::string& path) const {
+  // Below the folder that holds it most closely (the desktop may be the
+  // home folder that holds the others).
+  const std::string* best = nullptr;
+  for (const std::string* base : {&dirs_.desktop, &dirs_.dataHome, &dirs_.configHome}) {
+    if (base->empty() || path.size() <= base->size() + 1 ||
+        path.compare(0, base->size(), *base) != 0 || path[base->size()] != '/')
+      continue;
+    if (best == nullptr || base->size() > best->size()) best = base;
+  }
+  if (best == nullptr) return {};
+  return *best + "\\" + path.substr(best->size() + 1);
+}
+
+bool XdgDesktopStore::OpenFolders() {
+  if (foldersOpen_) return true;
+  for (const std::string* base : {&dirs_.desktop, &dirs_.dataHome, &dirs_.configHome}) {
+    if (host_.AddUserFolder(*base, /*create=*/true) != HostError::kNone) return false;
+  }
+  foldersOpen_ = true;
   return true;
 }
 
-bool XdgDesktopStore::MakeFolder(const std::string& path) {
-  // Each level made inside one of the user's directories is noted, top
-  // down; the directories themselves are the user's.
-  auto inside = [this](const std::string& level) {
-    for (const std::string* base : {&dirs_.desktop, &dirs_.dataHome, &dirs_.configHome}) {
-      if (!base->empty() && level.size() > base->size() + 1 &&
-          level.compare(0, base->size(), *base) == 0 && level[base->size()] == '/') {
-        return true;
-      }
-    }
-    return false;
-  };
-  std::error_code error;
-  for (std::size_t slash = 1; slash <= path.size(); ++slash) {
-    if (slash != path.size() && path[slash] != '/') continue;
-    const std::string level = path.substr(0, slash);
-    if (fs::is_directory(level, error)) continue;
-    if (!fs::create_directory(level, error) && !fs::is_directory(level, error)) return false;
-    if (inside(level)) written_.push_back(DesktopWrite{level, true});
+bool XdgDesktopStore::Exists(const std::string& path) {
+  FileStatus3 info;
+  const HostError e = host_.QueryPathInfo(InFolders(path), &info);
+  return e != HostError::kFileNotFound && e != HostError::kPathNotFound;
+}
+
+std::optional<std::string> XdgDesktopStore::ReadSmallFile(const std::string& path,
+                                                         std::size_t limit) {
+  const std::string inFolders = InFolders(path);
+  FileStatus3 info;
+  if (host_.QueryPathInfo(inFolders, &info) != HostError::kNone ||
+      (info.attributes & kAttrDirectory) || info.fileSize > limit)
+    return std::nullopt;
+  return ReadDriveFile(host_, inFolders, limit);
+}
+
+bool XdgDesktopStore::Write(const std::string& path, std::string_view bytes, mode_t mode) {
+  // Written whole beside it and renamed over it, so that a reader never
+  // sees half of it and a failure leaves the earlier file; never through
+  // a link.
+  const std::string inFolders = InFolders(path);
+  if (inFolders.empty() || host_.ReplaceFile(inFolders, bytes) != HostError::kNone) return false;
+  int handle = -1;
+  FileStatus3 info;
+  bool ok = host_.Open(inFolders, OpenMode::kExisting, &handle) == HostError::kNone;
+  if (ok) {
+    ok = host_.QueryInfo(handle, &info) == HostError::kNone;
+    info.attributes = (info.attributes & ~(kAttrHostModeMask | kAttrReadOnly)) |
+                      kAttrHostModePresent | (static_cast<std::uint32_t>(mode & 0777) << kAttrHostModeShift);
+    ok = ok && host_.SetInfo(handle, info) == HostError::kNone;
+    ok = host_.Close(handle) == HostError::kNone && ok;
   }
-  return fs::is_directory(path, error);
+  // Written, whatever its mode came to: it is the record's either way.
+  written_.push_back(DesktopWrite{path, false});
+  return ok;
+}
+
+bool XdgDesktopStore::MakeFolder(const std::string& path) {
+  // Each level made below one of the user's folders is noted, top down;
+  // the folders themselves are the user's.
+  const std::string inFolders = InFolders(path);
+  if (inFolders.empty()) {
+    return path == dirs_.desktop || path == dirs_.dataHome || path == dirs_.configHome;
+  }
+  const std::size_t below = inFolders.find('\\') + 1;
+  const std::string base = inFolders.substr(0, below - 1);
+  for (std::size_t slash = below; slash <= inFolders.size(); ++slash) {
+    if (slash != inFolders.size() && inFolders[slash] != '/') continue;
+    const std::string level = inFolders.substr(0, slash);
+    FileStatus3 info;
+    const HostError found = host_.QueryPathInfo(level, &info);
+    if (found == HostError::kNone) {
+      if (!(info.attributes & kAttrDirectory)) return false;
+      continue;
+    }
+    if ((found != HostError::kFileNotFound && found != HostError::kPathNotFound) ||
+        host_.CreateDirectory(level) != HostError::kNone)
+      return false;
+    written_.push_back(DesktopWrite{base + "/" + level.substr(below), true});
+  }
+  return true;
+}
+
+void XdgDesktopStore::RemoveLaunchersOf(const std::string& directory, std::string_view identity) {
+  // The launchers in `directory` that belong to the folder `identity` (as
+  // their marker line says); other files stay.
+  std::vector<std::string> names;
+  if (host_.ListDirectory(InFolders(directory), &names) != HostError::kNone) return;
+  const std::string marker = EscapeDesktopString(codePage_.ToUtf8(identity));
+  for (const std::string& name : names) {
+    if (name.size() <= 8 || name.compare(name.size() - 8, 8, ".desktop") != 0) continue;
+    const std::string path = directory + "/" + name;
+    std::optional<std::string> text = ReadSmallFile(path, 1 << 20);
+    if (text && HasLine(*text, kFolderKey, marker)) host_.Delete(InFolders(path));
+  }
 }
 
 std::string XdgDesktopStore::PrepareIcon(std::string_view systemPath, std::string_view slug) {
@@ -351,6 +378,7 @@ std::uint32_t XdgDesktopStore::CreateObject(std::string_view objectClass, std::s
                                             std::string_view setup, std::string_view location,
                                             std::uint32_t flags) {
   if (dirs_.desktop.empty() || dirs_.dataHome.empty() || dirs_.configHome.empty()) return 0;
+  if (!OpenFolders()) return 0;
   if (objectClass == "WPFolder") return CreateFolder(title, setup, location, flags);
   if (objectClass == "WPProgram") return CreateProgram(title, setup, location, flags);
   return 0;
@@ -370,8 +398,7 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
   std::string directoryFile = dirs_.dataHome + "/desktop-directories/" + folder.slug + ".directory";
   std::string menuFile =
       dirs_.configHome + "/menus/applications-merged/" + folder.slug + ".menu";
-  std::error_code error;
-  bool exists = fs::exists(menuFile, error) || folders_.count(folder.identity) != 0;
+  bool exists = Exists(menuFile) || folders_.count(folder.identity) != 0;
   if (exists && (flags & kCreateReplaceIfExists) == 0) return 0;
 
   if (!MakeFolder(folder.desktopDir)) return 0;
@@ -381,8 +408,8 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
     return 0;
   }
   // Replacing a folder drops the launchers it held before.
-  RemoveLaunchersOf(codePage_, folder.desktopDir, folder.identity);
-  RemoveLaunchersOf(codePage_, dirs_.dataHome + "/applications", folder.identity);
+  RemoveLaunchersOf(folder.desktopDir, folder.identity);
+  RemoveLaunchersOf(dirs_.dataHome + "/applications", folder.identity);
 
   folder.icon = PrepareIcon(Lookup(pairs, "ICONFILE"), folder.slug);
 
@@ -412,9 +439,9 @@ std::uint32_t XdgDesktopStore::CreateFolder(std::string_view title, std::string_
   // The folder's own icon for file managers that read .directory files; a
   // .directory file that is not ours stays as it is.
   std::string folderInfo = folder.desktopDir + "/.directory";
-  std::optional<std::string> existing = ReadHostFile(folderInfo, 1 << 16);
+  std::optional<std::string> existing = ReadSmallFile(folderInfo, 1 << 16);
   if (!folder.icon.empty() &&
-      (!fs::exists(folderInfo, error) ||
+      (!Exists(folderInfo) ||
        (existing && HasLine(*existing, kIdentityKey, EscapeDesktopString(codePage_.ToUtf8(folder.identity)))))) {
     Write(folderInfo, directoryText, 0644);
   }
@@ -459,8 +486,7 @@ std::uint32_t XdgDesktopStore::CreateProgram(std::string_view title, std::string
   std::string fileName = slug + ".desktop";
   std::string onDesktop = folder.desktopDir + "/" + fileName;
   std::string inMenu = dirs_.dataHome + "/applications/" + fileName;
-  std::error_code error;
-  if ((flags & kCreateReplaceIfExists) == 0 && fs::exists(inMenu, error)) return 0;
+  if ((flags & kCreateReplaceIfExists) == 0 && Exists(inMenu)) return 0;
 
   std::string text = LauncherText(codePage_, title, exec, workingDir, icon, "X-" + folder.slug,
                                   folder.identity, identity);

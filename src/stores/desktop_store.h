@@ -124,10 +124,20 @@ class XdgDesktopStore : public DesktopObjectStore {
   // An icon for Icon=: PNG, SVG and XPM files as they are, ICO and OS/2
   // icons converted.
   std::string PrepareIcon(std::string_view systemPath, std::string_view slug);
+  // Every file is reached through the host, the user's folders opened as
+  // its user folders: nothing below them through a link. OpenFolders makes
+  // and opens them; InFolders is the host's path of a host path below
+  // one, or empty.
+  bool OpenFolders();
+  std::string InFolders(const std::string& path) const;
+  bool Exists(const std::string& path);
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit);
   // Writes a file whole (noted in written_), and makes a folder (noted when
   // it was not there).
   bool Write(const std::string& path, std::string_view bytes, mode_t mode);
   bool MakeFolder(const std::string& path);
+  // Removes the launchers in `directory` that the folder `identity` holds.
+  void RemoveLaunchersOf(const std::string& directory, std::string_view identity);
 
   Host& host_;
   XdgDirectories dirs_;
@@ -135,6 +145,7 @@ class XdgDesktopStore : public DesktopObjectStore {
   std::vector<DesktopWrite> written_;
   std::map<std::string, Folder> folders_;  // by identity
   std::uint32_t nextHandle_ = 1;
+  bool foldersOpen_ = false;
 };
 
 }  // namespace varno

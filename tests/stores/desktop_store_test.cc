@@ -179,6 +179,31 @@ TEST_F(DesktopStoreTest, ASecondInstallationReplacesItsEntriesAndMakesNoCopies) 
   EXPECT_EQ(ReadHostFile(Data() + "/applications/someone-else.desktop"), "[Desktop Entry]\n");
 }
 
+// A link planted at any level the store writes below leads it nowhere:
+// nothing is written through it, and what it leads to stays as it was.
+TEST_F(DesktopStoreTest, WritesNothingThroughALinkAtAnyLevel) {
+  const std::string outside = Home() + "/outside";
+  for (const std::string& level :
+       {Data() + "/applications", Data() + "/desktop-directories", Data() + "/varno/icons",
+        Config() + "/menus/applications-merged", Desktop() + "/Sample Apps"}) {
+    SCOPED_TRACE(level);
+    std::filesystem::remove_all(Home());
+    WriteHostFile(outside + "/theirs.desktop", "[Desktop Entry]\nX-Varno-Folder=<Sample Apps>\n");
+    std::filesystem::create_directories(std::filesystem::path(level).parent_path());
+    std::filesystem::create_symlink(outside, level);
+    PosixHost host(scratch_.Drives());
+    XdgDesktopStore store(host, XdgDirectories::FromEnvironment(), CodePage::Default());
+    store.CreateObject("WPFolder", "Sample Apps", kFolderSetup, "<WP_DESKTOP>",
+                       kCreateReplaceIfExists);
+    store.CreateObject("WPProgram", "Run it", kRunSetup, "<Sample Apps>", kCreateReplaceIfExists);
+    EXPECT_EQ(FilesIn(outside), std::vector<std::string>{"theirs.desktop"});
+    EXPECT_TRUE(std::filesystem::is_symlink(level));
+    for (const DesktopWrite& w : store.TakeWritten()) {
+      EXPECT_NE(w.hostPath.rfind(level, 0), 0u) << w.hostPath;
+    }
+  }
+}
+
 TEST_F(DesktopStoreTest, AProgramNeedsItsFolder) {
   XdgDesktopStore store(host_, XdgDirectories::FromEnvironment(), CodePage::Default());
   EXPECT_EQ(store.CreateObject("WPProgram", "Lost", kToolSetup, "<Nowhere>",
