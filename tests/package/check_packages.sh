@@ -61,8 +61,10 @@ for deb in "${debs[@]}"; do
 done
 if has_package varno-setup; then
   setup_deb=$(find "$dir/packages" -name 'varno-setup_*.deb')
-  dpkg-deb --fsys-tarfile "$setup_deb" | tar -xO ./usr/share/doc/varno-setup/copyright |
-    grep -q '^License: GPL-3+ with GCC-exception-3.1' ||
+  # Read whole before grep looks: grep -q stops at the first match, and tar,
+  # cut off by the closed pipe, would fail the pipeline under pipefail.
+  setup_copyright=$(dpkg-deb --fsys-tarfile "$setup_deb" | tar -xO ./usr/share/doc/varno-setup/copyright)
+  grep -q '^License: GPL-3+ with GCC-exception-3.1' <<<"$setup_copyright" ||
     failed "varno-setup's copyright does not name the GCC runtime linked into setup.exe"
 fi
 
