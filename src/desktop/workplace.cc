@@ -221,6 +221,7 @@ int CreateWorkplaceObjects(Session& session, InstallSelection& selection,
 }
 
 int CreateWorkplaceObjects(Session& session, InstallSelection& selection) {
+  if (session.desktopStore) return CreateWorkplaceObjects(session, selection, *session.desktopStore);
   XdgDesktopStore store(session.host, XdgDirectories::FromEnvironment(), *session.codePage);
   return CreateWorkplaceObjects(session, selection, store);
 }

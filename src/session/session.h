@@ -19,6 +19,8 @@
 
 namespace varno {
 
+class DesktopObjectStore;
+
 class Host;
 class ScriptModel;
 
@@ -56,6 +58,9 @@ struct Session {
   std::string scriptDirectory;
   // The further disks of drives given several times on the command line.
   DiskChanger diskChanger;
+  // Where desktop objects are made instead of the user's desktop (a run
+  // that only says what it would do); null: the desktop.
+  DesktopObjectStore* desktopStore = nullptr;
   std::string homeLocation = "C:";
   // The directory the run started in, as a path that stays true whichever
   // drive is made current later: on its drive (C:\WORK\) or as a host

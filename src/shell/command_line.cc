@@ -97,6 +97,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       out->components = *v;
     } else if (arg == "--no-exec") {
       out->noExec = true;
+    } else if (arg == "--dry-run") {
+      out->dryRun = true;
     } else if (IsOption(arg, "--log")) {
       auto v = TakeValue(arg, "--log", argc, argv, &i, error);
       if (!v) return false;
@@ -211,11 +213,10 @@ Options:
                       every dialog takes its default (a default installation)
   --record FILE       write what the user did as a response file, to replay
                       with --frontend silent --response FILE
-  --drive L=DIR       drive L: is the host directory DIR, or the FAT or
-                      ISO 9660 image DIR, read-only (repeatable; C: defaults
-                      to $XDG_DATA_HOME/varno/drive_c); L again: its next
-                      disk, which the disk prompt takes in turn; with
-                      --uninstall, where the record's drive L: is now
+  --drive L=DIR       drive L: is the host directory DIR, or the FAT or ISO
+                      9660 image DIR, read-only (repeatable; L again: its
+                      next disk; C: defaults to $XDG_DATA_HOME/varno/drive_c);
+                      with --uninstall, where the record's drive L: is now
   --codepage N        the code page the script and its disks are written in:
                       437, 850, 852, 857, 860, 861, 863, 865, 866 or 1252
                       (default 850)
@@ -225,6 +226,7 @@ Options:
                       and names as the components dialog shows them, joined
                       by commas ("1,Examples")
   --no-exec           start no program at the end of the installation
+  --dry-run           print what the installation would do; change nothing
   --log FILE          append a line for each event to FILE (- for standard
                       error), also of --uninstall
   --progress          silent: show the progress on standard error as plain

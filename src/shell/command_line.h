@@ -36,6 +36,7 @@ struct CommandLine {
   std::optional<std::string> destination;  // --destination PATH
   std::optional<std::string> components;   // --components LIST
   bool noExec = false;                     // --no-exec
+  bool dryRun = false;                     // --dry-run
   std::string logFile;                     // --log FILE ("-": standard error)
   bool progress = false;                   // --progress
   bool quiet = false;                      // --quiet

@@ -20,6 +20,7 @@
 #include "resources/dialog_ids.h"
 #include "session/session.h"
 #include "shell/command_line.h"
+#include "shell/dry_run.h"
 #include "record/record_store.h"
 #include "record/record_writer.h"
 #include "record/recording_host.h"
@@ -223,7 +224,8 @@ int Main(int argc, char** argv, bool* installation) {
   GivenAnswers answers;
   if (!GivenAnswersOf(line, *codePage, &answers, &error)) return UsageError(error);
   std::unique_ptr<LogFile> logFile;
-  if (!line.logFile.empty()) {
+  // A dry run writes nothing but its listing: no log either.
+  if (!line.logFile.empty() && !line.dryRun) {
     logFile = LogFile::Open(line.logFile, &error);
     if (!logFile) return UsageError("--log " + error);
   }
@@ -249,9 +251,18 @@ int Main(int argc, char** argv, bool* installation) {
   // What the installation changes goes into its record as it happens: the
   // host notes the files and directories, the phases the rest.
   const DriveMap recordedDrives = drives;
-  PosixHost host(std::move(drives));
+  PosixHost realHost(std::move(drives));
+  // A dry run reads through to the real host and writes nothing; what it
+  // would do is listed instead of recorded.
+  std::optional<DryRunHost> dryRunHost;
+  std::optional<DryRunListing> dryRun;
+  if (line.dryRun) {
+    dryRunHost.emplace(realHost);
+    dryRun.emplace(std::cout, *codePage);
+  }
+  Host& host = dryRunHost ? static_cast<Host&>(*dryRunHost) : realHost;
   RecordWriter record(RecordStore(host, records.folder()), recordedDrives, source);
-  host.SetCodePage(*codePage);
+  realHost.SetCodePage(*codePage);
   // Names without a drive (the script when no source is named, a disk
   // whose record names no drive) are looked for where varno was started,
   // on the drive that directory lies in when it lies in one.
@@ -260,11 +271,12 @@ int Main(int argc, char** argv, bool* installation) {
   // the host's failures give its error boxes their reasons.
   std::optional<RunLog> runLog;
   FailureNotingHost failures(host);
+  InstallLog& kept = dryRun ? static_cast<InstallLog&>(*dryRun) : record;
   if (logFile) {
-    runLog.emplace(*logFile, *codePage, &record);
+    runLog.emplace(*logFile, *codePage, &kept);
     runLog->SetFailures(&failures);
   }
-  InstallLog& notes = runLog ? static_cast<InstallLog&>(*runLog) : record;
+  InstallLog& notes = runLog ? static_cast<InstallLog&>(*runLog) : kept;
   RecordingHost recordingHost(runLog ? static_cast<Host&>(failures) : host, notes);
   Session session(*ui, recordingHost);
   if (started) session.startDirectory = StartDirectoryPath(host, cwd, *codePage);
@@ -299,12 +311,16 @@ int Main(int argc, char** argv, bool* installation) {
                      *codePage);
     reports.Add(&*progress);
   }
+  if (dryRun) {
+    reports.Add(&*dryRun);
+    session.desktopStore = &*dryRun;
+  }
   if (!reports.empty()) session.report = &reports;
-  record.Attach(session);
+  if (!dryRun) record.Attach(session);
   SetSourceDirectory(session, source);
   int installed = RunInstaller(session);
   if (progress) progress->Finish();
-  if (!record.Finish(installed ? RecordState::kCompleted : RecordState::kCancelled, &error)) {
+  if (!dryRun && !record.Finish(installed ? RecordState::kCompleted : RecordState::kCancelled, &error)) {
     std::cerr << "varno: warning: the installation record could not be written: " << error
               << "\n";
   }

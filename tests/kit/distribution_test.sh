@@ -1,8 +1,9 @@
 #!/bin/sh
 # A distribution made the whole way: a product of three components on two
 # floppies built from a manifest twice (the same bytes), checked strictly,
-# installed from its two images through the disk changer (one drive, given
-# twice), and uninstalled to nothing left.
+# tried with --dry-run (which writes nothing), installed from its two images
+# through the disk changer (one drive, given twice), and uninstalled to
+# nothing left.
 #   distribution_test.sh VARNO_KIT VARNO
 set -u
 kit=$1
@@ -61,6 +62,20 @@ diff -r first second >/dev/null || fail "two builds differ"
 mkdir c home
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state" \
        XDG_CONFIG_HOME="$work/home/.config" XDG_DESKTOP_DIR="$work/home/Desktop"
+# A dry run first: it says what the installation would do and does none
+# of it, neither on drive C: nor in the home directory (no record either).
+"$varno" --dry-run --frontend silent --drive A=first/disk1.img --drive A=first/disk2.img \
+         --drive C="$work/c" --source A: >dry.txt 2>dry.err
+status=$?
+[ $status = 1 ] || { cat dry.txt dry.err; fail "dry run: status $status"; }
+for line in 'create directory C:\TEST' 'expand C:\TEST\TEST.EXE (6000 bytes)' \
+            'copy C:\TEST\SOUNDS\TWO.SND (200000 bytes)' "disk $work/first/disk2.img" \
+            'profile C:\TEST\TEST.INI: [Test] Home=C:\TEST' 'desktop folder "Test"' \
+            'launcher "Test": C:\TEST\TEST.EXE in C:\TEST\'; do
+  grep -qxF "$line" dry.txt || { cat dry.txt; fail "the dry run does not say: $line"; }
+done
+[ -z "$(find c home -mindepth 1)" ] || fail "the dry run wrote: $(find c home -mindepth 1)"
+
 "$varno" --frontend silent --drive A=first/disk1.img --drive A=first/disk2.img --drive C="$work/c" \
          --source A: >out.txt 2>&1
 status=$?
@@ -69,6 +84,10 @@ for f in TEST/TEST.EXE TEST/README.TXT TEST/SOUNDS/ONE.SND TEST/EXAMPLE.TXT TEST
   [ -f "c/$f" ] || fail "$f was not installed"
 done
 cmp -s c/TEST/SOUNDS/TWO.SND tree/SOUNDS/TWO.SND || fail "the file from disk 2 differs"
+# What the dry run said it would copy or expand is what was installed.
+sed -n 's/^\(copy\|expand\) C:\\\(.*\) ([0-9]* bytes)$/\2/p' dry.txt | tr '\\' / >listed.txt
+[ "$(wc -l <listed.txt)" = 6 ] || { cat dry.txt; fail "the dry run lists $(wc -l <listed.txt) files"; }
+while read -r f; do [ -f "c/$f" ] || fail "the dry run listed $f, which was not installed"; done <listed.txt
 ls "$HOME"/.local/share/applications/*.desktop >/dev/null 2>&1 || fail "no launcher"
 
 "$varno" --uninstall Test --yes --frontend silent --drive C="$work/c" >out.txt 2>&1 ||
