@@ -19,6 +19,9 @@ description:
   - Check mode runs C(varno --dry-run) where varno has it; a varno
     without it cannot say what an installation would do, and the task is
     then reported as skipped.
+  - An installed product is not compared with the options - a product
+    installed with other components or another response file stays as it
+    is; remove it first to install it otherwise.
 options:
   name:
     description:
