@@ -24,9 +24,20 @@ std::unique_ptr<LogFile> LogFile::Open(const std::string& path, std::string* err
     return nullptr;
   }
   struct stat st {};
+  const char* refused = nullptr;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refused = "not a regular file";
+  } else if (st.st_uid != geteuid()) {
+    // Someone else's file: what the run logs is not theirs to read, and a
+    // file of theirs is no log of ours.
+    refused = "belongs to another user";
+  } else if (st.st_nlink != 1) {
+    // A second name of some other file (a hard link planted at the name).
+    refused = "has other links to it";
+  }
+  if (refused != nullptr) {
     close(fd);
-    *error = path + ": not a regular file";
+    *error = path + ": " + refused;
     return nullptr;
   }
   const int flags = fcntl(fd, F_GETFL);

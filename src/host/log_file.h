@@ -1,9 +1,9 @@
 // A log file that the user names on the command line (varno --log FILE):
 // opened for appending, so that the runs of a fleet can share one file
 // and a run never truncates what another wrote; created with mode 0600
-// when missing. A link at its name is not followed and anything but a
-// regular file is refused, since varno often runs as root in a directory
-// others can write to. "-" is standard error. Lines are written whole,
+// when missing. A link at its name is not followed, and anything but a
+// regular file of the user's own with no other name is refused, since
+// varno often runs as root in a directory others can write to. "-" is standard error. Lines are written whole,
 // each with one write, so that the lines of runs sharing the file never
 // interleave.
 

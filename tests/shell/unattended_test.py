@@ -305,8 +305,17 @@ class UnattendedTest(unittest.TestCase):
         os.symlink(target, link)
         fifo = os.path.join(self.s.root, "fifo.log")
         os.mkfifo(fifo)
-        for path, why in [(link, "is a symbolic link"), (fifo, "not a regular file"),
-                          (self.s.root, "not a regular file")]:
+        hard = os.path.join(self.s.root, "hard.log")
+        os.link(target, hard)
+        cases = [(link, "is a symbolic link"), (fifo, "not a regular file"),
+                 (self.s.root, "not a regular file"), (hard, "has other links to it")]
+        if os.geteuid() == 0:
+            theirs = os.path.join(self.s.root, "theirs.log")
+            with open(theirs, "w"):
+                pass
+            os.chown(theirs, 65534, 65534)
+            cases.append((theirs, "belongs to another user"))
+        for path, why in cases:
             with self.subTest(path=path):
                 r = self.s.install("--log", path)
                 self.assertEqual(r.returncode, 2, r.stderr)
@@ -314,6 +323,8 @@ class UnattendedTest(unittest.TestCase):
         with open(target) as f:
             self.assertEqual(f.read(), "precious\n")
         self.assertEqual(os.listdir(self.s.c), [])
+        if os.geteuid() == 0:
+            self.assertEqual(os.path.getsize(theirs), 0)
 
     PROGRESS = re.compile(r"^varno: progress +(\d+)%  (\S+)(?:  \d+ [KM]B/s|  \d+\.\d MB/s)?$")
 
