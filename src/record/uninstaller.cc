@@ -79,7 +79,8 @@ Uninstaller::Uninstaller(InstallRecord record, Host& host, XdgDirectories user)
   codePage_ = CodePage::Load(record_.header.codePage, &error);
   // A folder that is not there holds nothing to take back.
   for (const std::string* folder : {&user_.desktop, &user_.dataHome, &user_.configHome}) {
-    if (!folder->empty()) host_.AddUserFolder(*folder, /*create=*/false);
+    if (!folder->empty() && host_.AddUserFolder(*folder, /*create=*/false) != HostError::kNone)
+      absent_.push_back(*folder);
   }
 }
 
@@ -150,8 +151,15 @@ void Uninstaller::Step() {
   if (changes && !desktop && DrivePath(e.event.path).empty()) {
     return Fail(e, "refused: not a path on one of the record's drives");
   }
-  if (desktop && DesktopPath(e.event.path).empty()) {
+  const std::string desktopPath = desktop ? DesktopPath(e.event.path) : std::string();
+  if (desktop && desktopPath.empty()) {
     return Fail(e, "refused: not in the user's desktop, data or configuration folders");
+  }
+  // Below a folder that is not there, nothing is left to take back (and
+  // its path would be no user folder's for the host).
+  if (desktop && std::find(absent_.begin(), absent_.end(),
+                           desktopPath.substr(0, desktopPath.find('\\'))) != absent_.end()) {
+    return;
   }
   switch (e.event.kind) {
     case Kind::kFile: RemoveFile(e); break;

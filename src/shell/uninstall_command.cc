@@ -2,8 +2,6 @@
 // recorded change after another, posted to itself so that the dialog
 // stays alive and can be cancelled between two), and the summary.
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -224,24 +222,30 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
   DriveMap drives;
   for (const RecordDrive& d : header.drives) {
     const int drive = DriveNumber(d.letter);
+    const std::string* now = mapped.Find(drive);
     if (drive == 0) continue;
-    if (const std::string* now = mapped.Find(drive)) {
-      if (mapped.IsImage(drive)) {
-        drives.SetImage(drive, *now);
-      } else {
-        drives.Set(drive, *now);
-      }
+    if (now != nullptr && mapped.IsImage(drive)) {
+      drives.SetImage(drive, *now);
+    } else {
+      drives.Set(drive, now != nullptr ? *now : d.hostDirectory);
+    }
+  }
+  PosixHost host{drives};
+  host.SetCodePage(page);
+  for (const RecordDrive& d : header.drives) {
+    const int drive = DriveNumber(d.letter);
+    FileStatus3 root;
+    if (drive == 0 || (host.QueryPathInfo(std::string(1, d.letter) + ":\\", &root) ==
+                           HostError::kNone &&
+                       (root.attributes & kAttrDirectory))) {
       continue;
     }
-    struct stat st;
-    if (d.hostDirectory.empty() || d.hostDirectory[0] != '/' ||
-        ::stat(d.hostDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      err << "varno: drive " << d.letter << ": of " << product << " was " << d.hostDirectory
-          << ", which is not there; nothing was removed (give its place now with --drive "
-          << d.letter << "=DIR)\n";
-      return 1;
-    }
-    drives.Set(drive, d.hostDirectory);
+    const std::string* now = mapped.Find(drive);
+    err << "varno: drive " << d.letter << ": of " << product << " was "
+        << (now != nullptr ? *now : d.hostDirectory)
+        << ", which is not there; nothing was removed (give its place now with --drive "
+        << d.letter << "=DIR)\n";
+    return 1;
   }
 
   if (!confirmed) {
@@ -256,8 +260,6 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     }
   }
 
-  PosixHost host{std::move(drives)};
-  host.SetCodePage(page);
   Uninstaller uninstaller(stored.record, host, XdgDirectories::FromEnvironment());
   const DialogTemplate* tmpl = FindDialogTemplate(RemovalIds::kDialog);
   RemovalDialog proc(ui, uninstaller, product);
