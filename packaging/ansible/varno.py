@@ -16,9 +16,11 @@ description:
   - Idempotent. Whether the product is installed is read from
     C(varno --list --json NAME); a product whose record says C(completed)
     (at I(destination), when given) counts as present.
-  - Check mode runs C(varno --dry-run) where varno has it; a varno
-    without it cannot say what an installation would do, and the task is
-    then reported as skipped.
+  - Check mode runs C(varno --dry-run) for an installation where varno has
+    it (its listing of what would be done is returned as I(stdout)); a
+    varno without it cannot say what an installation would do, and the
+    task is then reported as skipped. A removal in check mode is foreseen
+    from the records.
   - An installed product is not compared with the options - a product
     installed with other components or another response file stays as it
     is; remove it first to install it otherwise.
@@ -192,8 +194,10 @@ class Varno:
         if not found:
             self.module.exit_json(changed=False, installations=[])
         if self.module.check_mode:
-            self.check_mode_run(["--uninstall", found[0]["record"], "--frontend", "silent",
-                                 "--yes"], "remove " + self.p["name"])
+            # The records say what is there, and an uninstallation takes
+            # it back: a removal needs no dry run to be foreseen.
+            self.module.exit_json(changed=True, installations=found,
+                                  msg="would remove " + self.p["name"])
         commands = []
         for installation in found:
             args = ["--uninstall", installation["record"], "--frontend", "silent", "--yes"]
