@@ -373,6 +373,30 @@ TEST_F(UninstallTest, ATamperedRecordIsRefusedLineByLineAndKept) {
   EXPECT_NE(ReadHostFile(RecordFile()).find(outside), std::string::npos);
 }
 
+// Root with a user's HOME (sudo -E) must not act on a record that user
+// could have written: one that is not the runner's own, or that others may
+// write, is named and left alone, and an installation will not add to it.
+TEST_F(UninstallTest, ARecordSomeoneElseCouldHaveWrittenIsNotActedOn) {
+  ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
+  const std::string record = RecordFile();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(record.c_str(), 65534, 65534), 0);
+  } else {
+    ASSERT_EQ(::chmod(record.c_str(), 0606), 0);
+  }
+  const testing::ProgramResult removed = Uninstall(root_ / "removed");
+  EXPECT_EQ(removed.exit, 1);
+  EXPECT_NE(removed.err.find(record + ": not used: it belongs to another user, or others may "
+                             "write to it"),
+            std::string::npos)
+      << removed.err;
+  EXPECT_TRUE(fs::exists(c_ + "/TALLYBRD/README.TXT"));
+  const testing::ProgramResult installed = InstallQuietly(root_ / "again");
+  EXPECT_EQ(installed.exit, 0);
+  EXPECT_NE(installed.err.find("the installation cannot be recorded"), std::string::npos)
+      << installed.err;
+}
+
 // Nothing at a record's names may hang a run: each command ends, and says
 // what it refused.
 TEST_F(UninstallTest, FifosAtTheRecordsNamesHangNothing) {
