@@ -187,5 +187,27 @@ TEST(KitProductCheck, FixSizesRewritesOnlyTheSizeFields) {
   EXPECT_EQ(p.Kit({"check", p.dir / "disk1.img", "--fix-sizes"}).exit, 2);
 }
 
+TEST(KitProductCheck, RefusesDisksItCannotUse) {
+  Product p;
+  p.Lay(kScript);
+  const std::string disk1 = p.dir / "disk1";
+  const struct {
+    std::vector<std::string> args;
+    int exit;
+  } cases[] = {
+      {{"check", disk1, "--disk", "0=" + disk1}, 2},                  // disks count from 1
+      {{"check", disk1, "--disk", "3=" + disk1}, 2},                  // the script has two
+      {{"check", disk1, "--disk", "x=" + disk1}, 2},
+      {{"check", disk1, "--disk", "2"}, 2},
+      {{"check", disk1, "--disk", "2=" + (p.dir / "none")}, 2},      // not there
+      {{"check", disk1, "--disk", "2=" + (p.dir / "disk1/PROG.EXE")}, 2},  // no image
+      {{"check", p.dir / "disk2"}, 2},                                // holds no script
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 1]);
+    EXPECT_EQ(p.Kit(c.args).exit, c.exit);
+  }
+}
+
 }  // namespace
 }  // namespace varno
