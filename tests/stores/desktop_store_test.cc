@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
+#include "host/fault_injection_host.h"
 #include "os2_icon_files.h"
 #include "stores/ico_to_png.h"
 #include "stores_fixture.h"
@@ -201,6 +203,49 @@ TEST_F(DesktopStoreTest, WritesNothingThroughALinkAtAnyLevel) {
     for (const DesktopWrite& w : store.TakeWritten()) {
       EXPECT_NE(w.hostPath.rfind(level, 0), 0u) << w.hostPath;
     }
+  }
+}
+
+// With each host operation failing in turn, what the store made is what
+// it says it wrote (so the installation's record is true), and no
+// temporary is left behind.
+TEST_F(DesktopStoreTest, EachFailingHostOperationLeavesNothingUnsaid) {
+  auto made = [&] {
+    std::set<std::string> paths;
+    for (const std::string& base : {Desktop(), Data(), Config()}) {
+      for (const auto& e : fs::recursive_directory_iterator(base)) paths.insert(e.path().string());
+    }
+    return paths;
+  };
+  auto run = [&](FaultInjectionHost& host) {
+    fs::remove_all(Home());
+    fs::create_directories(Desktop());
+    fs::create_directories(Data());
+    fs::create_directories(Config());
+    XdgDesktopStore store(host, XdgDirectories::FromEnvironment(), CodePage::Default());
+    store.CreateObject("WPFolder", "Sample Apps", kFolderSetup, "<WP_DESKTOP>",
+                       kCreateReplaceIfExists);
+    store.CreateObject("WPProgram", "Run it", kRunSetup, "<Sample Apps>", kCreateReplaceIfExists);
+    std::set<std::string> said;
+    for (const DesktopWrite& w : store.TakeWritten()) said.insert(w.hostPath);
+    return said;
+  };
+  FaultInjectionHost counting(host_);
+  const std::set<std::string> all = run(counting);
+  const int operations = counting.operationCount();
+  ASSERT_GT(all.size(), 5u);
+  for (int n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n));
+    PosixHost posix(scratch_.Drives());
+    FaultInjectionHost faulty(posix);
+    faulty.FailOperation(n, HostError::kDiskFull);
+    const std::set<std::string> said = run(faulty);
+    const std::set<std::string> there = made();
+    std::set<std::string> unsaid;
+    for (const std::string& path : there) {
+      if (said.count(path) == 0) unsaid.insert(path);
+    }
+    EXPECT_TRUE(unsaid.empty()) << ::testing::PrintToString(unsaid) << faulty.failedOperations();
   }
 }
 
