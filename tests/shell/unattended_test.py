@@ -143,11 +143,17 @@ class UnattendedTest(unittest.TestCase):
                                 "finished": "2026-12-25T15:00:09Z"}) + "\n")
         with open(os.path.join(self.s.records(), "broken.record"), "w") as f:
             f.write("not a record\n")
+        # A record's name is a file name, any bytes: no UTF-8, a control.
+        header["product"] = "Odd 1.0"
+        odd = os.path.join(os.fsencode(self.s.records()), b"odd\xff\x01.record")
+        with open(odd, "w", encoding="utf-8") as f:
+            f.write(json.dumps(header) + "\n")
 
         r, listed = self.list_json()
         self.assertEqual(r.returncode, 0, r.stderr)
-        [one] = listed["installations"]
-        self.assertEqual(one["product"], product)
+        by_product = {i["product"]: i for i in listed["installations"]}
+        self.assertEqual(by_product["Odd 1.0"]["record"], "odd\ufffd\u0001")
+        one = by_product[product]
         self.assertEqual(one["state"], "cancelled")
         self.assertEqual(len(listed["problems"]), 1)
         self.assertIn("broken.record", listed["problems"][0])
