@@ -54,17 +54,37 @@ bool IsBlankText(std::string_view text) {
 
 }  // namespace
 
-RemovalSize SizeOfRemoval(const InstallRecord& record) {
+RemovalSize SizeOfRemoval(const InstallRecord& record, const XdgDirectories& user) {
+  auto in = [](const std::string& path, const std::string& folder) {
+    const std::size_t slash = path.rfind('/');
+    return !folder.empty() && slash != std::string::npos && path.compare(0, slash, folder) == 0 &&
+           slash == folder.size();
+  };
+  auto endsWith = [](const std::string& path, std::string_view end) {
+    return path.size() > end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+  };
+  const std::string menu = user.dataHome + "/applications";
+  const std::string submenus = user.dataHome + "/desktop-directories";
   RemovalSize size;
   for (const RecordedEvent& e : record.events) {
+    const std::string& path = e.event.path;
     switch (e.event.kind) {
       case Kind::kFile:
         ++size.files;
         size.bytes += e.event.size;
         break;
       case Kind::kDirectory: ++size.directories; break;
+      case Kind::kDesktopFolder:
+        // A folder of the desktop's own is one; the rest hold the others.
+        if (in(path, user.desktop)) ++size.desktopFolders;
+        break;
       case Kind::kDesktopFile:
-      case Kind::kDesktopFolder: ++size.desktopItems; break;
+        if (endsWith(path, ".desktop")) {
+          ++(in(path, menu) ? size.menuEntries : size.launchers);
+        } else if (endsWith(path, ".directory") && in(path, submenus)) {
+          ++size.menuEntries;  // the submenu
+        }
+        break;
       case Kind::kProfileEntry: ++size.profileEntries; break;
       default: break;
     }

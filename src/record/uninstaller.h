@@ -28,15 +28,20 @@
 
 namespace varno {
 
-// What a record says will go, for the question before.
+// What a record says will go, for the question before. The desktop's share
+// counts what a user sees of it (a folder on the desktop, a launcher, an
+// entry of the applications menu or the submenu that holds it), not the
+// files and folders that carry them there.
 struct RemovalSize {
   int files = 0;
   std::uint64_t bytes = 0;
   int directories = 0;
-  int desktopItems = 0;
+  int desktopFolders = 0;
+  int launchers = 0;
+  int menuEntries = 0;
   int profileEntries = 0;
 };
-RemovalSize SizeOfRemoval(const InstallRecord& record);
+RemovalSize SizeOfRemoval(const InstallRecord& record, const XdgDirectories& user);
 
 class Uninstaller {
  public:

@@ -2,6 +2,7 @@
 // recorded change after another, posted to itself so that the dialog
 // stays alive and can be cancelled between two), and the summary.
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "session/message_text.h"
 #include "session/messages.h"
 #include "shell/record_commands.h"
+#include "text/ascii.h"
 #include "transfer/progress_bar.h"
 
 namespace varno {
@@ -38,8 +40,17 @@ constexpr std::chrono::milliseconds kSlice{50};
 
 std::string KiB(std::uint64_t bytes) { return std::to_string((bytes + 1023) / 1024) + "K"; }
 
-// "11 files (33K), 5 directories, 7 desktop files and folders and 4 profile
-// entries".
+// "A", "A and B", "A, B and C".
+std::string JoinedWithAnd(const std::vector<std::string>& parts) {
+  std::string text = parts.empty() ? std::string() : parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    text += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  }
+  return text;
+}
+
+// "11 files (33K), 5 directories, 1 desktop folder, 2 launchers, 3 menu
+// entries and 4 profile entries".
 std::string WhatGoes(const RemovalSize& size) {
   std::vector<std::string> parts;
   auto count = [](int n, const char* one, const char* many) {
@@ -48,19 +59,68 @@ std::string WhatGoes(const RemovalSize& size) {
   if (size.files > 0)
     parts.push_back(count(size.files, "file", "files") + " (" + KiB(size.bytes) + ")");
   if (size.directories > 0) parts.push_back(count(size.directories, "directory", "directories"));
-  if (size.desktopItems > 0) {
-    parts.push_back(
-        count(size.desktopItems, "desktop file or folder", "desktop files and folders"));
-  }
+  if (size.desktopFolders > 0)
+    parts.push_back(count(size.desktopFolders, "desktop folder", "desktop folders"));
+  if (size.launchers > 0) parts.push_back(count(size.launchers, "launcher", "launchers"));
+  if (size.menuEntries > 0) parts.push_back(count(size.menuEntries, "menu entry", "menu entries"));
   if (size.profileEntries > 0) {
     parts.push_back(count(size.profileEntries, "profile entry", "profile entries"));
   }
   if (parts.empty()) return "nothing";
-  std::string text = parts[0];
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    text += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return JoinedWithAnd(parts);
+}
+
+// Whether `path` is `directory` or lies below it (names compared without
+// regard to the case of their ASCII letters, as the drives find them).
+bool Below(std::string_view path, std::string_view directory) {
+  if (path.size() < directory.size() || !EqualsIgnoringAsciiCase(path.substr(0, directory.size()), directory))
+    return false;
+  return path.size() == directory.size() || directory.back() == '\\' ||
+         path[directory.size()] == '\\';
+}
+
+// The topmost directories of the drives that the removal touches, the
+// destination's first: the directories the record made, and those that
+// hold the files and profiles it wrote, without any that lies below
+// another. A record may say anything: at most kMostNamed are named, and
+// *more says whether there are others.
+constexpr std::size_t kMostNamed = 8;
+std::vector<std::string> TopDirectories(const InstallRecord& record, bool* more) {
+  using Kind = InstallEvent::Kind;
+  std::vector<std::string> found;
+  *more = false;
+  auto add = [&found, more](const std::string& directory) {
+    for (const std::string& top : found) {
+      if (Below(directory, top)) return;
+    }
+    // One that holds some found before takes the place of the first of
+    // them, and the others go.
+    auto holds = [&directory](const std::string& top) { return Below(top, directory); };
+    const auto first = std::find_if(found.begin(), found.end(), holds);
+    if (first == found.end()) {
+      if (found.size() < kMostNamed) {
+        found.push_back(directory);
+      } else {
+        *more = true;
+      }
+      return;
+    }
+    *first = directory;
+    found.erase(std::remove_if(first + 1, found.end(), holds), found.end());
+  };
+  if (!record.header.destination.empty()) add(record.header.destination);
+  for (const RecordedEvent& e : record.events) {
+    const std::string& path = e.event.path;
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') continue;  // not on a drive
+    if (e.event.kind == Kind::kDirectory) {
+      add(path);
+    } else if (e.event.kind == Kind::kFile || e.event.kind == Kind::kProfileEntry ||
+               e.event.kind == Kind::kProfileCreated) {
+      const std::size_t last = path.rfind('\\');
+      add(last == 2 ? path.substr(0, 3) : path.substr(0, last));  // a drive's root keeps its '\\'
+    }
   }
-  return text;
+  return found;
 }
 
 int Box(WindowSystem& ui, std::uint16_t id, std::string text, MessageButtons buttons,
@@ -248,11 +308,17 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     return 1;
   }
 
+  const XdgDirectories user = XdgDirectories::FromEnvironment();
   if (!confirmed) {
     std::string question = FormatName(StringOrEmpty(kStringQuestion), product, kMessageTextBytes);
-    const std::string destination = page.ToUtf8(header.destination);
-    question = PutInArgument(question, destination.c_str(), kMessageTextBytes);
-    question = FormatName(question, WhatGoes(SizeOfRemoval(stored.record)), kMessageTextBytes);
+    std::vector<std::string> places;
+    bool more = false;
+    for (const std::string& top : TopDirectories(stored.record, &more))
+      places.push_back(page.ToUtf8(top));
+    if (more) places.push_back("more");
+    question = PutInArgument(question, JoinedWithAnd(places).c_str(), kMessageTextBytes);
+    question = FormatName(question, WhatGoes(SizeOfRemoval(stored.record, user)),
+                          kMessageTextBytes);
     if (Box(ui, kStringQuestion, question, MessageButtons::kYesNo, MessageIcon::kQuestion) !=
         MBID_YES) {
       err << "varno: nothing was removed\n";
@@ -260,7 +326,7 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     }
   }
 
-  Uninstaller uninstaller(stored.record, host, XdgDirectories::FromEnvironment());
+  Uninstaller uninstaller(stored.record, host, user);
   const DialogTemplate* tmpl = FindDialogTemplate(RemovalIds::kDialog);
   RemovalDialog proc(ui, uninstaller, product);
   if (tmpl == nullptr || ui.RunDialog(0, *tmpl, proc, nullptr) == -1) {

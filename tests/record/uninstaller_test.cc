@@ -174,6 +174,28 @@ TEST_F(UninstallerTest, ARecordReachesNothingOutsideItsDrivesAndTheUsersDirector
   EXPECT_EQ(done.Remaining().events.size(), 4u);
 }
 
+// The question before counts the desktop's share as a user sees it: the
+// folder on the desktop, its launchers, the menu's entries and the submenu
+// that holds them; not the folders and files that carry them there.
+TEST_F(UninstallerTest, CountsTheDesktopObjectsAUserSees) {
+  const std::string desktop = user_.desktop, data = user_.dataHome, config = user_.configHome;
+  Add(Kind::kDesktopFolder, desktop + "/Tally");                      // a folder
+  Add(Kind::kDesktopFolder, data + "/applications");                  // plumbing
+  Add(Kind::kDesktopFolder, data + "/desktop-directories");           // plumbing
+  Add(Kind::kDesktopFolder, config + "/menus/applications-merged");   // plumbing
+  Add(Kind::kDesktopFile, desktop + "/Tally/.directory");             // the folder's look
+  Add(Kind::kDesktopFile, desktop + "/Tally/varno-tally-a.desktop");  // a launcher
+  Add(Kind::kDesktopFile, desktop + "/Tally/varno-tally-b.desktop");  // a launcher
+  Add(Kind::kDesktopFile, data + "/applications/varno-tally-a.desktop");      // a menu entry
+  Add(Kind::kDesktopFile, data + "/desktop-directories/varno-tally.directory");  // the submenu
+  Add(Kind::kDesktopFile, config + "/menus/applications-merged/varno-tally.menu");  // plumbing
+  Add(Kind::kDesktopFile, data + "/varno/icons/varno-tally.png");     // plumbing
+  const RemovalSize size = SizeOfRemoval(record_, user_);
+  EXPECT_EQ(size.desktopFolders, 1);
+  EXPECT_EQ(size.launchers, 2);
+  EXPECT_EQ(size.menuEntries, 2);
+}
+
 // An installed file that was replaced by a link the host does not follow
 // (off the drive, or to nothing) is not "already gone": it stays, is
 // named, and what it leads to is not touched, even when it holds the very

@@ -237,8 +237,13 @@ TEST_F(UninstallTest, AskingFirstAndNamingClearly) {
   const testing::ProgramResult kept =
       Varno({"--uninstall", "Tallybird", "--frontend", "silent", "--response", no});
   EXPECT_EQ(kept.exit, 1);
-  EXPECT_NE(kept.err.find("Uninstall: Remove Tallybird 1.0 from C:\\TALLYBRD?  This takes away "
-                          "what its installation made: 9 files ("),
+  // Every top directory it takes from, and what a user calls the desktop's
+  // share (not the folders that hold the menu's files).
+  EXPECT_NE(kept.err.find("Uninstall: Remove Tallybird 1.0 from C:\\TALLYBRD and C:\\BIRDSONG?  "
+                          "This takes away what its installation made: 9 files ("),
+            std::string::npos)
+      << kept.err;
+  EXPECT_NE(kept.err.find(" 1 desktop folder, 1 launcher, 2 menu entries and 4 profile entries."),
             std::string::npos)
       << kept.err;
   EXPECT_TRUE(fs::exists(c_ + "/TALLYBRD/README.TXT"));
