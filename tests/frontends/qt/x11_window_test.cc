@@ -40,7 +40,7 @@ class X11WindowTest : public ::testing::Test {
     }
     if (!ToolInstalled("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
     std::string why;
-    x_ = PrivateXServer::Start(true, scratch_.path(), &why);
+    x_ = PrivateXServer::Start(true, scratch_.path(), &why, Screen());
     if (!x_) GTEST_SKIP() << why;
     runtime_ = scratch_.Subdirectory("runtime");
     fs::permissions(runtime_, fs::perms::owner_all);
@@ -51,6 +51,8 @@ class X11WindowTest : public ::testing::Test {
     x_.reset();
   }
   const XDisplay& display() const { return x_->display(); }
+  // The private X server's screen, "WIDTHxHEIGHT".
+  virtual std::string Screen() const { return "1024x768"; }
 
   // Starts varno on the private display with the product in `source`, its
   // extras disk in drive B: unless `driveB` names another directory, with
@@ -224,12 +226,13 @@ TEST_F(X11WindowTest, DialogsFollowTheMainWindowTheUserDrags) {
 // At twice the scale on a small screen the windows, sized from the font,
 // would not fit: each is on the screen whole, title bar included, from the
 // main window to the exit question.
-TEST_F(X11WindowTest, AtTwiceTheScaleEveryWindowStaysOnASmallScreen) {
+class SmallScreenTest : public X11WindowTest {
+ protected:
+  std::string Screen() const override { return "800x600"; }
+};
+
+TEST_F(SmallScreenTest, AtTwiceTheScaleEveryWindowStaysOnASmallScreen) {
   constexpr int kWidth = 800, kHeight = 600;
-  x_.reset();
-  std::string why;
-  x_ = PrivateXServer::Start(true, scratch_.Subdirectory("small"), &why, "800x600");
-  ASSERT_TRUE(x_) << why;
   StartVarno((kSample / "disk1").string(), scratch_.Subdirectory("no-extras"),
              {{"QT_SCALE_FACTOR", "2"}});
   auto check = [&](unsigned long window, const char* what) {
