@@ -91,6 +91,13 @@ TEST(KitProductCheck, ASoundProductChecksCleanHoweverItsDisksAreGiven) {
     EXPECT_EQ(r.exit, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
   }
+  // Going back to disk 1 changes no disk when disk 2 is in another drive.
+  Product twoDrives;
+  twoDrives.Lay(Replaced(Replaced(kScript, "2,A:\\,", "2,B:\\,"), "[progman]", "0,R,0,,LATE.TXT,,,,1\n[progman]"));
+  twoDrives.dir.Write("disk1/LATE.TXT", "late");
+  const ProgramResult two = twoDrives.Kit({"check", twoDrives.dir / "disk1", "--strict"});
+  EXPECT_EQ(two.exit, 0) << two.out;
+
   // A missing file of disk 2 is found on disk 2, wherever it was given.
   std::filesystem::remove(p.dir / "elsewhere/SUB/EXTRA.DAT");
   const ProgramResult r = p.Kit({"check", p.dir / "disk1", "--disk", "2=" + (p.dir / "elsewhere")});

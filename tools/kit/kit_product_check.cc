@@ -60,7 +60,7 @@ class ProductChecker {
                      Shown(path).c_str(), first->second);
       }
       if (e.disk != currentDisk && e.disk >= 0 && e.disk < model_.diskCount) {
-        if (finishedDisks.count(e.disk)) {
+        if (finishedDisks.count(e.disk) && SameDrive(e.disk, currentDisk)) {
           report_.Warn(at, "disk %d is asked for again after disk %d: one more disk change (keep each "
                            "disk's entries together)",
                        e.disk + 1, currentDisk + 1);
@@ -120,6 +120,18 @@ class ProductChecker {
       }
     }
     return Upper(Tidy(out + "\\" + std::string(model_.PoolView(e.file))));
+  }
+
+  // Whether two disks are asked for in one drive, so that going back to
+  // one means changing the disk: their paths name the same drive, or
+  // neither names one.
+  bool SameDrive(int a, int b) const {
+    auto drive = [&](int d) -> char {
+      if (d < 0 || d >= model_.diskCount) return 0;
+      const std::string_view path = model_.PoolView(model_.disks[static_cast<std::size_t>(d)].path);
+      return path.size() >= 2 && path[1] == ':' ? UpperChar(path[0]) : 0;
+    };
+    return drive(a) == drive(b);
   }
 
   // A path for people: the destination as the script offers it.
