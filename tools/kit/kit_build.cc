@@ -38,6 +38,7 @@
 
 #include "codec/compressed_format.h"
 #include "codec/compressed_stream.h"
+#include "images/fat_format.h"
 #include "images/fat_image_writer.h"
 #include "kit/commands.h"
 #include "kit/kit_codec_files.h"
@@ -281,8 +282,39 @@ class DiskTree {
   }
   bool Fits(std::string* error) {
     if (settings_.diskKiB == 0) return true;  // a CD holds a distribution whole
+    // Well within the disk by a generous count, the tree fits; near its
+    // end the image writer decides, which costs a whole image.
+    if (ClearlyFits()) return true;
     std::string image;
     return BuildFatImage(root_, Options(1), &image, error);
+  }
+
+  // Whether the tree takes at most nine tenths of the disk's clusters and
+  // its root entries, counting every file and directory at least one
+  // cluster more than it needs.
+  bool ClearlyFits() const {
+    const fat::FloppyFormat* format = fat::FindFloppyFormat(settings_.diskKiB);
+    if (format == nullptr) return false;
+    const std::uint64_t clusterBytes = std::uint64_t{format->sectorsPerCluster} * fat::kSectorBytes;
+    const std::uint64_t rootSectors = (std::uint64_t{format->rootEntries} * 32 + fat::kSectorBytes - 1) / fat::kSectorBytes;
+    const std::uint64_t dataSectors = fat::TotalSectors(*format) - fat::kFloppyReservedSectors -
+                                      std::uint64_t{fat::kFloppyFatCount} * format->sectorsPerFat - rootSectors;
+    const std::uint64_t clusters = dataSectors / format->sectorsPerCluster;
+    const std::uint64_t rootEntries = root_.size() + 1;  // and a label
+    return rootEntries * 10 <= std::uint64_t{format->rootEntries} * 9 &&
+           Clusters(root_, clusterBytes) * 10 <= clusters * 9;
+  }
+
+  static std::uint64_t Clusters(const std::vector<FatImageFile>& files, std::uint64_t clusterBytes) {
+    std::uint64_t total = 0;
+    for (const FatImageFile& f : files) {
+      if (f.directory) {
+        total += ((f.children.size() + 2) * 32 + clusterBytes - 1) / clusterBytes + 1 + Clusters(f.children, clusterBytes);
+      } else {
+        total += (f.content.size() + clusterBytes - 1) / clusterBytes + 1;
+      }
+    }
+    return total;
   }
 
   const Settings& settings_;
