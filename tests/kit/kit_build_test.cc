@@ -142,12 +142,14 @@ TEST(KitBuild, RefusesAManifestItCannotBuild) {
       {"no [disks] header", with("[disks]\n", ""), "no [disks] header"},
       {"a name no floppy holds", with("EXAMPLE.TXT", "EXAMPLES.TEXT"), "no 8.3 name"},
       {"a file larger than a disk", with("disk: 360", "disk: 160"), "does not fit an empty disk"},
+      {"a link out of the tree", with("EXAMPLE.TXT", "LINK.TXT"), "'LINK.TXT' is not in"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDirectory dir;
     LayTree(dir);
     dir.Write("tree/EXAMPLES.TEXT", "long name");
+    fs::create_symlink(dir.Write("outside/SECRET.TXT", "not the product's"), dir / "tree/LINK.TXT");
     dir.Write("product.manifest", c.manifest);
     const ProgramResult r = Kit(dir, {"build", dir / "product.manifest", dir / "out"});
     EXPECT_EQ(r.exit, 1);

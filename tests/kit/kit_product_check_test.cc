@@ -91,6 +91,16 @@ TEST(KitProductCheck, ASoundProductChecksCleanHoweverItsDisksAreGiven) {
     EXPECT_EQ(r.exit, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
   }
+  // A link on a disk that leads off it is no file of the disk.
+  Product linked;
+  linked.Lay(kScript);
+  std::filesystem::remove(linked.dir / "disk2/SUB/EXTRA.DAT");
+  const std::string outside = linked.dir.Write("outside/EXTRA.DAT", std::string(1500, 'x'));
+  std::filesystem::create_symlink(outside, linked.dir / "disk2/SUB/EXTRA.DAT");
+  const ProgramResult off = linked.Kit({"check", linked.dir / "disk1"});
+  EXPECT_NE(off.out.find(":17: warning: source file 'SUB\\EXTRA.DAT' is missing from"), std::string::npos)
+      << off.out;
+
   // Going back to disk 1 changes no disk when disk 2 is in another drive.
   Product twoDrives;
   twoDrives.Lay(Replaced(Replaced(kScript, "2,A:\\,", "2,B:\\,"), "[progman]", "0,R,0,,LATE.TXT,,,,1\n[progman]"));
