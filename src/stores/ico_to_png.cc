@@ -38,11 +38,7 @@ std::uint32_t Crc32(std::string_view data) {
 }
 
 void PutChunk(std::string& out, std::string_view type, std::string_view data) {
-  PutBe32(out, static_cast<std::uint32_t>(data.size()));
-  std::string body(type);
-  body += data;
-  out += body;
-  PutBe32(out, Crc32(body));
+  out += PngChunk(type, data);
 }
 
 // A 32-bit bitmap whose alpha bytes are all zero carries its transparency
@@ -168,6 +164,16 @@ std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rg
   PutBe32(z, b << 16 | a);
   PutChunk(out, "IDAT", z);
   PutChunk(out, "IEND", "");
+  return out;
+}
+
+std::string PngChunk(std::string_view type, std::string_view data) {
+  std::string out;
+  PutBe32(out, static_cast<std::uint32_t>(data.size()));
+  std::string body(type);
+  body += data;
+  out += body;
+  PutBe32(out, Crc32(body));
   return out;
 }
 

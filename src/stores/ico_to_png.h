@@ -23,6 +23,9 @@ std::optional<std::string> IcoToPng(std::string_view ico);
 // * 4 bytes). Stored without compression: icons are small.
 std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba);
 
+// One chunk of a PNG stream: length, type, data and CRC.
+std::string PngChunk(std::string_view type, std::string_view data);
+
 }  // namespace varno
 
 #endif  // VARNO_STORES_ICO_TO_PNG_H_
