@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "stores/ico_to_png.h"
+#include "stores/icon_theme.h"
 #include "stores/os2_icon_to_png.h"
+#include "stores/program_icon.h"
 #include "text/ascii.h"
 
 namespace varno {
@@ -13,6 +15,11 @@ namespace {
 
 constexpr std::string_view kIdentityKey = "X-Varno-Object";
 constexpr std::string_view kFolderKey = "X-Varno-Folder";
+// A freedesktop main category beside the folder's own, so that menus that
+// sort by category show the launcher somewhere but "Other".
+constexpr std::string_view kMainCategory = "Utility";
+// The largest program whose icon is read from its file.
+constexpr std::size_t kMostProgramBytes = 16 << 20;
 
 std::string AbsoluteEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -117,7 +124,7 @@ std::string LauncherText(const CodePage& page, std::string_view title, const std
   if (!workingDir.empty()) text += "Path=" + EscapeDesktopString(workingDir) + "\n";
   if (!icon.empty()) text += "Icon=" + EscapeDesktopString(icon) + "\n";
   text += "Terminal=false\n";
-  text += "Categories=" + category + ";\n";
+  text += "Categories=" + std::string(kMainCategory) + ";" + category + ";\n";
   text += std::string(kFolderKey) + "=" + EscapeDesktopString(page.ToUtf8(folderIdentity)) + "\n";
   text += std::string(kIdentityKey) + "=" + EscapeDesktopString(page.ToUtf8(identity)) + "\n";
   return text;
@@ -368,10 +375,25 @@ std::string XdgDesktopStore::PrepareIcon(std::string_view systemPath, std::strin
   std::optional<std::string> png = IcoToPng(*icon);
   if (!png) png = Os2IconToPng(*icon);
   if (!png) return {};
-  std::string directory = dirs_.dataHome + "/varno/icons";
-  std::string target = directory + "/" + std::string(slug) + ".png";
-  if (!MakeFolder(directory) || !Write(target, *png, 0644)) return {};
-  return target;
+  return InstallThemeIcon(*png, std::string(slug));
+}
+
+std::string XdgDesktopStore::ProgramIcon(std::string_view systemPath, std::string_view slug) {
+  std::optional<std::string> program = ReadDriveFile(host_, systemPath, kMostProgramBytes);
+  if (!program) return {};
+  std::optional<std::string> ico = ProgramIconAsIco(*program);
+  std::optional<std::string> png = ico ? IcoToPng(*ico) : std::nullopt;
+  if (!png) return {};
+  return InstallThemeIcon(*png, std::string(slug));
+}
+
+std::string XdgDesktopStore::InstallThemeIcon(std::string_view png, const std::string& name) {
+  std::optional<std::string> folder = IconThemeFolder(png);
+  std::optional<std::string> marked = MarkedPng(png, kIdentityKey, name);
+  if (!folder || !marked) return {};
+  const std::string directory = dirs_.dataHome + "/" + *folder;
+  if (!MakeFolder(directory) || !Write(directory + "/" + name + ".png", *marked, 0644)) return {};
+  return name;
 }
 
 std::uint32_t XdgDesktopStore::CreateObject(std::string_view objectClass, std::string_view title,
@@ -469,7 +491,7 @@ std::uint32_t XdgDesktopStore::CreateProgram(std::string_view title, std::string
   std::string exec = windows ? "wine " + QuoteExecArgument(exeHost) : QuoteExecArgument(exeHost);
 
   // Its icon: ICONFILE, else an .ICO of the program's name beside it, else
-  // the folder's.
+  // the one the program carries in its file, else the folder's.
   std::string identity = Lookup(pairs, "OBJECTID");
   if (identity.empty()) identity = folder.identity + std::string(title);
   std::string slug = folder.slug + "-" + Slug(identity, title).substr(6);
@@ -481,6 +503,7 @@ std::uint32_t XdgDesktopStore::CreateProgram(std::string_view title, std::string
       icon = PrepareIcon(exe.substr(0, dot) + ".ICO", slug);
     }
   }
+  if (icon.empty()) icon = ProgramIcon(exe, slug);
   if (icon.empty()) icon = folder.icon;
 
   std::string fileName = slug + ".desktop";

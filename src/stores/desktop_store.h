@@ -16,10 +16,13 @@
 // The setup string is "KEY=VALUE;..." with the keys OBJECTID, ICONFILE
 // (folders), EXENAME, STARTUPDIR, PROGTYPE (programs); paths in it are the
 // system's paths, turned into host paths by the host layer. PROGTYPE=WIN
-// starts the program through wine. Windows icons (ICO) and the original
-// platform's icons and pointers become PNG files under
-// $XDG_DATA_HOME/varno/icons/; an icon file in neither form, or one that
-// cannot be read through the host, leaves the Icon= line out.
+// starts the program through wine. Windows icons (ICO), the original
+// platform's icons and pointers, and the icon a Windows program carries in
+// its own file become PNG files in the user's icon theme
+// (icon_theme.h: $XDG_DATA_HOME/icons/hicolor/SIZE/apps/NAME.png, Icon=NAME),
+// marked inside as the store's; an icon file in none of these forms, or
+// one that cannot be read through the host, leaves the Icon= line out.
+// Launchers carry the main category Utility beside their folder's own.
 //
 // Every file the store writes carries the object's identity, and its name
 // is made from it: an object created again with the same identity replaces
@@ -121,8 +124,8 @@ class XdgDesktopStore : public DesktopObjectStore {
                               std::string_view location, std::uint32_t flags);
   // The host path of a system path, or empty.
   std::string HostPathOf(std::string_view path);
-  // An icon for Icon=: PNG, SVG and XPM files as they are, ICO and OS/2
-  // icons converted.
+  // An icon for Icon=: PNG, SVG and XPM files by their path as they are,
+  // ICO and OS/2 icons converted into the icon theme and named.
   std::string PrepareIcon(std::string_view systemPath, std::string_view slug);
   // Every file is reached through the host, the user's folders opened as
   // its user folders: nothing below them through a link. OpenFolders makes
@@ -132,6 +135,12 @@ class XdgDesktopStore : public DesktopObjectStore {
   std::string InFolders(const std::string& path) const;
   bool Exists(const std::string& path);
   std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit);
+  // The icon a Windows program carries in its file, into the icon theme and
+  // named; empty when it carries none.
+  std::string ProgramIcon(std::string_view systemPath, std::string_view slug);
+  // Puts a PNG icon into the user's icon theme as NAME.png, marked as ours,
+  // and returns NAME; empty when it cannot.
+  std::string InstallThemeIcon(std::string_view png, const std::string& name);
   // Writes a file whole (noted in written_), and makes a folder (noted when
   // it was not there).
   bool Write(const std::string& path, std::string_view bytes, mode_t mode);

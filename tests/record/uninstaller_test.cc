@@ -371,5 +371,22 @@ TEST_F(FaultyUninstallTest, EachFailingHostOperationLeavesTheRecordTrue) {
   }
 }
 
+// The store's icons lie in the user's icon theme, among other programs'
+// icons: one goes only while it carries the store's mark (a PNG text chunk).
+TEST_F(UninstallerTest, AThemeIconGoesOnlyWithTheStoresMark) {
+  const std::string apps = user_.dataHome + "/icons/hicolor/32x32/apps/";
+  const char bytes[] = "\x89PNG\r\n\x1a\n\0\0\0\x18tEXtX-Varno-Object\0varno-a-1";
+  const std::string marked(bytes, sizeof bytes - 1);
+  WriteHostFile(apps + "varno-a-1.png", marked);
+  WriteHostFile(apps + "varno-b-2.png", "\x89PNG\r\n\x1a\n another program's icon now");
+  Add(Kind::kDesktopFile, apps + "varno-a-1.png");
+  Add(Kind::kDesktopFile, apps + "varno-b-2.png");
+  const Uninstaller done = Run();
+  EXPECT_FALSE(fs::exists(apps + "varno-a-1.png"));
+  EXPECT_TRUE(fs::exists(apps + "varno-b-2.png"));
+  EXPECT_EQ(done.removed(), 1);
+  EXPECT_EQ(done.kept().size(), 1u) << ::testing::PrintToString(done.kept());
+}
+
 }  // namespace
 }  // namespace varno

@@ -354,15 +354,21 @@ TEST_F(UninstallTest, AMovedDriveFolderIsTakenWhereTheUserSaysItIsNow) {
 TEST_F(UninstallTest, ATamperedRecordIsRefusedLineByLineAndKept) {
   ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
   WriteHostFile(root_ / "outside/SECRET.TXT", "secret");
-  // The icons' folder the installation made, now a link elsewhere.
-  fs::remove_all(user_.data() + "/varno/icons");
-  fs::create_symlink(root_ / "outside", user_.data() + "/varno/icons");
+  // The icons' folder the installation made in the icon theme, now a link
+  // elsewhere.
+  std::string icons;
+  for (const auto& size : fs::directory_iterator(user_.data() + "/icons/hicolor")) {
+    if (fs::is_directory(size.path() / "apps")) icons = size.path() / "apps";
+  }
+  ASSERT_FALSE(icons.empty());
+  fs::remove_all(icons);
+  fs::create_symlink(root_ / "outside", icons);
   const std::string record = RecordFile();
   std::string text = ReadHostFile(record);
   const std::string outside = root_ / "outside/SECRET.TXT";
   const std::string tampered =
       "{\"kind\": \"file\", \"path\": \"" + outside + "\", \"size\": 6, \"modified\": 0}\n"
-      "{\"kind\": \"desktop-file\", \"host\": \"" + user_.data() + "/varno/icons/SECRET.TXT\"}\n";
+      "{\"kind\": \"desktop-file\", \"host\": \"" + icons + "/SECRET.TXT\"}\n";
   text.insert(text.rfind("{\"kind\": \"end\""), tampered);
   WriteHostFile(record, text);
   const testing::ProgramResult removed = Uninstall(root_ / "removed");
@@ -370,7 +376,7 @@ TEST_F(UninstallTest, ATamperedRecordIsRefusedLineByLineAndKept) {
   EXPECT_NE(removed.out.find(outside + ": refused: not a path on one of the record's drives"),
             std::string::npos)
       << removed.out;
-  EXPECT_NE(removed.out.find("/varno/icons/SECRET.TXT: reached through a link"),
+  EXPECT_NE(removed.out.find(icons + "/SECRET.TXT: reached through a link"),
             std::string::npos)
       << removed.out;
   EXPECT_EQ(ReadHostFile(root_ / "outside/SECRET.TXT"), "secret");

@@ -12,6 +12,7 @@
 #include "stores/ico_to_png.h"
 #include "stores_fixture.h"
 #include "support/host_files.h"
+#include "windows_program_files.h"
 
 namespace varno {
 namespace {
@@ -87,6 +88,24 @@ class DesktopStoreTest : public testing::StoresTest {
   std::string Desktop() const { return Home() + "/Desktop"; }
   std::string Data() const { return Home() + "/.local/share"; }
   std::string Config() const { return Home() + "/.config"; }
+  // The file of an icon the store named in Icon=, in the user's icon theme
+  // (hicolor, any size); empty when there is none.
+  std::string ThemeIcon(const std::string& name) const {
+    std::error_code error;
+    const std::string theme = Data() + "/icons/hicolor";
+    for (auto& size : fs::directory_iterator(theme, error)) {
+      const fs::path file = size.path() / "apps" / (name + ".png");
+      if (fs::exists(file)) return file.string();
+    }
+    return {};
+  }
+  // The value of KEY= in a desktop entry's text.
+  static std::string Value(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + key.size() + 2;
+    return text.substr(start, text.find('\n', start) - start);
+  }
 
   // What an installation hands the store for a folder with two programs.
   void Install(DesktopObjectStore& store, bool withTool = true) {
@@ -133,16 +152,25 @@ TEST_F(DesktopStoreTest, AFolderAndItsProgramsBecomeDesktopEntries) {
   EXPECT_NE(run.find("Path=" + dir + "\n"), std::string::npos) << run;
   EXPECT_NE(tool.find("Exec=\"" + dir + "/TOOL.EXE\"\n"), std::string::npos) << tool;
 
-  // The submenu, with the folder's icon converted to PNG.
+  // Beside the folder's own category, a main one, so that menus sorted by
+  // category do not put it under "Other".
+  EXPECT_NE(run.find("\nCategories=Utility;X-varno-"), std::string::npos) << run;
+
+  // The submenu, with the folder's icon converted to PNG in the user's icon
+  // theme (a 2 x 2 image: the theme's smallest size), named by name and
+  // marked as the store's; a program with no icon of its own takes it.
   auto directories = FilesIn(Data() + "/desktop-directories");
   ASSERT_EQ(directories.size(), 1u);
   std::string directory = ReadHostFile(Data() + "/desktop-directories/" + directories[0]);
   EXPECT_NE(directory.find("Type=Directory\nVersion=1.0\nName=Sample Apps\n"), std::string::npos);
-  std::size_t icon = directory.find("Icon=");
-  ASSERT_NE(icon, std::string::npos);
-  std::string iconPath = directory.substr(icon + 5, directory.find('\n', icon) - icon - 5);
-  EXPECT_EQ(ReadHostFile(iconPath).substr(1, 3), "PNG");
-  EXPECT_NE(run.find("Icon=" + iconPath + "\n"), std::string::npos);
+  const std::string iconName = Value(directory, "Icon");
+  ASSERT_EQ(iconName.find('/'), std::string::npos) << iconName;
+  const std::string iconFile = ThemeIcon(iconName);
+  EXPECT_EQ(iconFile, Data() + "/icons/hicolor/16x16/apps/" + iconName + ".png");
+  const std::string png = ReadHostFile(iconFile);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_NE(png.find("X-Varno-Object"), std::string::npos);
+  EXPECT_EQ(Value(run, "Icon"), iconName);
 
   auto menus = FilesIn(Config() + "/menus/applications-merged");
   ASSERT_EQ(menus.size(), 1u);
@@ -186,8 +214,9 @@ TEST_F(DesktopStoreTest, ASecondInstallationReplacesItsEntriesAndMakesNoCopies) 
 TEST_F(DesktopStoreTest, WritesNothingThroughALinkAtAnyLevel) {
   const std::string outside = Home() + "/outside";
   for (const std::string& level :
-       {Data() + "/applications", Data() + "/desktop-directories", Data() + "/varno/icons",
-        Config() + "/menus/applications-merged", Desktop() + "/Sample Apps"}) {
+       {Data() + "/applications", Data() + "/desktop-directories", Data() + "/icons",
+        Data() + "/icons/hicolor/16x16/apps", Config() + "/menus/applications-merged",
+        Desktop() + "/Sample Apps"}) {
     SCOPED_TRACE(level);
     std::filesystem::remove_all(Home());
     WriteHostFile(outside + "/theirs.desktop", "[Desktop Entry]\nX-Varno-Folder=<Sample Apps>\n");
@@ -307,10 +336,55 @@ TEST_F(DesktopStoreTest, IconsOfBothSystemsConvertAndOthersLeaveTheLineOut) {
       continue;
     }
     ASSERT_NE(icon, std::string::npos) << c.what;
-    const std::string png = ReadHostFile(entry.substr(icon + 5, entry.find('\n', icon) - icon - 5));
+    const std::string png = ReadHostFile(ThemeIcon(Value(entry, "Icon")));
     ASSERT_GE(png.size(), 24u) << c.what;
     EXPECT_EQ(png.substr(1, 3), "PNG") << c.what;
     EXPECT_EQ(static_cast<unsigned char>(png[19]), c.width) << c.what;  // IHDR width, low byte
+  }
+}
+
+// A program with no icon file of its own takes the icon its file carries,
+// from an NE or a PE program; one that carries none, the folder's.
+TEST_F(DesktopStoreTest, AWindowsProgramBringsTheIconInItsFile) {
+  using windows_files::Group;
+  using windows_files::kGroupIcon;
+  using windows_files::kIcon;
+  const std::string icon32 = EncodePng(32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 90));
+  const std::vector<windows_files::Res> resources = {{kIcon, 1, icon32},
+                                                     {kGroupIcon, 1, Group({1})}};
+  struct Case {
+    const char* what;
+    std::string program;
+    bool ownIcon;
+  } cases[] = {
+      {"an NE program", windows_files::NeProgram(resources, 4), true},
+      {"a PE program", windows_files::PeProgram(resources), true},
+      {"a program without icon resources", windows_files::PeProgram({}), false},
+      {"no Windows program", "#!/bin/sh\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Data() + "/applications");
+    WriteHostFile(DriveD() + "/My Prog/RUN.EXE", c.program);
+    XdgDesktopStore store(host_, XdgDirectories::FromEnvironment(), CodePage::Default());
+    Install(store, false);
+    auto launchers = FilesIn(Data() + "/applications");
+    ASSERT_EQ(launchers.size(), 1u);
+    const std::string run = ReadHostFile(Data() + "/applications/" + launchers[0]);
+    auto directories = FilesIn(Data() + "/desktop-directories");
+    ASSERT_EQ(directories.size(), 1u);
+    const std::string folderIcon =
+        Value(ReadHostFile(Data() + "/desktop-directories/" + directories[0]), "Icon");
+    const std::string icon = Value(run, "Icon");
+    if (!c.ownIcon) {
+      EXPECT_EQ(icon, folderIcon);
+      continue;
+    }
+    EXPECT_NE(icon, folderIcon);
+    EXPECT_EQ(ThemeIcon(icon), Data() + "/icons/hicolor/32x32/apps/" + icon + ".png");
+    const std::string png = ReadHostFile(ThemeIcon(icon));
+    EXPECT_EQ(png.substr(0, 33), icon32.substr(0, 33));  // the program's image, marked
+    EXPECT_NE(png.find("X-Varno-Object"), std::string::npos);
   }
 }
 
