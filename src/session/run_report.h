@@ -22,7 +22,7 @@ struct RunEvent {
     kFileExpanded,    // `path` written whole from a compressed source, `size` bytes
     kFileKept,        // `path` (`size` bytes) stayed, `by` the overwrite rule or answer
     kProgress,        // `size` of `total` bytes of the copy are done
-    kCopyEnded,       // the copy is over, done or not
+    kCopyEnded,       // the copy is over: `status` 1 when every file is written
     kDiskAsked,       // the disk holding `path` was asked for
     kDiskAnswered,    // ... and is looked for at `text` now; empty: the user left
     kProgramStarted,  // `path` with `text` as its parameters; `status` 0 when it started

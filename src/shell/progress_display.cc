@@ -42,8 +42,15 @@ void ProgressDisplay::Report(const RunEvent& event) {
       break;
     // What is said next (a disk prompt, the boxes after the copy) goes on
     // a line of its own.
-    case RunEvent::Kind::kDiskAsked:
     case RunEvent::Kind::kCopyEnded:
+      // The figures are the script's sizes, which need not add up to
+      // what was copied: a copy that is done is shown whole.
+      if (event.status == 1 && total_ > 0) {
+        done_ = total_;
+        Show(false);
+      }
+      [[fallthrough]];
+    case RunEvent::Kind::kDiskAsked:
       Finish();
       shownFile_.clear();  // the next redraw is at once
       break;

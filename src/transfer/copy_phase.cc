@@ -330,14 +330,15 @@ int RunCopyPhase(Session& session, InstallSelection& selection,
   CopyDialog proc(session, showComment);
   int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &selection);
   session.ui.WatchStopRequest(nullptr);
-  RunEvent ended;
-  ended.kind = RunEvent::Kind::kCopyEnded;
-  ReportRun(session, ended);
   // The copy is done only once what it wrote is on stable storage.
   if (result == 1 && session.host.Flush() != HostError::kNone) {
     ShowMessage(session, kStringCopyError, nullptr, false);
     result = 0;
   }
+  RunEvent ended;
+  ended.kind = RunEvent::Kind::kCopyEnded;
+  ended.status = result == 1 && CopyStopSignal() == 0 ? 1 : 0;
+  ReportRun(session, ended);
   if (const int signal = CopyStopSignal(); signal != 0) {
     session.copy.cancelled = true;
     session.exitConfirmed = true;

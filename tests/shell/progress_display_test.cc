@@ -66,11 +66,15 @@ TEST(ProgressDisplayTest, PlainLinesForEachFileAndPercent) {
   display.Report(Progress(20, 1000));
   display.Report(Progress(25, 1000));
   display.Report(File("B.TXT"));
-  display.Finish();
+  RunEvent ended;
+  ended.kind = RunEvent::Kind::kCopyEnded;
+  ended.status = 1;  // done, though the sizes said more
+  display.Report(ended);
   EXPECT_EQ(out.str(),
             "varno: progress   0%  A.TXT\n"
             "varno: progress   2%  A.TXT\n"
-            "varno: progress   2%  B.TXT\n");
+            "varno: progress   2%  B.TXT\n"
+            "varno: progress 100%  B.TXT\n");
 }
 
 TEST(RunLogTest, QuotesTheCommandLineAsAShellTakesItBack) {

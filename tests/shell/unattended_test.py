@@ -348,7 +348,7 @@ class UnattendedTest(unittest.TestCase):
             percents.append(int(m.group(1)))
             files.append(m.group(2))
         self.assertEqual(percents, sorted(percents))
-        self.assertLessEqual(percents[-1], 100)
+        self.assertEqual(percents[-1], 100)  # the copy is done
         self.assertIn("README.TXT", files)
         self.assertIn("CHIRP.SND", files)
 
