@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include "frontends/qt/qt_painter.h"
 #include "frontends/qt/qt_text.h"
@@ -80,12 +81,16 @@ std::vector<BoxButton> BoxButtons(MessageButtons buttons) {
 // caption that does not fit beside the bar's buttons ("Er... !"). Title
 // bars draw their captions bold; the window icon and three buttons with
 // their spacing take about five title bars' heights (Openbox's take 104
-// pixels beside a 20-pixel bar).
-int CaptionWidth(const QString& caption, const QStyle& style) {
+// pixels beside a 20-pixel bar). The same holds where Qt draws the title
+// bar itself (Wayland's client-side decorations: a 30-pixel bar, its
+// caption centred between the edge and three buttons) with the bar's real
+// height, which is known only once the window is on screen: `barHeight` is
+// that, or 0 before.
+int CaptionWidth(const QString& caption, const QStyle& style, int barHeight = 0) {
   QFont font = QApplication::font("QMdiSubWindowTitleBar");
   font.setBold(true);
   return QFontMetrics(font).horizontalAdvance(caption) +
-         5 * style.pixelMetric(QStyle::PM_TitleBarHeight);
+         5 * std::max(barHeight, style.pixelMetric(QStyle::PM_TitleBarHeight));
 }
 
 // A top-level window's client area moved, where it has to be, into the
@@ -131,23 +136,39 @@ class CentredMessageBox : public QMessageBox {
     if (!widened_) WidenForCaption();
     QMessageBox::showEvent(event);
     Centre();
+    // Once on screen the title bar's height is known where Qt draws it.
+    QTimer::singleShot(0, this, [this] {
+      const int bar = windowHandle() ? windowHandle()->frameMargins().top() : 0;
+      if (WidenForCaption(bar)) Centre();
+    });
   }
 
  private:
   // Qt sizes a box from its layout's minimum each time the layout changes,
   // so the caption's need goes into the layout: an empty item as wide as
-  // the caption asks, across the row of the icon and the text.
-  void WidenForCaption() {
+  // the caption asks, across the row of the icon and the text. True when
+  // the box had to grow.
+  bool WidenForCaption(int barHeight = 0) {
     widened_ = true;
     auto* grid = qobject_cast<QGridLayout*>(layout());
-    if (!grid) return;
+    if (!grid) return false;
     const QMargins margins = contentsMargins() + grid->contentsMargins();
-    const int need = CaptionWidth(windowTitle(), *style()) - margins.left() - margins.right();
-    grid->addItem(new QSpacerItem(std::max(need, 0), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                  0, 0, 1, grid->columnCount());
+    const int need = std::max(
+        CaptionWidth(windowTitle(), *style(), barHeight) - margins.left() - margins.right(), 0);
+    if (spacer_ == nullptr) {
+      spacer_ = new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+      grid->addItem(spacer_, 0, 0, 1, grid->columnCount());
+      return true;
+    }
+    if (need <= spacer_->sizeHint().width()) return false;
+    spacer_->changeSize(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    grid->invalidate();
+    adjustSize();
+    return true;
   }
 
   QPointer<QWidget> centre_;
+  QSpacerItem* spacer_ = nullptr;  // the layout's
   bool widened_ = false;
 };
 
