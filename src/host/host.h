@@ -173,7 +173,9 @@ class Host {
   // "FOLDER\NAME/NAME" then names a file below it, each name exactly as
   // given (UTF-8; no case folded, no code page, "." and ".." refused), and
   // no link is followed at any level below the folder (kLinkLeavesDrive).
-  // New files there are created exclusively, private to the user. With
+  // New files there are created exclusively, private to the user, and
+  // written whole through ReplaceFile (CreateTemporary and LockDirectoryOf
+  // say kInvalidParameter there; LockFile locks). With
   // `create` the folder and its missing parents are made (mode 0700). A
   // host that has no such folders (the default) says kInvalidParameter.
   virtual HostError AddUserFolder(std::string_view folder, bool create) {
