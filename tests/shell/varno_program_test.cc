@@ -493,6 +493,25 @@ TEST_F(VarnoProgramTest, TextFrontEndShowsTheCommandLinesAnswers) {
   EXPECT_FALSE(fs::exists(c + "/MINE/EXTRA.DAT"));
 }
 
+// A destination given on the command line that the dialog refuses: the
+// user reads the dialog's message, and the run ends as a usage error
+// instead of asking again.
+TEST_F(VarnoProgramTest, TextFrontEndEndsOnARefusedCommandLineDestination) {
+  std::string c = root_.path() + "/c";
+  Terminal t(Args(c, {"--frontend", "text", "--source", source_, "--destination", "Q:\\X"}));
+  ASSERT_TRUE(t.Expect("[Q:\\X]")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("\r");  // Continue, with what the command line gave
+  ASSERT_TRUE(t.Expect("Please enter a valid directory name")) << t.screen();
+  ASSERT_TRUE(t.Expect("> "));
+  t.Type("\r");
+  EXPECT_TRUE(t.Expect("varno: --destination 'Q:\\X': Please enter a valid directory name"))
+      << t.screen();
+  EXPECT_EQ(t.Wait(), 2);
+  EXPECT_EQ(t.screen().find("Install interrupt"), std::string::npos);
+  EXPECT_TRUE(Tree(c).empty());
+}
+
 TEST_F(VarnoProgramTest, RecordingInTheTextFrontEndReplaysSilentlyToTheSameInstallation) {
   std::string recorded = root_.path() + "/c-recorded";
   std::string responses = root_.path() + "/responses.txt";
