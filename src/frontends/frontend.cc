@@ -147,6 +147,7 @@ FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** 
         GiveWayToTheCommandLine(options.givenControls, silent.responses, &result.overridden);
       }
       silent.verbose = options.verbose;
+      silent.err = options.messages;
       silent.keepPaint = false;
       result.ui = std::make_unique<SilentFrontEnd>(std::move(silent));
       break;

@@ -11,6 +11,7 @@
 #define VARNO_FRONTENDS_FRONTEND_H_
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct FrontEndOptions {
     std::string option;
   };
   std::vector<GivenControl> givenControls;
+  // Where the silent front end prints its boxes and notes; null: standard
+  // error.
+  std::ostream* messages = nullptr;
 };
 
 // What the choice depends on.

@@ -238,7 +238,11 @@ int Main(int argc, char** argv, bool* installation) {
     }
   }
 
+  // What the silent front end prints goes beside the progress line.
+  BesideProgress besideProgress(std::cerr);
+  std::ostream messages(&besideProgress);
   FrontEndOptions options = FrontEndOptionsOf(line);
+  options.messages = &messages;
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
   if (!frontEnd.ui) {
     std::cerr << "varno: " << frontEnd.error << "\n";
@@ -310,6 +314,7 @@ int Main(int argc, char** argv, bool* installation) {
                                      : ProgressDisplay::Style::kPlainLines,
                      *codePage);
     reports.Add(&*progress);
+    besideProgress.SetDisplay(&*progress);
   }
   if (dryRun) {
     reports.Add(&*dryRun);
@@ -320,6 +325,7 @@ int Main(int argc, char** argv, bool* installation) {
   SetSourceDirectory(session, source);
   int installed = RunInstaller(session);
   if (progress) progress->Finish();
+  besideProgress.SetDisplay(nullptr);
   if (!dryRun && !record.Finish(installed ? RecordState::kCompleted : RecordState::kCancelled, &error)) {
     std::cerr << "varno: warning: the installation record could not be written: " << error
               << "\n";

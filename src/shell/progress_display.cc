@@ -97,6 +97,24 @@ void ProgressDisplay::Show(bool force) {
   out_.flush();
 }
 
+BesideProgress::int_type BesideProgress::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  if (display_) display_->Finish();
+  out_.put(traits_type::to_char_type(c));
+  return out_ ? c : traits_type::eof();
+}
+
+std::streamsize BesideProgress::xsputn(const char* text, std::streamsize count) {
+  if (display_ && count > 0) display_->Finish();
+  out_.write(text, count);
+  return out_ ? count : 0;
+}
+
+int BesideProgress::sync() {
+  out_.flush();
+  return out_ ? 0 : -1;
+}
+
 void ProgressDisplay::Finish() {
   if (style_ == Style::kTerminalLine && lineWidth_ > 0) {
     out_ << "\n";

@@ -10,7 +10,8 @@
 
 #include <chrono>
 #include <functional>
-#include <iosfwd>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "session/run_report.h"
@@ -45,6 +46,24 @@ class ProgressDisplay : public RunReport {
   int shownPercent_ = -1;
   std::string shownFile_;
   std::size_t lineWidth_ = 0;  // of the terminal's line as drawn
+};
+
+// A stream that writes to another one, but first ends the progress line
+// a display has drawn there: what the run prints while the progress shows
+// (a box of the silent front end) starts on a line of its own.
+class BesideProgress : public std::streambuf {
+ public:
+  explicit BesideProgress(std::ostream& out) : out_(out) {}
+  void SetDisplay(ProgressDisplay* display) { display_ = display; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  std::ostream& out_;
+  ProgressDisplay* display_ = nullptr;
 };
 
 // "512 KB/s", "12.3 MB/s": a rate of bytes per second.
