@@ -364,13 +364,13 @@ class UnattendedTest(unittest.TestCase):
         self.assertEqual(r.returncode, 2)
         self.assertIn("--progress and --quiet do not go together", r.stderr)
 
-    # On a terminal the progress is one line, redrawn in place.
-    def test_progress_on_a_terminal(self):
+    def on_terminal(self, *args):
+        """A silent installation with its standard error on a terminal:
+        its status and what the terminal showed."""
         controller, terminal = pty.openpty()
         try:
-            answers = self.s.write("answers.response", Scratch.DISK_ANSWER)
             r = subprocess.run([VARNO, *self.s.drives(), "--frontend", "silent", "--source", "A:",
-                                "--response", answers], env=self.s.env, cwd=self.s.root,
+                                *args], env=self.s.env, cwd=self.s.root,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=terminal, timeout=120)
             os.close(terminal)
@@ -388,12 +388,30 @@ class UnattendedTest(unittest.TestCase):
             if terminal >= 0:
                 os.close(terminal)
             os.close(controller)
-        self.assertEqual(r.returncode, 1, shown)
-        text = shown.decode("utf-8", "replace")
-        self.assertIn("\r", text)
-        self.assertRegex(text, r"\r +\d+%  [A-Z]")
-        self.assertNotIn("varno: progress", text)
+        return r.returncode, shown.decode("utf-8", "replace")
 
+    # On a terminal the progress is one line, redrawn in place; what else
+    # is printed starts on a line of its own.
+    def test_progress_on_a_terminal(self):
+        answers = self.s.write("answers.response", Scratch.DISK_ANSWER)
+        status, shown = self.on_terminal("--response", answers)
+        self.assertEqual(status, 1, shown)
+        self.assertRegex(shown, r"\r +\d+%  [A-Z]")
+        self.assertIn("\r100%  ", shown)
+        self.assertNotIn("varno: progress", shown)
+        self.assertIn("\nInstallation: Installation Complete!", shown)
+
+        # No answer for the second disk: the boxes asking for it come in
+        # the middle of the copy.
+        self.s.remove()
+        self.s = Scratch()
+        status, shown = self.on_terminal()
+        self.assertEqual(status, 0, shown)
+        lines = [l.strip("\r") for l in shown.split("\n") if "Please verify" in l]
+        boxes = [l for l in lines if not l.startswith("varno: ")]
+        self.assertTrue(boxes, shown)
+        for line in boxes:
+            self.assertTrue(line.startswith("Installation: Please verify"), repr(line))
 
 def main():
     global VARNO, SAMPLE, IMAGE
