@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "text/little_endian.h"
+
 namespace varno {
 namespace fat {
 
@@ -135,19 +137,11 @@ std::time_t FatTimeToUtc(std::uint16_t date, std::uint16_t time);
 // FAT stamp can hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
 void UtcToFatTime(std::time_t utc, std::uint16_t* date, std::uint16_t* time);
 
-// ---- Little-endian fields ----------------------------------------------
-inline std::uint32_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
-}
-inline std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-inline void PutLe16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
-  PutLe16(p, v);
-  PutLe16(p + 2, v >> 16);
-}
+// ---- Little-endian fields (text/little_endian.h) ------------------------
+using ::varno::Le16;
+using ::varno::Le32;
+using ::varno::PutLe16;
+using ::varno::PutLe32;
 
 }  // namespace fat
 }  // namespace varno

@@ -37,6 +37,8 @@
 #include <span>
 #include <string_view>
 
+#include "text/little_endian.h"
+
 namespace varno {
 namespace {
 
@@ -92,10 +94,6 @@ constexpr std::uint32_t kModeRegular = 0100000;
 constexpr std::uint32_t kModeDirectory = 0040000;
 constexpr std::string_view kRockRidgeIds[] = {"RRIP_1991A", "IEEE_P1282", "IEEE_1282"};
 
-std::uint32_t Le16(Bytes b, std::size_t at) { return b[at] | b[at + 1] << 8; }
-std::uint32_t Le32(Bytes b, std::size_t at) {
-  return Le16(b, at) | static_cast<std::uint32_t>(Le16(b, at + 2)) << 16;
-}
 std::string_view Chars(Bytes b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }

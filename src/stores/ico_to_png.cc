@@ -3,17 +3,13 @@
 #include <array>
 #include <algorithm>
 
+#include "text/little_endian.h"
+
 namespace varno {
 namespace {
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
-std::uint32_t Le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
-}
-std::uint32_t Le32(std::string_view b, std::size_t at) {
-  return Le16(b, at) | Le16(b, at + 2) << 16;
-}
 
 void PutBe32(std::string& out, std::uint32_t v) {
   out += static_cast<char>(v >> 24);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "stores/ico_to_png.h"
+#include "text/little_endian.h"
 
 namespace varno {
 namespace {
@@ -95,12 +96,6 @@ constexpr Rgba kMaskPels[4] = {
     {0, 0, 0, 255},        // AND 1 XOR 1: the screen inverted
 };
 
-std::uint32_t Le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
-}
-std::uint32_t Le32(std::string_view b, std::size_t at) {
-  return Le16(b, at) | Le16(b, at + 2) << 16;
-}
 
 Kind KindAt(std::string_view file, std::size_t at) {
   if (at > file.size() || file.size() - at < 2) return Kind::kUnknown;
