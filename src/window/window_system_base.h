@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "text/code_page.h"
-#include "window/window_recording_painter.h"
+#include "window/recording_painter.h"
 #include "window/window_system.h"
 
 namespace varno {

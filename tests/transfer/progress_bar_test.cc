@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "window/window_recording_painter.h"
+#include "window/recording_painter.h"
 
 namespace varno {
 namespace {

@@ -284,13 +284,13 @@ void QtFrontEnd::OnWindowCreated(Hwnd window) {
       client->setAttribute(Qt::WA_OpaquePaintEvent);
       client->refuseClose = true;
       client->onMoved = [this, window] { MainWindowMoved(window); };
-      if (const WindowData* frame = Find(w->parent)) client->setWindowTitle(FromBytes(frame->text));
+      if (const WindowData* frame = Find(w->parent)) client->setWindowTitle(FromUtf8(frame->text));
       widget = client;
       break;
     }
     case WindowKind::kDialog: {
       auto* dialog = new DialogWidget(OwnerWidget(w->parent), w->titleBar);
-      dialog->setWindowTitle(FromBytes(w->text));
+      dialog->setWindowTitle(FromUtf8(w->text));
       dialog->onEscape = [this, window] {
         UserCancel(window);
         Wake();
@@ -336,7 +336,7 @@ void QtFrontEnd::CreateControl(Hwnd control) {
       auto* edit = new QLineEdit(parent);
       edit->setMaxLength(std::max(c->textLimit, 0));
       QObject::connect(edit, &QLineEdit::textEdited, edit, [this, control](const QString& text) {
-        UserSetText(control, ToBytes(text));
+        UserSetText(control, ToUtf8(text));
         Wake();
       });
       widget = edit;
@@ -459,16 +459,17 @@ void QtFrontEnd::Update(Hwnd window, Change what) {
   switch (what) {
     case Change::kText:
       if (w->kind == WindowKind::kClient) {
-        if (const WindowData* frame = Find(w->parent)) widget->setWindowTitle(FromBytes(frame->text));
+        if (const WindowData* frame = Find(w->parent))
+          widget->setWindowTitle(FromUtf8(frame->text));
       } else if (w->kind == WindowKind::kDialog) {
-        widget->setWindowTitle(FromBytes(w->text));
+        widget->setWindowTitle(FromUtf8(w->text));
       } else if (auto* edit = dynamic_cast<QLineEdit*>(widget)) {
-        const QString text = FromBytes(w->text);
+        const QString text = FromUtf8(w->text);
         if (edit->text() != text) edit->setText(text);
       } else if (auto* button = dynamic_cast<QPushButton*>(widget)) {
         button->setText(ButtonLabel(w->text));
       } else if (auto* label = dynamic_cast<QLabel*>(widget)) {
-        label->setText(FromBytes(w->text));
+        label->setText(FromUtf8(w->text));
       }
       break;
     case Change::kVisible:
@@ -492,7 +493,7 @@ void QtFrontEnd::Update(Hwnd window, Change what) {
       if (auto* list = dynamic_cast<ListBoxWidget*>(widget)) {
         list->SetLineHeight(w->itemHeight);
         for (int i = list->count(); i < static_cast<int>(w->items.size()); ++i) {
-          list->addItem(FromBytes(w->items[i].text));
+          list->addItem(FromUtf8(w->items[i].text));
         }
       }
       break;
@@ -659,9 +660,9 @@ void QtFrontEnd::SetTextLimit(Hwnd entryField, int maxChars) {
 int QtFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
   CentredMessageBox dialog(OwnerWidget(owner), WidgetOf(MainClient()));
   // A box without a caption gets the window system's usual one.
-  dialog.setWindowTitle(box.caption.empty() ? QStringLiteral("Error") : FromBytes(box.caption));
+  dialog.setWindowTitle(box.caption.empty() ? QStringLiteral("Error") : FromUtf8(box.caption));
   dialog.setTextFormat(Qt::PlainText);
-  dialog.setText(FromBytes(box.text));
+  dialog.setText(FromUtf8(box.text));
   dialog.setIcon(BoxIcon(box.icon));
   std::vector<BoxButton> buttons = BoxButtons(box.buttons);
   QMessageBox::StandardButtons all;

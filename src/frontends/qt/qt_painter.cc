@@ -87,7 +87,7 @@ void QtPainter::DrawText(std::string_view text, const Rect& rect, Color foregrou
   else align |= Qt::AlignTop;
   align |= (flags & DT_WORDBREAK) ? Qt::TextWordWrap : Qt::TextSingleLine;
   painter_.setPen(ToQColor(foreground));
-  painter_.drawText(area, align, FromBytes(text));
+  painter_.drawText(area, align, FromUtf8(text));
   Touch(area);
 }
 
@@ -112,7 +112,7 @@ void QtPainter::DrawBitmap(const Bitmap& bitmap, Point at) {
 
 Size QtPainter::MeasureText(std::string_view text) {
   QFontMetrics metrics(font_);
-  return Size{metrics.horizontalAdvance(FromBytes(text)), metrics.height()};
+  return Size{metrics.horizontalAdvance(FromUtf8(text)), metrics.height()};
 }
 
 bool QtPainter::QueryFontMetrics(int* averageCharWidth, int* maxBaselineExtent) {

@@ -2,11 +2,11 @@
 
 namespace varno {
 
-QString FromBytes(std::string_view text) {
+QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string ToBytes(const QString& text) { return text.toUtf8().toStdString(); }
+std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 QString ButtonLabel(std::string_view text) {
   // Both marks are ASCII, so the bytes can be rewritten before decoding.
@@ -20,7 +20,7 @@ QString ButtonLabel(std::string_view text) {
       marked += text[i];
     }
   }
-  return FromBytes(marked);
+  return FromUtf8(marked);
 }
 
 }  // namespace varno

@@ -11,8 +11,8 @@
 
 namespace varno {
 
-QString FromBytes(std::string_view text);
-std::string ToBytes(const QString& text);
+QString FromUtf8(std::string_view text);
+std::string ToUtf8(const QString& text);
 
 // A push button's text for Qt: "~" marks the mnemonic letter, which Qt
 // marks with "&"; a literal "&" is doubled so that it stays one.

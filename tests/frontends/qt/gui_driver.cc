@@ -50,7 +50,7 @@ void GuiDriver::Tick() {
   if (auto* box = dynamic_cast<QMessageBox*>(ui_.ActiveMessageBox())) {
     if (box != lastBox_ && box->isVisible()) {
       lastBox_ = box;
-      const std::string text = ToBytes(box->text());
+      const std::string text = ToUtf8(box->text());
       Note(seen_, "box " + text);
       if (beforeBox_) beforeBox_(text);
       QAbstractButton* target = nullptr;

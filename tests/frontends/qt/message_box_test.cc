@@ -49,7 +49,7 @@ TEST(QtMessageBox, IsWideEnoughForItsCaptionBesideTheTitleBarButtons) {
     poll.start(1);
     MessageBoxSpec spec{c.caption, c.text, MessageButtons::kOk, MessageIcon::kError, 0};
     EXPECT_EQ(ui.MessageBox(0, spec), MBID_OK);
-    EXPECT_EQ(title, FromBytes(c.caption));
+    EXPECT_EQ(title, FromUtf8(c.caption));
     QFont bold = QApplication::font("QMdiSubWindowTitleBar");
     bold.setBold(true);
     EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + kOpenboxButtonsWidth);

@@ -23,13 +23,22 @@
 namespace varno {
 namespace {
 
+// How the mini installer runs on its terminal.
+struct PtyOptions {
+  bool stall = false;         // the copy stalls until it is cancelled
+  std::string record;         // records a response file here, if given
+  bool ignoreHangup = false;  // as under nohup: going on when the terminal goes
+  bool copySignals = false;   // the copy takes SIGINT and SIGTERM as the real copy does
+};
+
 class PtySession {
  public:
-  // Runs the mini installer on a new terminal; records to `record` if given.
-  // With `copySignals` the copy takes SIGINT and SIGTERM as the real copy
-  // does.
-  PtySession(bool stall, const std::string& record, bool ignoreHangup = false,
-             bool copySignals = false) {
+  // Runs the mini installer on a new terminal.
+  explicit PtySession(const PtyOptions& options) {
+    const bool stall = options.stall;
+    const std::string& record = options.record;
+    const bool ignoreHangup = options.ignoreHangup;
+    const bool copySignals = options.copySignals;
     winsize size{};
     size.ws_row = 40;
     size.ws_col = 100;
@@ -121,7 +130,7 @@ TEST(TextFrontEnd, APersonTypesTogglesAndCancelsTheCopy) {
   const std::string record = dir / "text.rsp";
   std::string outcome;
   {
-    PtySession pty(true, record);
+    PtySession pty({.stall = true, .record = record, .ignoreHangup = false, .copySignals = false});
     ASSERT_TRUE(pty.started());
     // The destination dialog: its text, its field and its buttons.
     ASSERT_TRUE(pty.Expect("== Where =="));
@@ -186,7 +195,7 @@ TEST(TextFrontEnd, APersonTypesTogglesAndCancelsTheCopy) {
 
 TEST(TextFrontEnd, ATerminalThatGoesAwayEndsTheRun) {
   // Without input nothing can be answered: the run must end, not spin.
-  PtySession pty(false, "", true);
+  PtySession pty({.stall = false, .record = "", .ignoreHangup = true, .copySignals = false});
   ASSERT_TRUE(pty.started());
   ASSERT_TRUE(pty.Expect("> "));
   EXPECT_TRUE(pty.CloseAndWait());
@@ -195,7 +204,7 @@ TEST(TextFrontEnd, ATerminalThatGoesAwayEndsTheRun) {
 TEST(TextFrontEnd, ASignalWhileTheCopyAsksCancelsAtOnce) {
   // The person answers nothing: the signal alone must end the question and
   // the copy.
-  PtySession pty(true, "", false, true);
+  PtySession pty({.stall = true, .record = "", .ignoreHangup = false, .copySignals = true});
   ASSERT_TRUE(pty.started());
   ASSERT_TRUE(pty.Expect("== Where =="));
   ASSERT_TRUE(pty.Expect("> "));

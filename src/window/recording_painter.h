@@ -2,8 +2,8 @@
 // The headless front ends hand it out, so tests can check what a window
 // would show and the text front end can read the progress bar's percentage.
 
-#ifndef VARNO_WINDOW_WINDOW_RECORDING_PAINTER_H_
-#define VARNO_WINDOW_WINDOW_RECORDING_PAINTER_H_
+#ifndef VARNO_WINDOW_RECORDING_PAINTER_H_
+#define VARNO_WINDOW_RECORDING_PAINTER_H_
 
 #include <functional>
 #include <string>
@@ -16,8 +16,8 @@ namespace varno {
 struct PaintOp {
   enum Kind { kFillRect, kLine, kText, kClip, kClearClip, kBitmap };
   Kind kind = kFillRect;
-  Rect rect;            // fill, text, clip
-  Point from, to;       // line; `from` is a bitmap's corner
+  Rect rect;             // fill, text, clip
+  Point from, to;        // line; `from` is a bitmap's corner
   Color foreground = 0;  // fill and line colour, text colour
   Color background = 0;
   unsigned flags = 0;
@@ -60,4 +60,4 @@ class RecordingPainter : public Painter {
 
 }  // namespace varno
 
-#endif  // VARNO_WINDOW_WINDOW_RECORDING_PAINTER_H_
+#endif  // VARNO_WINDOW_RECORDING_PAINTER_H_

@@ -1,4 +1,4 @@
-#include "window/window_recording_painter.h"
+#include "window/recording_painter.h"
 
 #include <utility>
 
@@ -6,7 +6,9 @@ namespace varno {
 
 RecordingPainter::RecordingPainter(int averageCharWidth, int maxBaselineExtent,
                                    std::function<void(PaintRecord&&)> done, bool keep)
-    : charWidth_(averageCharWidth), lineHeight_(maxBaselineExtent), done_(std::move(done)),
+    : charWidth_(averageCharWidth),
+      lineHeight_(maxBaselineExtent),
+      done_(std::move(done)),
       keep_(keep) {}
 
 RecordingPainter::~RecordingPainter() {
