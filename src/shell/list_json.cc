@@ -25,9 +25,9 @@ struct Counts {
                desktopFiles = 0, desktopFolders = 0, programs = 0;
 };
 
-Counts CountEvents(const InstallRecord &record) {
+Counts CountEvents(const InstallRecord& record) {
   Counts c;
-  for (const RecordedEvent &recorded : record.events) {
+  for (const RecordedEvent& recorded : record.events) {
     switch (recorded.event.kind) {
       case Kind::kDirectory:
         ++c.directories;
@@ -58,9 +58,9 @@ Counts CountEvents(const InstallRecord &record) {
   return c;
 }
 
-void WriteEntry(const RecordedEvent &recorded, const CodePage &page, JsonWriter &json) {
-  const InstallEvent &e = recorded.event;
-  auto systemPath = [&](const char *kind) {
+void WriteEntry(const RecordedEvent& recorded, const CodePage& page, JsonWriter& json) {
+  const InstallEvent& e = recorded.event;
+  auto systemPath = [&](const char* kind) {
     json.BeginObject().Key("kind").String(kind).Key("path").String(page.ToUtf8(e.path));
     json.Key("host").String(recorded.hostPath);
   };
@@ -100,11 +100,11 @@ void WriteEntry(const RecordedEvent &recorded, const CodePage &page, JsonWriter 
   json.End();
 }
 
-void WriteInstallation(const StoredRecord &stored, bool withEntries, JsonWriter &json) {
-  const RecordHeader &h = stored.record.header;
+void WriteInstallation(const StoredRecord& stored, bool withEntries, JsonWriter& json) {
+  const RecordHeader& h = stored.record.header;
   std::string ignored;
   std::unique_ptr<CodePage> loaded = CodePage::Load(h.codePage, &ignored);
-  const CodePage &page = loaded ? *loaded : CodePage::Default();
+  const CodePage& page = loaded ? *loaded : CodePage::Default();
   json.BeginObject();
   json.Key("record").String(stored.stem);
   json.Key("product").String(page.ToUtf8(h.product));
@@ -122,7 +122,7 @@ void WriteInstallation(const StoredRecord &stored, bool withEntries, JsonWriter 
     json.String(h.finished);
   }
   json.Key("drives").BeginArray();
-  for (const RecordDrive &d : h.drives) {
+  for (const RecordDrive& d : h.drives) {
     json.BeginObject().Key("letter").String(std::string(1, d.letter));
     json.Key("host").String(d.hostDirectory).End();
   }
@@ -140,7 +140,7 @@ void WriteInstallation(const StoredRecord &stored, bool withEntries, JsonWriter 
   json.End();
   if (withEntries) {
     json.Key("entries").BeginArray();
-    for (const RecordedEvent &recorded : stored.record.events) WriteEntry(recorded, page, json);
+    for (const RecordedEvent& recorded : stored.record.events) WriteEntry(recorded, page, json);
     json.End();
   }
   json.End();
@@ -148,24 +148,24 @@ void WriteInstallation(const StoredRecord &stored, bool withEntries, JsonWriter 
 
 }  // namespace
 
-int ListInstallationsJson(const RecordStore &store, const std::string &name, std::ostream &out,
-                          std::ostream &err) {
+int ListInstallationsJson(const RecordStore& store, const std::string& name, std::ostream& out,
+                          std::ostream& err) {
   std::vector<std::string> problems;
   const std::vector<StoredRecord> records = store.List(&problems);
-  for (const std::string &problem : problems) err << "varno: warning: " << problem << "\n";
-  std::vector<const StoredRecord *> shown;
+  for (const std::string& problem : problems) err << "varno: warning: " << problem << "\n";
+  std::vector<const StoredRecord*> shown;
   if (name.empty()) {
-    for (const StoredRecord &stored : records) shown.push_back(&stored);
+    for (const StoredRecord& stored : records) shown.push_back(&stored);
   } else {
     shown = MatchRecords(records, name);
   }
   JsonWriter json;
   json.BeginObject().Key("format").Number(kListFormat);
   json.Key("installations").BeginArray();
-  for (const StoredRecord *stored : shown) WriteInstallation(*stored, !name.empty(), json);
+  for (const StoredRecord* stored : shown) WriteInstallation(*stored, !name.empty(), json);
   json.End();
   json.Key("problems").BeginArray();
-  for (const std::string &problem : problems) json.String(problem);
+  for (const std::string& problem : problems) json.String(problem);
   json.End().End();
   out << json.Text();
   if (!name.empty() && shown.empty()) {

@@ -6,12 +6,13 @@
 
 namespace varno {
 
-void AppendJsonString(std::string &out, std::string_view text) {
+void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t at = 0;
   while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+    // Printable ASCII as it is; DEL, controls and the rest one by one.
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
       out += static_cast<char>(byte);
       ++at;
       continue;
@@ -48,7 +49,7 @@ void JsonWriter::BeforeValue() {
   NewLine();
 }
 
-JsonWriter &JsonWriter::Key(std::string_view key) {
+JsonWriter& JsonWriter::Key(std::string_view key) {
   BeforeValue();
   AppendJsonString(text_, key);
   text_ += ": ";
@@ -56,21 +57,21 @@ JsonWriter &JsonWriter::Key(std::string_view key) {
   return *this;
 }
 
-JsonWriter &JsonWriter::BeginObject() {
+JsonWriter& JsonWriter::BeginObject() {
   BeforeValue();
   text_ += '{';
   open_.push_back({'}'});
   return *this;
 }
 
-JsonWriter &JsonWriter::BeginArray() {
+JsonWriter& JsonWriter::BeginArray() {
   BeforeValue();
   text_ += '[';
   open_.push_back({']'});
   return *this;
 }
 
-JsonWriter &JsonWriter::End() {
+JsonWriter& JsonWriter::End() {
   if (open_.empty()) return *this;
   const Level level = open_.back();
   open_.pop_back();
@@ -79,31 +80,31 @@ JsonWriter &JsonWriter::End() {
   return *this;
 }
 
-JsonWriter &JsonWriter::String(std::string_view value) {
+JsonWriter& JsonWriter::String(std::string_view value) {
   BeforeValue();
   AppendJsonString(text_, value);
   return *this;
 }
 
-JsonWriter &JsonWriter::Number(std::int64_t value) {
+JsonWriter& JsonWriter::Number(std::int64_t value) {
   BeforeValue();
   text_ += std::to_string(value);
   return *this;
 }
 
-JsonWriter &JsonWriter::Bool(bool value) {
+JsonWriter& JsonWriter::Bool(bool value) {
   BeforeValue();
   text_ += value ? "true" : "false";
   return *this;
 }
 
-JsonWriter &JsonWriter::Null() {
+JsonWriter& JsonWriter::Null() {
   BeforeValue();
   text_ += "null";
   return *this;
 }
 
-const std::string &JsonWriter::Text() {
+const std::string& JsonWriter::Text() {
   if (text_.empty() || text_.back() != '\n') text_ += '\n';
   return text_;
 }

@@ -18,19 +18,19 @@ namespace varno {
 class JsonWriter {
  public:
   // A value in an array, or at the top.
-  JsonWriter &BeginObject();
-  JsonWriter &BeginArray();
-  JsonWriter &String(std::string_view value);
-  JsonWriter &Number(std::int64_t value);
-  JsonWriter &Bool(bool value);
-  JsonWriter &Null();
-  JsonWriter &End();  // closes the innermost object or array
+  JsonWriter& BeginObject();
+  JsonWriter& BeginArray();
+  JsonWriter& String(std::string_view value);
+  JsonWriter& Number(std::int64_t value);
+  JsonWriter& Bool(bool value);
+  JsonWriter& Null();
+  JsonWriter& End();  // closes the innermost object or array
 
   // The key of the next value, in an object.
-  JsonWriter &Key(std::string_view key);
+  JsonWriter& Key(std::string_view key);
 
   // The document, with a line end, once everything is closed.
-  const std::string &Text();
+  const std::string& Text();
 
  private:
   void BeforeValue();
@@ -47,7 +47,7 @@ class JsonWriter {
 };
 
 // Appends `text` as a JSON string, quoted and escaped.
-void AppendJsonString(std::string &out, std::string_view text);
+void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace varno
 
