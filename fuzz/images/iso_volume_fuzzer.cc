@@ -4,12 +4,8 @@
 // and never deliver more than a file's size. The walk is bounded: a forged
 // directory may list itself or an ancestor.
 //
-// The reader opens images by path, so each input goes into a memory file,
-// followed by zeros up to 1 MiB: an image's descriptors start at 32 KiB
-// and its tail is mostly empty, so seeds stay small.
-
-#include <sys/mman.h>
-#include <unistd.h>
+// Each input is followed by zeros up to 1 MiB: an image's descriptors start
+// at 32 KiB and its tail is mostly empty, so seeds stay small.
 
 #include <algorithm>
 #include <cstdint>
@@ -23,23 +19,16 @@
 
 namespace {
 
-constexpr off_t kPaddedSize = 1 << 20;
+constexpr std::size_t kPaddedSize = 1 << 20;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = memfd_create("image", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t put = write(fd, data + written, size - written);
-    if (put <= 0) break;
-    written += static_cast<std::size_t>(put);
-  }
-  if (static_cast<off_t>(size) < kPaddedSize) (void)!ftruncate(fd, kPaddedSize);
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  std::vector<std::uint8_t> image(data, data + size);
+  if (image.size() < kPaddedSize) image.resize(kPaddedSize);
   std::string error;
-  std::unique_ptr<varno::ImageVolume> volume = varno::OpenIsoVolume(path, &error);
+  std::unique_ptr<varno::ImageVolume> volume =
+      varno::OpenIsoVolume(varno::ImageSourceFromMemory(image.data(), image.size()), &error);
   if (volume) {
     if (volume->Describe().empty()) std::abort();
     varno::fuzz::WalkBudget budget;
@@ -56,6 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   volume.reset();
-  close(fd);
   return 0;
 }

@@ -1,10 +1,6 @@
 #include "host/image_drive.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "images/fat_volume.h"
@@ -18,36 +14,31 @@ namespace {
 constexpr std::uint64_t kIsoMarkOffset = 16 * 2048 + 1;
 constexpr char kIsoMark[] = "CD001";
 
-bool ReadAt(int fd, std::uint64_t offset, char* buffer, std::size_t count) {
-  std::size_t have = 0;
-  while (have < count) {
-    const ssize_t got = ::pread(fd, buffer + have, count - have, static_cast<off_t>(offset + have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    have += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 enum class Kind { kNone, kFat, kIso };
 
-// What the file's first bytes say it is. A FAT image is recognised by its
+// What the image's first bytes say it is. A FAT image is recognised by its
 // reader; here only a boot sector's signature or a FAT's media byte is
 // looked for, so that a plain file is not taken for one.
-Kind KindOf(int fd) {
+Kind KindOf(ImageSource& source) {
   char mark[5];
-  if (ReadAt(fd, kIsoMarkOffset, mark, sizeof mark) && std::memcmp(mark, kIsoMark, 5) == 0)
+  if (source.ReadAt(kIsoMarkOffset, mark, sizeof mark) && std::memcmp(mark, kIsoMark, 5) == 0)
     return Kind::kIso;
   unsigned char sector[512];
-  if (!ReadAt(fd, 0, reinterpret_cast<char*>(sector), sizeof sector)) return Kind::kNone;
+  if (!source.ReadAt(0, sector, sizeof sector)) return Kind::kNone;
   const bool bootSignature = sector[510] == 0x55 && sector[511] == 0xAA;
   const bool jump = sector[0] == 0xEB || sector[0] == 0xE9;
   // DOS 1.x floppies have neither: their first FAT (sector 1) opens with a
   // media byte F8 to FF followed by FF FF.
   unsigned char fat[3];
-  const bool media = ReadAt(fd, 512, reinterpret_cast<char*>(fat), sizeof fat) && fat[0] >= 0xF8 &&
-                     fat[1] == 0xFF && fat[2] == 0xFF;
+  const bool media = source.ReadAt(512, fat, sizeof fat) && fat[0] >= 0xF8 && fat[1] == 0xFF &&
+                     fat[2] == 0xFF;
   return bootSignature || jump || media ? Kind::kFat : Kind::kNone;
+}
+
+// What a cached entry costs: the entry, its folded name and both names'
+// bytes.
+std::size_t CostOf(const std::string& key, const ImageEntry& entry) {
+  return sizeof(key) + key.size() + ListingCost(entry);
 }
 
 }  // namespace
@@ -64,31 +55,25 @@ HostError HostErrorFromImage(ImageError error) {
 }
 
 bool ImageDrive::LooksLikeImage(const std::string& hostPath) {
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  const Kind kind = KindOf(fd);
-  ::close(fd);
-  return kind != Kind::kNone;
+  std::string ignored;
+  std::unique_ptr<ImageSource> source = ImageSourceFromFile(hostPath, &ignored);
+  return source && KindOf(*source) != Kind::kNone;
 }
 
 std::unique_ptr<ImageDrive> ImageDrive::Open(const std::string& hostPath,
                                              const NameFolding& folding, const CodePage& codePage,
                                              std::string* error) {
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *error = "cannot open " + hostPath + ": " + std::strerror(errno);
+  std::unique_ptr<ImageSource> source = ImageSourceFromFile(hostPath, error);
+  if (!source) {
+    *error = hostPath + ": " + *error;
     return nullptr;
   }
   std::unique_ptr<ImageVolume> volume;
-  const Kind kind = KindOf(fd);
+  const Kind kind = KindOf(*source);
   switch (kind) {
-    case Kind::kIso:
-      ::close(fd);
-      volume = OpenIsoVolume(hostPath, error);
-      break;
-    case Kind::kFat: volume = OpenFatVolume(ImageSourceFromDescriptor(fd), error); break;
+    case Kind::kIso: volume = OpenIsoVolume(std::move(source), error); break;
+    case Kind::kFat: volume = OpenFatVolume(std::move(source), error); break;
     case Kind::kNone:
-      ::close(fd);
       *error = "not a disk image (a FAT12/16 floppy or disk image, or an ISO 9660 image)";
       return nullptr;
   }
@@ -101,23 +86,38 @@ std::unique_ptr<ImageDrive> ImageDrive::Open(const std::string& hostPath,
 }
 
 HostError ImageDrive::ListingOf(const ImageEntry& directory, const Listing** listing) {
-  auto it = listings_.find(directory.node);
-  if (it == listings_.end()) {
-    std::vector<ImageEntry> entries;
-    if (ImageError e = volume_->ListDirectory(directory, &entries); e != ImageError::kNone)
-      return HostErrorFromImage(e);
-    Listing byKey;
-    for (ImageEntry& entry : entries) {
-      if (fatNames_) entry.name = fatNames_->ToUtf8(entry.name);
-      byKey[folding_.Key(entry.name)].push_back(std::move(entry));
-    }
-    for (auto& [key, alike] : byKey) {
-      std::sort(alike.begin(), alike.end(),
-                [](const ImageEntry& a, const ImageEntry& b) { return a.name < b.name; });
-    }
-    it = listings_.emplace(directory.node, std::move(byKey)).first;
+  if (auto it = listings_.find(directory.node); it != listings_.end()) {
+    recent_.splice(recent_.begin(), recent_, it->second.recent);
+    *listing = &it->second;
+    return HostError::kNone;
   }
-  *listing = &it->second;
+  std::vector<ImageEntry> entries;
+  if (ImageError e = volume_->ListDirectory(directory, &entries); e != ImageError::kNone)
+    return HostErrorFromImage(e);
+  Listing made;
+  made.byKey.reserve(entries.size());
+  for (ImageEntry& entry : entries) {
+    if (fatNames_) entry.name = fatNames_->ToUtf8(entry.name);
+    std::string key = folding_.Key(entry.name);
+    made.cost += CostOf(key, entry);
+    made.byKey.emplace_back(std::move(key), std::move(entry));
+  }
+  entries = {};
+  std::sort(made.byKey.begin(), made.byKey.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+  });
+  // The listings used least recently make room; the new one stays even
+  // when it alone is over the budget, since the lookup in hand needs it.
+  while (!recent_.empty() && cachedBytes_ + made.cost > kCachedListingBytes) {
+    auto oldest = listings_.find(recent_.back());
+    cachedBytes_ -= oldest->second.cost;
+    listings_.erase(oldest);
+    recent_.pop_back();
+  }
+  recent_.push_front(directory.node);
+  made.recent = recent_.begin();
+  cachedBytes_ += made.cost;
+  *listing = &listings_.emplace(directory.node, std::move(made)).first->second;
   return HostError::kNone;
 }
 
@@ -127,14 +127,17 @@ HostError ImageDrive::Find(const std::vector<std::string>& names, ImageEntry* en
     if (!current.directory) return HostError::kPathNotFound;
     const Listing* listing = nullptr;
     if (HostError e = ListingOf(current, &listing); e != HostError::kNone) return e;
-    auto found = listing->find(folding_.Key(name));
-    if (found == listing->end() || found->second.empty()) return HostError::kFileNotFound;
+    const std::string key = folding_.Key(name);
+    auto first = std::lower_bound(
+        listing->byKey.begin(), listing->byKey.end(), key,
+        [](const std::pair<std::string, ImageEntry>& e, const std::string& k) { return e.first < k; });
+    auto last = first;
+    while (last != listing->byKey.end() && last->first == key) ++last;
+    if (first == last) return HostError::kFileNotFound;
     // The exact name when it is among those that fold alike, else the
     // smallest: the choice never varies.
-    const std::vector<ImageEntry>& alike = found->second;
-    auto exact = std::find_if(alike.begin(), alike.end(),
-                              [&](const ImageEntry& e) { return e.name == name; });
-    current = exact != alike.end() ? *exact : alike.front();
+    auto exact = std::find_if(first, last, [&](const auto& e) { return e.second.name == name; });
+    current = exact != last ? exact->second : first->second;
   }
   *entry = current;
   return HostError::kNone;

@@ -1,8 +1,8 @@
 // A drive (or a host source) that is a disk image: a FAT12/16 floppy or disk
 // image, or an ISO 9660 CD image, read without mounting it. It is read-only.
-// Names are found case-blind, as on every drive; each directory's entries
-// are read from the image once, so finding a file costs no scan of the
-// image. Names are UTF-8, as the host's are: a FAT image's names, which
+// Names are found case-blind, as on every drive; the entries of the
+// directories used lately are kept, within a fixed budget, so finding a
+// file costs no scan of the image. Names are UTF-8, as the host's are: a FAT image's names, which
 // are in the code page of the machine that wrote them, are converted
 // through the script's code page.
 
@@ -11,15 +11,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
-#include "images/image_volume.h"
 #include "host/name_folding.h"
+#include "images/image_volume.h"
 #include "text/code_page.h"
 
 namespace varno {
@@ -53,14 +54,26 @@ class ImageDrive {
              const CodePage* fatNames)
       : volume_(std::move(volume)), folding_(folding), fatNames_(fatNames) {}
 
-  // A directory's entries by folded name, read once.
-  using Listing = std::unordered_map<std::string, std::vector<ImageEntry>>;
+  // A directory's entries with their folded names, sorted by them (and
+  // alike ones by name). Listings are kept, the most recently used first,
+  // while together they cost at most kCachedListingBytes: a copy looks into
+  // the same few directories again and again, and an image whose
+  // directories all point at one huge one takes no more memory than that.
+  struct Listing {
+    std::vector<std::pair<std::string, ImageEntry>> byKey;
+    std::size_t cost = 0;  // bytes, near enough
+    std::list<std::uint64_t>::iterator recent;
+  };
+  static constexpr std::size_t kCachedListingBytes = 8u << 20;
+  // The listing of `directory`, valid until the next call.
   HostError ListingOf(const ImageEntry& directory, const Listing** listing);
 
   std::unique_ptr<ImageVolume> volume_;
   const NameFolding& folding_;
-  const CodePage* fatNames_;                   // the code page of a FAT image's names; null for ISO
-  std::map<std::uint64_t, Listing> listings_;  // by the directory's node
+  const CodePage* fatNames_;  // the code page of a FAT image's names; null for ISO
+  std::unordered_map<std::uint64_t, Listing> listings_;  // by the directory's node
+  std::list<std::uint64_t> recent_;                      // their nodes, most recent first
+  std::size_t cachedBytes_ = 0;
 };
 
 // How an image error reads as a host error.

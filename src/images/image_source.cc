@@ -1,6 +1,7 @@
 // The two image sources (an open file and bytes in memory) and the names
 // of the image errors.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,29 @@ std::unique_ptr<ImageSource> ImageSourceFromDescriptor(int fd) {
     size = static_cast<std::uint64_t>(end);
   }
   return std::make_unique<DescriptorSource>(fd, size);
+}
+
+std::unique_ptr<ImageSource> ImageSourceFromFile(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *error = std::string("cannot open the image: ") + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    *error = std::string("cannot use the image: ") + std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
+    // A directory, a pipe: nothing with a size to check offsets against.
+    *error = "not a file or a block device";
+    close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<ImageSource> source = ImageSourceFromDescriptor(fd);
+  if (!source) *error = "cannot read the image";
+  return source;
 }
 
 std::unique_ptr<ImageSource> ImageSourceFromMemory(const void* data, std::size_t size) {

@@ -54,6 +54,16 @@ struct ImageEntry {
   std::uint64_t node = 0;
 };
 
+// What an entry of a listing costs in memory, near enough: the entry and
+// its name. A directory whose listing would cost more than kMaxListingBytes
+// is damage (kCorrupt), so that listing any directory an image describes
+// takes bounded memory. (A FAT directory, at most 65,536 short names, never
+// comes near it; an ISO 9660 directory of long Rock Ridge names can.)
+inline constexpr std::size_t kMaxListingBytes = 8u << 20;
+inline std::size_t ListingCost(const ImageEntry& entry) {
+  return sizeof(ImageEntry) + entry.name.size();
+}
+
 class ImageVolume {
  public:
   virtual ~ImageVolume() = default;
@@ -63,6 +73,9 @@ class ImageVolume {
 
   // The entries of a directory, without "." and "..", in stored order.
   // Deleted entries, volume labels and long-name fragments are left out.
+  // A directory larger than the image or than the volume's bound for a
+  // directory, or whose listing would cost more than kMaxListingBytes, is
+  // kCorrupt.
   virtual ImageError ListDirectory(const ImageEntry& directory,
                                    std::vector<ImageEntry>* entries) = 0;
 
@@ -95,6 +108,11 @@ class ImageSource {
 // image held in memory (for tests and fuzzing; the bytes must outlive it).
 std::unique_ptr<ImageSource> ImageSourceFromDescriptor(int fd);
 std::unique_ptr<ImageSource> ImageSourceFromMemory(const void* data, std::size_t size);
+
+// The image file at `path`, opened read-only without blocking (a FIFO does
+// not hang it); only a regular file or a block device is an image. Null,
+// with a sentence in *error, when it cannot be opened or is neither.
+std::unique_ptr<ImageSource> ImageSourceFromFile(const std::string& path, std::string* error);
 
 }  // namespace varno
 

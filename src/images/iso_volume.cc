@@ -1,12 +1,12 @@
 // Reading an ISO 9660 image.
 //
-// libiso9660 opens the image, reads its sectors (iso9660_iso_seek_read) and
-// turns recording times into UTC. The volume descriptors, directory records
-// and Rock Ridge entries are decoded here: the library lists a directory by
-// path only (every listing walks again from the root), reads the Joliet tree
-// whenever Joliet is enabled even when the primary tree carries Rock Ridge,
-// and does not follow Rock Ridge continuation areas, so a long name loses
-// its end and the attributes recorded after it.
+// The image's bytes come from an ImageSource, as a FAT image's do;
+// libiso9660 only turns recording times into UTC. The volume descriptors,
+// directory records and Rock Ridge entries are decoded here: the library
+// lists a directory by path only (every listing walks again from the root),
+// reads the Joliet tree whenever Joliet is enabled even when the primary
+// tree carries Rock Ridge, and does not follow Rock Ridge continuation
+// areas, so a long name loses its end and the attributes recorded after it.
 //
 // A node is the extent it stands for: bits 0-31 the data length, bits 32-61
 // the first sector of the data, bit 62 set when the entry cannot be read
@@ -21,17 +21,16 @@
 // records against their sector, names and system use areas against their
 // record, extents against the image's size, Rock Ridge continuation areas
 // against their sector, and a chain of continuation areas is cut short.
+// A directory is read a few sectors at a time, and its listing may cost no
+// more than kMaxListingBytes (image_volume.h), so no directory an image
+// describes can take more memory than that.
 
 #include "images/iso_volume.h"
 
 #include <cdio/iso9660.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -48,7 +47,12 @@ constexpr std::uint64_t kSectorSize = 2048;
 static_assert(kSectorSize == ISO_BLOCKSIZE);
 
 constexpr std::uint32_t kMaxSector = (1u << 30) - 1;
-constexpr std::uint32_t kMaxDirectoryBytes = 64u << 20;
+// The largest directory extent read; any larger one is damage. It holds
+// some 50,000 entries with Rock Ridge names.
+constexpr std::uint32_t kMaxDirectoryBytes = 8u << 20;
+// Directories are read this many bytes at a time (whole sectors, since no
+// record crosses a sector's end).
+constexpr std::size_t kDirectoryChunk = 32 * 2048;
 constexpr std::uint64_t kMaxImageBytes = (std::uint64_t{kMaxSector} + 1) * kSectorSize;
 
 // Volume descriptors: a run of sectors from 16, ended by a terminator.
@@ -272,14 +276,10 @@ struct RockRidge {
   }
 };
 
-struct IsoCloser {
-  void operator()(iso9660_t* iso) const { iso9660_close(iso); }
-};
-using IsoHandle = std::unique_ptr<iso9660_t, IsoCloser>;
-
 class IsoVolume final : public ImageVolume {
  public:
-  IsoVolume(IsoHandle iso, std::uint64_t imageSize) : iso_(std::move(iso)), imageSize_(imageSize) {}
+  explicit IsoVolume(std::unique_ptr<ImageSource> source)
+      : source_(std::move(source)), imageSize_(source_->Size()) {}
 
   // Reads the volume descriptors and chooses the tree to take names from.
   bool Load(std::string* error);
@@ -313,13 +313,12 @@ class IsoVolume final : public ImageVolume {
   // Fills *entry from a record; *listed is false when the record is left out.
   ImageError DescribeRecord(const Record& record, ImageEntry* entry, bool* listed);
 
-  IsoHandle iso_;
+  std::unique_ptr<ImageSource> source_;
   std::uint64_t imageSize_;
   Naming naming_ = Naming::kIso9660;
   Extent root_;
   std::size_t systemUseSkip_ = 0;  // bytes before each record's Rock Ridge entries
   std::string volumeId_;
-  std::array<std::uint8_t, kSectorSize> bounce_{};
   // The sector of the last continuation area read: a directory's areas
   // share a few sectors.
   std::array<std::uint8_t, kSectorSize> continuation_{};
@@ -328,32 +327,7 @@ class IsoVolume final : public ImageVolume {
 
 ImageError IsoVolume::ReadBytes(std::uint64_t offset, void* out, std::size_t count) {
   if (offset > imageSize_ || count > imageSize_ - offset) return ImageError::kCorrupt;
-  auto* to = static_cast<std::uint8_t*>(out);
-  while (count > 0) {
-    std::uint64_t sector = offset / kSectorSize;
-    std::size_t within = offset % kSectorSize;
-    std::size_t taken;
-    if (within == 0 && count >= kSectorSize) {
-      // Whole sectors go straight to the caller, at most 64 MiB per call.
-      std::size_t sectors = std::min<std::size_t>(count / kSectorSize, 32768);
-      long want = static_cast<long>(sectors * kSectorSize);
-      if (iso9660_iso_seek_read(iso_.get(), to, static_cast<lsn_t>(sector),
-                                static_cast<long>(sectors)) != want) {
-        return ImageError::kIo;
-      }
-      taken = sectors * kSectorSize;
-    } else {
-      // A part of a sector; the image may end inside that sector.
-      taken = std::min(count, kSectorSize - within);
-      long got = iso9660_iso_seek_read(iso_.get(), bounce_.data(), static_cast<lsn_t>(sector), 1);
-      if (got < 0 || static_cast<std::size_t>(got) < within + taken) return ImageError::kIo;
-      std::memcpy(to, bounce_.data() + within, taken);
-    }
-    to += taken;
-    offset += taken;
-    count -= taken;
-  }
-  return ImageError::kNone;
+  return source_->ReadAt(offset, out, count) ? ImageError::kNone : ImageError::kIo;
 }
 
 Extent IsoVolume::ExtentOfRecord(const Record& record, bool directory) const {
@@ -593,45 +567,53 @@ ImageError IsoVolume::ListDirectory(const ImageEntry& directory,
       !FitsImage(extent.sector, extent.size)) {
     return ImageError::kCorrupt;
   }
-  std::vector<std::uint8_t> bytes(extent.size);
-  ImageError error = ReadBytes(extent.sector * kSectorSize, bytes.data(), bytes.size());
-  if (error != ImageError::kNone) return error;
-
+  std::vector<std::uint8_t> chunk(std::min<std::size_t>(extent.size, kDirectoryChunk));
   std::vector<ImageEntry> listed;
+  std::size_t cost = 0;
   // The parts of a file in several extents follow one another under one
   // name; the first stands for the file, the others add to its size.
   std::vector<std::uint8_t> multiExtentName;
   bool multiExtentOpen = false;
   bool previousListed = false;
-  for (std::size_t at = 0; at < bytes.size();) {
-    // Records do not cross sectors; a zero length byte pads to the next.
-    std::size_t sectorEnd = std::min(bytes.size(), (at / kSectorSize + 1) * kSectorSize);
-    if (bytes[at] == 0) {
-      at = sectorEnd;
-      continue;
-    }
-    Record record;
-    if (!DecodeRecord(Bytes(bytes).subspan(at, sectorEnd - at), &record)) {
-      return ImageError::kCorrupt;
-    }
-    at += record.length;
-
-    bool continuesPrevious = multiExtentOpen && std::equal(record.name.begin(), record.name.end(),
-                                                           multiExtentName.begin(),
-                                                           multiExtentName.end());
-    multiExtentOpen = (record.flags & kFlagMultiExtent) != 0;
-    if (multiExtentOpen) multiExtentName.assign(record.name.begin(), record.name.end());
-    if (continuesPrevious) {
-      if (previousListed && !listed.back().directory) listed.back().size += record.dataLength;
-      continue;
-    }
-    previousListed = false;
-    if (IsDotOrDotDot(record) || (record.flags & kFlagAssociated) != 0) continue;
-
-    ImageEntry entry;
-    error = DescribeRecord(record, &entry, &previousListed);
+  for (std::uint64_t read = 0; read < extent.size;) {
+    const Bytes bytes(chunk.data(),
+                      static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(),
+                                                                       extent.size - read)));
+    ImageError error =
+        ReadBytes(extent.sector * kSectorSize + read, chunk.data(), bytes.size());
     if (error != ImageError::kNone) return error;
-    if (previousListed) listed.push_back(std::move(entry));
+    read += bytes.size();
+    for (std::size_t at = 0; at < bytes.size();) {
+      // Records do not cross sectors; a zero length byte pads to the next.
+      std::size_t sectorEnd = std::min(bytes.size(), (at / kSectorSize + 1) * kSectorSize);
+      if (bytes[at] == 0) {
+        at = sectorEnd;
+        continue;
+      }
+      Record record;
+      if (!DecodeRecord(bytes.subspan(at, sectorEnd - at), &record)) return ImageError::kCorrupt;
+      at += record.length;
+
+      bool continuesPrevious =
+          multiExtentOpen && std::equal(record.name.begin(), record.name.end(),
+                                        multiExtentName.begin(), multiExtentName.end());
+      multiExtentOpen = (record.flags & kFlagMultiExtent) != 0;
+      if (multiExtentOpen) multiExtentName.assign(record.name.begin(), record.name.end());
+      if (continuesPrevious) {
+        if (previousListed && !listed.back().directory) listed.back().size += record.dataLength;
+        continue;
+      }
+      previousListed = false;
+      if (IsDotOrDotDot(record) || (record.flags & kFlagAssociated) != 0) continue;
+
+      ImageEntry entry;
+      error = DescribeRecord(record, &entry, &previousListed);
+      if (error != ImageError::kNone) return error;
+      if (!previousListed) continue;
+      cost += ListingCost(entry);
+      if (cost > kMaxListingBytes) return ImageError::kCorrupt;
+      listed.push_back(std::move(entry));
+    }
   }
   entries->swap(listed);
   return ImageError::kNone;
@@ -651,56 +633,29 @@ ImageError IsoVolume::Read(const ImageEntry& file, std::uint64_t offset, void* b
   return error;
 }
 
-// Finds the image's size (of a file or a block device) and checks that it
-// starts like an ISO 9660 volume, before libiso9660 opens it: the library
-// reports on stderr whatever it finds wrong.
-bool ProbeImage(const std::string& path, std::uint64_t* size, std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = std::string("cannot open the image: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat status;
-  bool ok = fstat(fd, &status) == 0;
-  if (ok && S_ISREG(status.st_mode)) {
-    *size = static_cast<std::uint64_t>(status.st_size);
-  } else if (ok && S_ISBLK(status.st_mode)) {
-    off_t end = lseek(fd, 0, SEEK_END);
-    ok = end >= 0;
-    *size = static_cast<std::uint64_t>(end);
-  } else if (ok) {
-    ok = false;
-    errno = EINVAL;  // a directory, a pipe: nothing with a size to check extents against
-  }
-  if (!ok) {
-    *error = std::string("cannot use the image: ") + std::strerror(errno);
-    close(fd);
-    return false;
-  }
+// Whether the image starts like an ISO 9660 volume: a primary volume
+// descriptor where the first one belongs.
+bool LooksLikeIso(ImageSource& source) {
   std::array<std::uint8_t, 1 + kStandardId.size()> start{};
-  ssize_t got = pread(fd, start.data(), start.size(), kFirstDescriptorSector * kSectorSize);
-  close(fd);
-  if (got != static_cast<ssize_t>(start.size()) || start[0] != kPrimaryDescriptor ||
-      Chars(Bytes(start).subspan(1)) != kStandardId) {
-    *error = "not an ISO 9660 image";
-    return false;
-  }
-  return true;
+  return source.ReadAt(kFirstDescriptorSector * kSectorSize, start.data(), start.size()) &&
+         start[0] == kPrimaryDescriptor && Chars(Bytes(start).subspan(1)) == kStandardId;
 }
 
 }  // namespace
 
-std::unique_ptr<ImageVolume> OpenIsoVolume(const std::string& imagePath, std::string* error) {
+std::unique_ptr<ImageVolume> OpenIsoVolume(std::unique_ptr<ImageSource> source,
+                                           std::string* error) {
   std::string ignored;
   if (error == nullptr) error = &ignored;
-  std::uint64_t size = 0;
-  if (!ProbeImage(imagePath, &size, error)) return nullptr;
-  IsoHandle iso(iso9660_open_ext(imagePath.c_str(), ISO_EXTENSION_NONE));
-  if (!iso) {
+  if (!source) {
+    *error = "cannot read the image";
+    return nullptr;
+  }
+  if (!LooksLikeIso(*source)) {
     *error = "not an ISO 9660 image";
     return nullptr;
   }
-  auto volume = std::make_unique<IsoVolume>(std::move(iso), size);
+  auto volume = std::make_unique<IsoVolume>(std::move(source));
   if (!volume->Load(error)) return nullptr;
   return volume;
 }

@@ -26,10 +26,11 @@
 
 namespace varno {
 
-// Opens the image at `imagePath`. Returns null when the file cannot be read
-// or holds no usable ISO 9660 volume, with a short reason in *error (when
+// The volume in the image. Returns null when the image cannot be read or
+// holds no usable ISO 9660 volume, with a short reason in *error (when
 // `error` is not null).
-std::unique_ptr<ImageVolume> OpenIsoVolume(const std::string& imagePath, std::string* error);
+std::unique_ptr<ImageVolume> OpenIsoVolume(std::unique_ptr<ImageSource> source,
+                                           std::string* error);
 
 }  // namespace varno
 

@@ -32,6 +32,14 @@ constexpr std::time_t kStamp = 981173106;
 constexpr const char* kImageTimeZone = "TZ=Asia/Kolkata";
 constexpr std::size_t kSectorSize = 2048;
 
+// The image file at `path` as a volume, as an image drive opens it.
+std::unique_ptr<ImageVolume> OpenIsoFile(const fs::path& path, std::string* error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;
+  std::unique_ptr<ImageSource> source = ImageSourceFromFile(path.string(), error);
+  return source ? OpenIsoVolume(std::move(source), error) : nullptr;
+}
+
 // Past what one directory record holds, so that Rock Ridge continues the
 // name in a continuation area; Joliet keeps the first 64 characters.
 const std::string kLongName =
@@ -186,7 +194,7 @@ class IsoVolumeTest : public ::testing::Test {
 
   std::unique_ptr<ImageVolume> Open(const fs::path& image) {
     std::string error;
-    std::unique_ptr<ImageVolume> volume = OpenIsoVolume(image.string(), &error);
+    std::unique_ptr<ImageVolume> volume = OpenIsoFile(image, &error);
     EXPECT_NE(volume, nullptr) << image << ": " << error;
     return volume;
   }
@@ -345,11 +353,11 @@ TEST_F(IsoVolumeTest, RefusesWhatIsNoImage) {
     fs::remove(path);
     if (c.bytes) WriteBytes(path, *c.bytes);
     std::string error;
-    EXPECT_EQ(OpenIsoVolume(path.string(), &error), nullptr);
+    EXPECT_EQ(OpenIsoFile(path, &error), nullptr);
     EXPECT_FALSE(error.empty());
   }
   std::string error;
-  EXPECT_EQ(OpenIsoVolume(dir_.string(), &error), nullptr) << "a directory is no image";
+  EXPECT_EQ(OpenIsoFile(dir_, &error), nullptr) << "a directory is no image";
   EXPECT_FALSE(error.empty());
 }
 
@@ -529,7 +537,7 @@ TEST_F(IsoVolumeTest, SurvivesAnyByteOfItsStructuresDamaged) {
         for (char value : {'\0', '\xff', static_cast<char>(image[at] ^ 0x40)}) {
           if (value == image[at]) continue;
           ASSERT_EQ(pwrite(fd, &value, 1, static_cast<off_t>(at)), 1);
-          if (std::unique_ptr<ImageVolume> volume = OpenIsoVolume(path.string(), nullptr)) {
+          if (std::unique_ptr<ImageVolume> volume = OpenIsoFile(path, nullptr)) {
             WalkEverything(*volume, volume->Root(), 0);
             if (HasFatalFailure()) {
               ADD_FAILURE() << "byte " << at << " set to "
