@@ -1,199 +1,26 @@
 #include "host/posix_host.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <limits>
 #include <cstdlib>
 #include <cstring>
 
 #ifdef __linux__
 #include <sys/random.h>
-#include <sys/vfs.h>
 #endif
 
-#include "host/open_beneath.h"
+#include "host/directory_root.h"
+#include "host/image_root.h"
 #include "host/program_start.h"
+#include "host/user_folder_root.h"
 
 namespace varno {
-
-HostError HostErrorFromErrno(int error) {
-  switch (error) {
-    case 0: return HostError::kNone;
-    case ENOENT: return HostError::kFileNotFound;
-    case ENOTDIR:
-    case ELOOP: return HostError::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ENOTEMPTY: return HostError::kAccessDenied;
-    case EBADF: return HostError::kInvalidHandle;
-    case ENOMEM: return HostError::kNotEnoughMemory;
-    case EXDEV: return HostError::kNotSameDevice;
-    case EROFS: return HostError::kWriteProtect;
-    case EBUSY:
-    case ETXTBSY: return HostError::kSharingViolation;
-    case EEXIST: return HostError::kFileExists;
-    case EINVAL: return HostError::kInvalidParameter;
-    case ENOSPC:
-    case EDQUOT: return HostError::kDiskFull;
-    case ENAMETOOLONG: return HostError::kFilenameTooLong;
-    default: return HostError::kGeneralFailure;
-  }
-}
-
 namespace {
-
-HostError LastError() { return HostErrorFromErrno(errno); }
-
-// A name below a root that cannot be reached from it (a link that leads out
-// of the drive) is as good as missing.
-HostError LookupError(int error) {
-  return LeavesTheDirectory(error) ? HostError::kFileNotFound : HostErrorFromErrno(error);
-}
-
-std::string Join(const std::string& directory, std::string_view name) {
-  if (directory.empty()) return std::string(name);
-  std::string joined = directory;
-  joined += '/';
-  joined += name;
-  return joined;
-}
-
-std::uint32_t Clamp32(std::int64_t value) {
-  if (value < 0) return 0;
-  return value > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
-}
-
-}  // namespace
-
-void FillStatus(const struct stat& st, FileStatus3* info) {
-  FileStatus3 result;
-  FatStamp written = PackFatStamp(st.st_mtime);
-  FatStamp accessed = PackFatStamp(st.st_atime);
-  // The host keeps no creation time in `stat`: the last-write time is the
-  // oldest the file is known to be.
-  result.creationDate = written.date;
-  result.creationTime = written.time;
-  result.lastAccessDate = accessed.date;
-  result.lastAccessTime = accessed.time;
-  result.lastWriteDate = written.date;
-  result.lastWriteTime = written.time;
-  result.fileSize = Clamp32(st.st_size);
-  result.allocatedSize = Clamp32(static_cast<std::int64_t>(st.st_blocks) * 512);
-  if (S_ISDIR(st.st_mode)) result.attributes |= kAttrDirectory;
-  if (!(st.st_mode & S_IWUSR)) result.attributes |= kAttrReadOnly;
-  result.attributes |= kAttrHostModePresent |
-                       (static_cast<std::uint32_t>(st.st_mode & 0777) << kAttrHostModeShift);
-  *info = result;
-}
-
-namespace {
-
-// The standard information of an entry of a disk image: read-only, since
-// the image is.
-void FillImageStatus(const ImageEntry& entry, FileStatus3* info) {
-  FileStatus3 result;
-  const FatStamp written =
-      entry.wallClock ? PackFatStampWallClock(entry.modified) : PackFatStamp(entry.modified);
-  result.creationDate = result.lastAccessDate = result.lastWriteDate = written.date;
-  result.creationTime = result.lastAccessTime = result.lastWriteTime = written.time;
-  result.fileSize = Clamp32(static_cast<std::int64_t>(std::min<std::uint64_t>(entry.size, INT64_MAX)));
-  result.allocatedSize = result.fileSize;
-  // The image's own attributes: a file is read-only when the image says so
-  // (not merely because the image cannot be written), and its permission
-  // bits travel when the image keeps them.
-  if (entry.readOnly || (entry.mode != 0 && !(entry.mode & 0200))) result.attributes = kAttrReadOnly;
-  if (entry.mode != 0)
-    result.attributes |= kAttrHostModePresent | ((entry.mode & 0777) << kAttrHostModeShift);
-  if (entry.directory) result.attributes |= kAttrDirectory;
-  if (entry.hidden) result.attributes |= kAttrHidden;
-  if (entry.system) result.attributes |= kAttrSystem;
-  *info = result;
-}
-
-timespec StampTime(std::uint16_t date, std::uint16_t time) {
-  timespec ts{};
-  std::time_t when;
-  if (UnpackFatStamp(FatStamp{date, time}, &when)) {
-    ts.tv_sec = when;
-  } else {
-    ts.tv_nsec = UTIME_OMIT;
-  }
-  return ts;
-}
-
-int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// The host path an open descriptor names, as the kernel tells it.
-bool PathOfDescriptor(int fd, std::string* path) {
-  char buffer[PATH_MAX];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
-  path->assign(buffer, static_cast<std::size_t>(n));
-  return true;
-}
-
-// Opens a directory the user named (on the command line, at a disk prompt,
-// with --drive): the user's own path, so the kernel resolves it as the
-// user's shell would, links and all. A name the kernel does not find is
-// looked for case-blind, level by level, as names on drives are. *real is
-// the path that was opened.
-int OpenUserDirectory(std::string_view path, const NameFolding& folding, std::string* real) {
-  const std::string exact(path);
-  int fd = OpenAt(AT_FDCWD, exact.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0 || errno != ENOENT) {
-    *real = exact;
-    return fd;
-  }
-  std::string current = "/";
-  std::size_t at = 0;
-  while (at < path.size()) {
-    while (at < path.size() && path[at] == '/') ++at;
-    const std::size_t end = std::min(path.find('/', at), path.size());
-    if (end == at) break;
-    const std::string name(path.substr(at, end - at));
-    std::string found = name;
-    if (name != "." && name != "..") {
-      if (DIR* dir = ::opendir(current.c_str())) {
-        const std::string key = folding.Key(name);
-        bool any = false;
-        while (dirent* item = ::readdir(dir)) {
-          const std::string candidate(item->d_name);
-          if (candidate == name) {
-            found = candidate;
-            any = true;
-            break;
-          }
-          if (folding.Key(candidate) == key && (!any || candidate < found)) {
-            found = candidate;
-            any = true;
-          }
-        }
-        ::closedir(dir);
-      }
-    }
-    current = current == "/" ? "/" + found : current + "/" + found;
-    at = end;
-  }
-  *real = current;
-  return OpenAt(AT_FDCWD, current.c_str(), O_RDONLY | O_DIRECTORY);
-}
 
 // The system path of the directory that holds `path`: up to its last
 // separator, or its drive ("C:"), or nothing.
@@ -204,22 +31,10 @@ std::string_view DirectoryPart(std::string_view path) {
   return {};
 }
 
-bool WriteAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+// The folder part of a path below a user folder: up to the first '\\'.
+std::string_view FolderPart(std::string_view path) { return path.substr(0, path.find('\\')); }
 
 }  // namespace
-
-std::string PosixHost::Place::Relative() const { return Join(directory, name); }
 
 PosixHost::PosixHost(DriveMap drives, std::uint64_t temporaryNameSeed)
     : drives_(std::move(drives)) {
@@ -236,37 +51,11 @@ PosixHost::PosixHost(DriveMap drives, std::uint64_t temporaryNameSeed)
 }
 
 PosixHost::~PosixHost() {
-  for (auto& [fd, file] : openFiles_) ::close(fd);
+  files_.clear();
   for (int lock : locks_) ::close(lock);
-  for (auto& root : driveRoots_) {
-    if (root && root->fd >= 0) {
-      root->tree.reset();
-      ::close(root->fd);
-    }
-  }
-  for (auto& [path, root] : userFolders_) ::close(root->fd);
-  for (auto& [path, root] : hostRoots_) {
-    if (root->fd >= 0) {
-      root->tree.reset();
-      ::close(root->fd);
-    }
-  }
 }
 
-HostError PosixHost::OpenRoot(Root& root) {
-  if (root.isImage) {
-    if (root.image) return HostError::kNone;
-    std::string error;
-    root.image = ImageDrive::Open(root.hostPath, folding_, *codePage_, &error);
-    return root.image ? HostError::kNone : HostError::kGeneralFailure;
-  }
-  if (root.fd >= 0) return HostError::kNone;
-  const int fd = OpenAt(AT_FDCWD, root.hostPath.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return LastError();
-  root.fd = fd;
-  root.tree = std::make_unique<DirectoryTree>(fd, folding_);
-  return HostError::kNone;
-}
+// --- Roots and places.
 
 HostError PosixHost::DriveRoot(int drive, Root** root) {
   const std::string* directory = drives_.Find(drive);
@@ -284,11 +73,14 @@ HostError PosixHost::DriveRoot(int drive, Root** root) {
   }
   std::unique_ptr<Root>& slot = driveRoots_[static_cast<std::size_t>(drive - 1)];
   if (!slot) {
-    slot = std::make_unique<Root>();
-    slot->hostPath = *directory;
-    slot->isImage = drives_.IsImage(drive);
+    if (drives_.IsImage(drive)) {
+      slot = std::make_unique<ImageRoot>(*directory, folding_, codePage_);
+    } else {
+      slot = std::make_unique<DirectoryRoot>(*directory, DirectoryRoot::Opening::kAsMapped,
+                                             folding_, processUmask_, names_);
+    }
   }
-  if (HostError e = OpenRoot(*slot); e != HostError::kNone) return e;
+  if (HostError e = slot->Attach(); e != HostError::kNone) return e;
   *root = slot.get();
   return HostError::kNone;
 }
@@ -297,29 +89,68 @@ HostError PosixHost::HostRoot(std::string_view userDirectory, Root** root) {
   std::string key(userDirectory);
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   std::unique_ptr<Root>& slot = hostRoots_[key];
-  if (!slot) slot = std::make_unique<Root>();
-  // A disk image the user names stands for the directory it holds.
-  struct stat st;
-  if (!slot->isImage && ::stat(key.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    slot->isImage = true;
-    slot->hostPath = key;
+  if (!slot) {
+    // A disk image the user names stands for the directory it holds.
+    struct stat st;
+    if (::stat(key.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      slot = std::make_unique<ImageRoot>(key, folding_, codePage_);
+    } else {
+      slot = std::make_unique<DirectoryRoot>(key, DirectoryRoot::Opening::kAsTheUserNamedIt,
+                                             folding_, processUmask_, names_);
+    }
   }
-  if (slot->isImage) {
-    if (HostError e = OpenRoot(*slot); e != HostError::kNone) return e;
-  } else if (slot->fd < 0) {
-    std::string real;
-    const int fd = OpenUserDirectory(key, folding_, &real);
-    if (fd < 0) return LastError();
-    slot->hostPath = real;
-    slot->fd = fd;
-    slot->tree = std::make_unique<DirectoryTree>(fd, folding_);
-  }
+  if (HostError e = slot->Attach(); e != HostError::kNone) return e;
   *root = slot.get();
+  return HostError::kNone;
+}
+
+bool PosixHost::InUserFolder(std::string_view path) const {
+  if (userFolders_.empty() || path.empty() || path[0] != '/') return false;
+  return userFolders_.count(std::string(FolderPart(path))) != 0;
+}
+
+HostError PosixHost::AddUserFolder(std::string_view folder, bool create) {
+  std::string key(folder);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  if (key.empty() || key[0] != '/' || key.find('\0') != std::string::npos ||
+      key.find('\\') != std::string::npos)
+    return HostError::kInvalidParameter;
+  if (userFolders_.count(key) != 0) return HostError::kNone;
+  std::unique_ptr<UserFolderRoot> root;
+  if (HostError e = UserFolderRoot::Make(key, create, processUmask_, names_, &root);
+      e != HostError::kNone)
+    return e;
+  userFolders_[key] = std::move(root);
+  return HostError::kNone;
+}
+
+// Below a user folder the names are taken exactly as given, the folder's
+// path up to the first '\\', the names after it split at '\\' and '/'.
+HostError PosixHost::LocateInUserFolder(std::string_view path, Place* place) {
+  auto it = userFolders_.find(std::string(FolderPart(path)));
+  if (it == userFolders_.end()) return HostError::kPathNotFound;
+  const std::size_t backslash = path.find('\\');
+  std::string_view rest =
+      backslash == std::string_view::npos ? std::string_view() : path.substr(backslash + 1);
+  std::vector<std::string> names;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find_first_of("\\/"), rest.size());
+    const std::string_view name = rest.substr(0, end);
+    if (name == "." || name == ".." || name.find('\0') != std::string_view::npos)
+      return HostError::kPathNotFound;
+    if (!name.empty()) names.emplace_back(name);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  Place found;
+  found.root = it->second.get();
+  if (HostError e = found.root->Find(names, false, &found); e != HostError::kNone) return e;
+  *place = std::move(found);
   return HostError::kNone;
 }
 
 HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return HostError::kPathNotFound;
+  if (InUserFolder(path)) return LocateInUserFolder(path, place);
   Root* root = nullptr;
   std::vector<std::string> names;
   int drive = 0;
@@ -372,309 +203,77 @@ HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
   // The system's names in the host's encoding.
   for (std::string& name : names) name = codePage_->ToUtf8(name);
   Place found;
+  found.root = root;
   found.drive = drive;
-  if (HostError e = Walk(*root, names, &found, lenient); e != HostError::kNone) return e;
+  if (HostError e = root->Find(names, lenient, &found); e != HostError::kNone) return e;
   *place = std::move(found);
   return HostError::kNone;
 }
 
-HostError PosixHost::Walk(Root& root, const std::vector<std::string>& names, Place* place,
-                          bool lenient) {
-  place->root = &root;
-  if (root.image) {
-    // On an image: the directory first, then the name in it.
-    std::vector<std::string> parents(names.begin(), names.end() - (names.empty() ? 0 : 1));
-    ImageEntry directory;
-    if (HostError e = root.image->Find(parents, &directory); e != HostError::kNone) {
-      if (!lenient) return e;
-      place->missingParent = true;
-    }
-    for (const std::string& name : parents) place->directory = Join(place->directory, name);
-    if (names.empty()) {
-      place->exists = true;
-      place->entry = directory;
-      return HostError::kNone;
-    }
-    place->name = names.back();
-    if (place->missingParent) return HostError::kNone;
-    if (!directory.directory) {
-      if (!lenient) return HostError::kPathNotFound;
-      place->missingParent = true;
-      return HostError::kNone;
-    }
-    HostError e = root.image->Find(names, &place->entry);
-    if (e == HostError::kNone) {
-      place->exists = true;
-      place->name = place->entry.name;
-    } else if (e != HostError::kFileNotFound && !lenient) {
-      return e;
-    }
-    return HostError::kNone;
-  }
-  if (names.empty()) {
-    place->exists = true;
-    return HostError::kNone;
-  }
-  DirectoryTree& tree = *root.tree;
-  std::string directory;
-  const std::size_t parents = names.size() - 1;
-  std::string given;
-  for (std::size_t i = 0; i < parents; ++i) {
-    if (i > 0) given += '\\';
-    given += names[i];
-  }
-  auto known = root.walked.find(given);
-  const bool remembered = known != root.walked.end() && tree.Knows(known->second);
-  if (remembered) directory = known->second;
-  for (std::size_t i = 0; !remembered && i < parents; ++i) {
-    if (place->missingParent) {
-      directory = Join(directory, names[i]);
-      continue;
-    }
-    std::optional<std::string> real = tree.Find(directory, names[i]);
-    if (!real) {
-      if (!lenient) return LookupError(errno);
-      place->missingParent = true;
-      real = names[i];
-    }
-    directory = Join(directory, *real);
-  }
-  place->directory = directory;
-  place->name = names.back();
-  if (place->missingParent) return HostError::kNone;
-  if (!remembered) {
-    constexpr std::size_t kRemembered = 1024;
-    if (root.walked.size() >= kRemembered) root.walked.clear();
-    root.walked[given] = directory;
-  }
-  if (std::optional<std::string> real = tree.Find(directory, names.back())) {
-    place->name = *real;
-    place->exists = true;
-  } else if (errno != ENOENT) {
-    // The directory itself cannot be opened: a file on the way, a link out.
-    if (!lenient) return LookupError(errno);
-    place->missingParent = true;
-  }
-  return HostError::kNone;
-}
-
-int PosixHost::DirectoryFd(const Place& place) { return place.root->tree->Open(place.directory); }
-
-HostError PosixHost::StatPlace(const Place& place, struct stat* st) {
-  const int dir = DirectoryFd(place);
-  if (dir < 0) return LookupError(errno);
-  if (place.name.empty()) return ::fstat(dir, st) == 0 ? HostError::kNone : LastError();
-  if (!place.exists) return HostError::kFileNotFound;
-  if (::fstatat(dir, place.name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
-  if (!S_ISLNK(st->st_mode)) return HostError::kNone;
-  // A link: what it leads to, if that lies below the root.
-  const int fd = OpenBeneath(place.root->fd, place.Relative(), O_PATH);
-  if (fd < 0) return LookupError(errno);
-  const bool ok = ::fstat(fd, st) == 0;
-  const int error = errno;
-  ::close(fd);
-  return ok ? HostError::kNone : HostErrorFromErrno(error);
-}
-
-HostError PosixHost::OpenPlace(const Place& place, int flags, int* fd) {
-  if (place.name.empty()) return HostError::kAccessDenied;  // a drive's root
-  const int dir = DirectoryFd(place);
-  if (dir < 0) return LookupError(errno);
-  // O_NONBLOCK keeps a FIFO from hanging the open; reads and writes of
-  // regular files do not heed it.
-  flags |= O_NOCTTY | O_NONBLOCK;
-  int opened = OpenAt(dir, place.name.c_str(), flags | O_NOFOLLOW, 0666);
-  if (opened < 0 && errno == ELOOP) {
-    // A link: opened only where it leads below the root, and a file is
-    // never created through one.
-    opened = OpenBeneath(place.root->fd, place.Relative(), flags & ~(O_CREAT | O_EXCL));
-    if (opened < 0) {
-      if (flags & O_CREAT) return HostError::kAccessDenied;
-      return LookupError(errno);
-    }
-  }
-  if (opened < 0) return LastError();
-  *fd = opened;
-  return HostError::kNone;
-}
-
-HostError PosixHost::CreateUnique(const Place& beside, int* fd, std::string* name) {
-  const int dir = DirectoryFd(beside);
-  if (dir < 0) return LookupError(errno);
-  // ~VRNxxxx.TMP, 8.3 so that every file system takes it, its four
-  // characters drawn at random: together with O_EXCL, nobody can plant a
-  // file or a link at the name beforehand.
-  static const char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  constexpr int kAttempts = 100;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::uint64_t bits = names_();
-    std::string candidate = "~VRN";
-    for (int i = 0; i < 4; ++i, bits /= 36) candidate += kLetters[bits % 36];
-    candidate += ".TMP";
-    const int opened =
-        OpenAt(dir, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
-    if (opened < 0 && errno == EEXIST) continue;
-    if (opened < 0) return LastError();
-    beside.root->tree->Added(beside.directory, candidate);
-    beside.root->written = true;
-    *fd = opened;
-    *name = std::move(candidate);
-    return HostError::kNone;
-  }
-  return HostError::kFileExists;
-}
-
-std::string PosixHost::HostPathOf(const Place& place) const {
-  const std::string relative = place.Relative();
-  const std::string& base = place.root->hostPath;
-  if (relative.empty()) return base.empty() ? "/" : base;
-  return (base == "/" ? std::string() : base) + "/" + relative;
-}
-
 // --- Files.
 
-HostError PosixHost::Open(std::string_view path, OpenMode mode, int* handle) {
-  if (InUserFolder(path)) return UserOpen(path, mode, handle);
-  Place place;
-  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
-  int flags = 0;
-  switch (mode) {
-    case OpenMode::kExisting: flags = O_RDWR; break;
-    case OpenMode::kCreateOrReplace: flags = O_RDWR | O_CREAT | O_TRUNC; break;
-    case OpenMode::kReadOnly: flags = O_RDONLY; break;
-  }
-  if (!place.exists && !(flags & O_CREAT)) return HostError::kFileNotFound;
-  if (place.root->isImage) {
-    // An image is read-only: its files open for reading and nothing else.
-    if (!place.exists) return HostError::kWriteProtect;
-    if (place.name.empty() || place.entry.directory) return HostError::kAccessDenied;
-    if (mode != OpenMode::kReadOnly) return HostError::kWriteProtect;
-    const int image = nextImageHandle_++;
-    imageFiles_[image] = ImageFile{place.root, place.entry, 0};
-    *handle = image;
-    return HostError::kNone;
-  }
-  int fd = -1;
-  if (HostError e = OpenPlace(place, flags, &fd); e != HostError::kNone) return e;
-  OpenFile file;
-  file.root = place.root;
-  file.readOnly = mode == OpenMode::kReadOnly;
-  if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
-    ::close(fd);
-    return HostError::kAccessDenied;
-  }
-  file.mode = file.status.st_mode & 07777;
-  if (flags & O_CREAT) {
-    if (!place.exists) place.root->tree->Added(place.directory, place.name);
-    place.root->written = true;
-  }
-  openFiles_[fd] = file;
-  *handle = fd;
-  return HostError::kNone;
+int PosixHost::Adopt(std::unique_ptr<RootFile> file) {
+  const int fd = file->Descriptor();
+  const int handle = fd >= 0 ? fd : nextHandle_++;
+  files_[handle] = std::move(file);
+  return handle;
 }
 
-PosixHost::ImageFile* PosixHost::ImageFileOf(int handle) {
-  auto it = imageFiles_.find(handle);
-  return it == imageFiles_.end() ? nullptr : &it->second;
+RootFile* PosixHost::FileOf(int handle) {
+  auto it = files_.find(handle);
+  return it == files_.end() ? nullptr : it->second.get();
+}
+
+HostError PosixHost::Open(std::string_view path, OpenMode mode, int* handle) {
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  std::unique_ptr<RootFile> file;
+  if (HostError e = place.root->Open(place, mode, &file); e != HostError::kNone) return e;
+  *handle = Adopt(std::move(file));
+  return HostError::kNone;
 }
 
 HostError PosixHost::Close(int handle) {
-  if (imageFiles_.erase(handle) != 0) return HostError::kNone;
-  auto it = openFiles_.find(handle);
-  if (it == openFiles_.end()) return HostError::kInvalidHandle;
-  openFiles_.erase(it);
-  // Linux releases the descriptor even when close reports an error, so
-  // close is never retried.
-  if (::close(handle) != 0 && errno != EINTR) return LastError();
-  return HostError::kNone;
+  auto it = files_.find(handle);
+  if (it == files_.end()) return HostError::kInvalidHandle;
+  std::unique_ptr<RootFile> file = std::move(it->second);
+  files_.erase(it);
+  return file->Close();
 }
 
 HostError PosixHost::Read(int handle, void* buffer, std::size_t count, std::size_t* done) {
-  if (ImageFile* image = ImageFileOf(handle)) {
-    std::size_t got = 0;
-    if (HostError e = image->root->image->Read(image->entry, image->position, buffer, count, &got);
-        e != HostError::kNone)
-      return e;
-    image->position += got;
-    *done = got;
-    return HostError::kNone;
-  }
-  if (!IsOpen(handle)) return HostError::kInvalidHandle;
-  count = std::min<std::size_t>(count, SSIZE_MAX);
-  ssize_t got;
-  do {
-    got = ::read(handle, buffer, count);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return LastError();
-  *done = static_cast<std::size_t>(got);
-  return HostError::kNone;
+  RootFile* file = FileOf(handle);
+  return file ? file->Read(buffer, count, done) : HostError::kInvalidHandle;
 }
 
 HostError PosixHost::ReadAt(int handle, std::uint64_t offset, void* buffer, std::size_t count,
                             std::size_t* done) {
-  if (ImageFile* image = ImageFileOf(handle))
-    return image->root->image->Read(image->entry, offset, buffer, count, done);
-  if (!IsOpen(handle)) return HostError::kInvalidHandle;
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
-    return HostError::kInvalidParameter;
-  count = std::min<std::size_t>(count, SSIZE_MAX);
-  ssize_t got;
-  do {
-    got = ::pread(handle, buffer, count, static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return LastError();
-  *done = static_cast<std::size_t>(got);
-  return HostError::kNone;
-}
-
-// Every few megabytes a file's new bytes are sent on to the disk while the
-// copy goes on, so that the sync at the end of the copy finds little left
-// to wait for instead of the whole file. Only a hint: a failure shows
-// again at that sync.
-constexpr std::uint64_t kWritebackStep = 8u << 20;
-
-void PosixHost::StartWriteback(int handle, OpenFile& file, std::size_t added) {
-  file.unstarted += added;
-  if (file.unstarted < kWritebackStep) return;
-  file.unstarted = 0;
-#ifdef __linux__
-  ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-  (void)handle;
-#endif
+  RootFile* file = FileOf(handle);
+  return file ? file->ReadAt(offset, buffer, count, done) : HostError::kInvalidHandle;
 }
 
 HostError PosixHost::Write(int handle, const void* buffer, std::size_t count,
                            std::size_t* done) {
-  if (ImageFileOf(handle) != nullptr) return HostError::kWriteProtect;
-  auto it = openFiles_.find(handle);
-  if (it == openFiles_.end()) return HostError::kInvalidHandle;
-  it->second.root->written = true;
-  count = std::min<std::size_t>(count, SSIZE_MAX);
-  ssize_t put;
-  do {
-    put = ::write(handle, buffer, count);
-  } while (put < 0 && errno == EINTR);
-  if (put < 0) return LastError();
-  *done = static_cast<std::size_t>(put);
-  StartWriteback(handle, it->second, *done);
-  return HostError::kNone;
+  RootFile* file = FileOf(handle);
+  return file ? file->Write(buffer, count, done) : HostError::kInvalidHandle;
 }
 
 HostError PosixHost::CopyRange(int from, int to, std::size_t count, std::size_t* done) {
-  // From an image the bytes go through the caller.
-  if (ImageFileOf(from) != nullptr) return HostError::kInvalidParameter;
-  if (!IsOpen(from)) return HostError::kInvalidHandle;
-  auto it = openFiles_.find(to);
-  if (it == openFiles_.end()) return HostError::kInvalidHandle;
-  it->second.root->written = true;
+  RootFile* source = FileOf(from);
+  if (source == nullptr) return HostError::kInvalidHandle;
+  // Without a descriptor (from an image) the bytes go through the caller.
+  if (source->Descriptor() < 0) return HostError::kInvalidParameter;
+  RootFile* target = FileOf(to);
+  if (target == nullptr || target->Descriptor() < 0) return HostError::kInvalidHandle;
+  target->WillWrite();
   // Where the kernel can, it copies between the two files itself, which
   // saves passing every byte through user space twice. A failed call has
   // copied nothing and moved neither position.
   count = std::min<std::size_t>(count, SSIZE_MAX);
   ssize_t copied;
   do {
-    copied = ::copy_file_range(from, nullptr, to, nullptr, count, 0);
+    copied = ::copy_file_range(source->Descriptor(), nullptr, target->Descriptor(), nullptr,
+                               count, 0);
   } while (copied < 0 && errno == EINTR);
   if (copied < 0) {
     // The file systems and kernels that cannot copy this way: the caller
@@ -685,171 +284,69 @@ HostError PosixHost::CopyRange(int from, int to, std::size_t count, std::size_t*
     return LastError();
   }
   *done = static_cast<std::size_t>(copied);
-  StartWriteback(to, it->second, *done);
+  target->Wrote(*done);
   return HostError::kNone;
 }
 
 HostError PosixHost::Seek(int handle, std::int64_t offset, SeekOrigin origin,
                           std::int64_t* position) {
-  if (ImageFile* image = ImageFileOf(handle)) {
-    const std::int64_t base = origin == SeekOrigin::kStart ? 0
-                              : origin == SeekOrigin::kCurrent
-                                  ? static_cast<std::int64_t>(image->position)
-                                  : static_cast<std::int64_t>(image->entry.size);
-    if (offset < 0 ? base < -offset : base > INT64_MAX - offset) return HostError::kInvalidParameter;
-    image->position = static_cast<std::uint64_t>(base + offset);
-    *position = base + offset;
-    return HostError::kNone;
-  }
-  if (!IsOpen(handle)) return HostError::kInvalidHandle;
-  int whence = origin == SeekOrigin::kStart ? SEEK_SET
-               : origin == SeekOrigin::kCurrent ? SEEK_CUR
-                                                : SEEK_END;
-  off_t result = ::lseek(handle, static_cast<off_t>(offset), whence);
-  if (result < 0) return LastError();
-  *position = result;
-  return HostError::kNone;
+  RootFile* file = FileOf(handle);
+  return file ? file->Seek(offset, origin, position) : HostError::kInvalidHandle;
 }
 
 HostError PosixHost::QueryInfo(int handle, FileStatus3* info) {
-  if (ImageFile* image = ImageFileOf(handle)) {
-    FillImageStatus(image->entry, info);
-    return HostError::kNone;
-  }
-  auto it = openFiles_.find(handle);
-  if (it == openFiles_.end()) return HostError::kInvalidHandle;
-  // A file opened for reading only is a source: what it was when opened
-  // is what it is.
-  if (it->second.readOnly) {
-    FillStatus(it->second.status, info);
-    return HostError::kNone;
-  }
-  struct stat st;
-  if (::fstat(handle, &st) != 0) return LastError();
-  FillStatus(st, info);
-  return HostError::kNone;
+  RootFile* file = FileOf(handle);
+  return file ? file->QueryInfo(info) : HostError::kInvalidHandle;
 }
 
 HostError PosixHost::SetInfo(int handle, const FileStatus3& info) {
-  if (ImageFileOf(handle) != nullptr) return HostError::kWriteProtect;
-  auto it = openFiles_.find(handle);
-  if (it == openFiles_.end()) return HostError::kInvalidHandle;
-  timespec times[2] = {StampTime(info.lastAccessDate, info.lastAccessTime),
-                       StampTime(info.lastWriteDate, info.lastWriteTime)};
-  HostError result = HostError::kNone;
-  if (::futimens(handle, times) != 0) result = LastError();
-
-  // Only the rwx bits travel: set-user-ID and the like from a distribution
-  // medium are never given to an installed file.
-  mode_t mode;
-  if (info.attributes & kAttrHostModePresent) {
-    mode = ((info.attributes & kAttrHostModeMask) >> kAttrHostModeShift) & ~processUmask_;
-  } else {
-    struct stat st;
-    if (::fstat(handle, &st) != 0) return LastError();
-    mode = st.st_mode & 0777;
-  }
-  if (info.attributes & kAttrReadOnly) {
-    mode &= ~static_cast<mode_t>(0222);
-  } else {
-    mode |= S_IWUSR;
-  }
-  // A file that has these bits already (a new file usually has) is spared
-  // the call.
-  if (mode != it->second.mode) {
-    if (::fchmod(handle, mode) == 0) {
-      it->second.mode = mode;
-    } else if (result == HostError::kNone) {
-      result = LastError();
-    }
-  }
-  return result;
+  RootFile* file = FileOf(handle);
+  return file ? file->SetInfo(info) : HostError::kInvalidHandle;
 }
 
 // --- Names.
 
 HostError PosixHost::QueryPathInfo(std::string_view path, FileStatus3* info) {
-  if (InUserFolder(path)) return UserQueryPathInfo(path, info);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
-  if (place.root->isImage) {
-    if (!place.exists) return HostError::kFileNotFound;
-    FillImageStatus(place.entry, info);
-    return HostError::kNone;
-  }
-  struct stat st;
-  if (HostError e = StatPlace(place, &st); e != HostError::kNone) return e;
-  FillStatus(st, info);
-  return HostError::kNone;
+  return place.root->Status(place, info);
 }
 
 bool PosixHost::IsDirectory(std::string_view path) {
-  if (InUserFolder(path)) return Host::IsDirectory(path);
   Place place;
-  if (Locate(path, &place) != HostError::kNone) return false;
-  if (place.root->isImage) return place.exists && place.entry.directory;
-  // A directory the host has worked in is known without asking again.
-  if (place.name.empty() || (place.exists && place.root->tree->Knows(place.Relative())))
-    return true;
-  struct stat st;
-  return StatPlace(place, &st) == HostError::kNone && S_ISDIR(st.st_mode);
+  return Locate(path, &place) == HostError::kNone && place.root->IsDirectory(place);
 }
 
 bool PosixHost::NameExists(std::string_view path) {
-  if (InUserFolder(path)) return Host::NameExists(path);
   Place place;
-  // The directory's listing has every name in it, a link's too.
-  return Locate(path, &place) == HostError::kNone && (place.exists || place.name.empty());
+  return Locate(path, &place) == HostError::kNone && place.root->NameExists(place);
+}
+
+HostError PosixHost::ListDirectory(std::string_view path, std::vector<std::string>* names) {
+  if (!InUserFolder(path)) return HostError::kInvalidParameter;
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  return place.root->ListDirectory(place, names);
 }
 
 HostError PosixHost::Delete(std::string_view path) {
-  if (InUserFolder(path)) return UserDelete(path);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
-  if (place.root->isImage) return HostError::kWriteProtect;
-  if (place.name.empty()) return HostError::kAccessDenied;
-  if (!place.exists) return HostError::kFileNotFound;
-  const int dir = DirectoryFd(place);
-  if (dir < 0) return LookupError(errno);
-  struct stat st;
-  if (::fstatat(dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
-  if (S_ISDIR(st.st_mode)) return HostError::kAccessDenied;
-  if (::unlinkat(dir, place.name.c_str(), 0) != 0) return LastError();
-  place.root->tree->Removed(place.directory, place.name);
-  place.root->written = true;
-  return HostError::kNone;
+  return place.root->Delete(place);
 }
 
 HostError PosixHost::RemoveDirectory(std::string_view path) {
-  if (InUserFolder(path)) return UserRemoveDirectory(path);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
-  if (place.root->isImage) return HostError::kWriteProtect;
-  if (place.name.empty()) return HostError::kAccessDenied;  // a drive's root stays
-  if (!place.exists) return HostError::kFileNotFound;
-  const int dir = DirectoryFd(place);
-  if (dir < 0) return LookupError(errno);
-  struct stat st;
-  if (::fstatat(dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
-  if (!S_ISDIR(st.st_mode)) return HostError::kAccessDenied;  // a link is never followed
-  if (::unlinkat(dir, place.name.c_str(), AT_REMOVEDIR) != 0) {
-    return errno == ENOTEMPTY || errno == EEXIST ? HostError::kAccessDenied : LastError();
-  }
-  // What is known below the directory is gone with it.
-  place.root->tree->Forget();
-  place.root->walked.clear();
-  place.root->written = true;
-  return HostError::kNone;
+  return place.root->RemoveDirectory(place);
 }
 
 HostError PosixHost::Rename(std::string_view from, std::string_view to) {
-  if (InUserFolder(from) || InUserFolder(to)) return UserRename(from, to);
   // Two drives may share one host file system, where rename would succeed;
   // a move between drives is refused all the same, before either is looked
   // at.
   auto driveOf = [this](std::string_view path) {
-    if (IsHostPath(path)) return 0;  // a host directory, or the start directory
-
+    if (IsHostPath(path)) return 0;  // a host directory, the start directory, a user folder
     if (path.size() >= 2 && path[1] == ':') return DriveNumber(path[0]);
     return currentDrive_;
   };
@@ -857,147 +354,63 @@ HostError PosixHost::Rename(std::string_view from, std::string_view to) {
   Place source, target;
   if (HostError e = Locate(from, &source); e != HostError::kNone) return e;
   if (HostError e = Locate(to, &target); e != HostError::kNone) return e;
-  if (source.root->isImage || target.root->isImage) return HostError::kWriteProtect;
-  if (source.root != target.root) return HostError::kNotSameDevice;
-  if (source.name.empty() || target.name.empty()) return HostError::kAccessDenied;
-  if (!source.exists) return HostError::kFileNotFound;
-  const int sourceDir = DirectoryFd(source);
-  if (sourceDir < 0) return LookupError(errno);
-  const int targetDir = DirectoryFd(target);
-  if (targetDir < 0) return LookupError(errno);
-  // renameat replaces a link at the target itself, never what it leads to.
-  if (::renameat(sourceDir, source.name.c_str(), targetDir, target.name.c_str()) != 0)
-    return LastError();
-  DirectoryTree& tree = *source.root->tree;
-  tree.Removed(source.directory, source.name);
-  tree.Added(target.directory, target.name);
-  source.root->written = true;
-  return HostError::kNone;
+  if (source.root != target.root) {
+    return source.root->ReadOnly() || target.root->ReadOnly() ? HostError::kWriteProtect
+                                                              : HostError::kNotSameDevice;
+  }
+  return source.root->Rename(source, target);
 }
 
 HostError PosixHost::CreateDirectory(std::string_view path) {
-  if (InUserFolder(path)) return UserCreateDirectory(path);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
-  if (place.root->isImage) return HostError::kWriteProtect;
-  if (place.exists) return HostError::kFileExists;
-  const int dir = DirectoryFd(place);
-  if (dir < 0) return LookupError(errno);
-  if (::mkdirat(dir, place.name.c_str(), 0777) != 0) return LastError();
-  place.root->tree->Added(place.directory, place.name);
-  place.root->written = true;
-  return HostError::kNone;
+  return place.root->MakeDirectory(place);
 }
 
 // --- Writing files whole.
 
 HostError PosixHost::CreateTemporary(std::string_view path, int* handle,
                                      std::string* temporary) {
-  // The user's folders are written whole through ReplaceFile alone.
-  if (InUserFolder(path)) return HostError::kInvalidParameter;
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
-  if (place.root->isImage) return HostError::kWriteProtect;
-  if (place.name.empty()) return HostError::kAccessDenied;
-  int fd = -1;
+  std::unique_ptr<RootFile> file;
   std::string name;
-  if (HostError e = CreateUnique(place, &fd, &name); e != HostError::kNone) return e;
-  OpenFile file;
-  file.root = place.root;
-  file.mode = 0666 & ~processUmask_;  // as CreateUnique made it
-  openFiles_[fd] = file;
-  *handle = fd;
+  if (HostError e = place.root->CreateTemporary(place, &file, &name); e != HostError::kNone)
+    return e;
+  *handle = Adopt(std::move(file));
   *temporary = std::string(DirectoryPart(path)) + name;
   return HostError::kNone;
 }
 
 HostError PosixHost::ReplaceFile(std::string_view path, std::string_view bytes) {
-  if (InUserFolder(path)) return UserReplaceFile(path, bytes);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
-  if (place.root->isImage) return HostError::kWriteProtect;
-  if (place.name.empty()) return HostError::kAccessDenied;
-  Root& root = *place.root;
-  Place target = place;
-  if (place.exists) {
-    const int dir = DirectoryFd(place);
-    if (dir < 0) return LookupError(errno);
-    struct stat st;
-    if (::fstatat(dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
-    if (S_ISLNK(st.st_mode)) {
-      // Written through to where the link leads, if that is a file below
-      // the root; the kernel tells where that is.
-      const int fd = OpenBeneath(root.fd, place.Relative(), O_PATH);
-      if (fd < 0) return HostError::kLinkLeavesDrive;
-      std::string led, base;
-      const bool known = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                         PathOfDescriptor(fd, &led) && PathOfDescriptor(root.fd, &base);
-      ::close(fd);
-      if (!known) return HostError::kLinkLeavesDrive;
-      if (base != "/") base += '/';
-      if (led.compare(0, base.size(), base) != 0) return HostError::kLinkLeavesDrive;
-      const std::string relative = led.substr(base.size());
-      const std::size_t slash = relative.rfind('/');
-      target.directory = slash == std::string::npos ? std::string() : relative.substr(0, slash);
-      target.name = relative.substr(slash + 1);
-    } else if (!S_ISREG(st.st_mode)) {
-      return HostError::kAccessDenied;
-    }
-  }
-  const int dir = DirectoryFd(target);
-  if (dir < 0) return LookupError(errno);
-  struct stat old {};
-  const bool existed = target.exists && ::fstatat(dir, target.name.c_str(), &old, 0) == 0;
-  int fd = -1;
-  std::string temporary;
-  if (HostError e = CreateUnique(target, &fd, &temporary); e != HostError::kNone) return e;
-  bool ok = WriteAllTo(fd, bytes);
-  // The new file keeps the old one's permissions, and reaches the disk
-  // before it takes the old one's name.
-  if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  const int targetDir = DirectoryFd(target);
-  if (ok && targetDir >= 0 &&
-      ::renameat(targetDir, temporary.c_str(), targetDir, target.name.c_str()) == 0) {
-    root.tree->Removed(target.directory, temporary);
-    root.tree->Added(target.directory, target.name);
-    ::fsync(targetDir);
-    return HostError::kNone;
-  }
-  if (ok) error = errno;  // the rename, or finding the directory again, failed
-  if (targetDir >= 0) ::unlinkat(targetDir, temporary.c_str(), 0);
-  root.tree->Removed(target.directory, temporary);
-  return HostErrorFromErrno(error);
+  return place.root->ReplaceFile(place, bytes);
 }
 
 HostError PosixHost::LockDirectoryOf(std::string_view path, int* lock) {
-  if (InUserFolder(path)) return HostError::kInvalidParameter;  // LockFile there
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
-  if (place.root->isImage) return HostError::kWriteProtect;
-  const int dir = DirectoryFd(place);
-  if (dir < 0) return LookupError(errno);
-  // A descriptor of its own: the lock lives as long as it does, whatever
-  // the directory tree does with its handles.
-  const int fd = OpenAt(dir, ".", O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return LastError();
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    const int error = errno;
-    ::close(fd);
-    return HostErrorFromErrno(error);
-  }
-  locks_.push_back(fd);
-  *lock = fd;
+  if (HostError e = place.root->LockDirectory(place, lock); e != HostError::kNone) return e;
+  locks_.push_back(*lock);
   return HostError::kNone;
+}
+
+HostError PosixHost::LockFile(std::string_view path, int waitSeconds, int* lock) {
+  if (!InUserFolder(path)) return HostError::kInvalidParameter;
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (HostError e = place.root->LockFile(place, waitSeconds, lock); e != HostError::kNone)
+    return e;
+  locks_.push_back(*lock);
+  return HostError::kNone;
+}
+
+HostError PosixHost::CheckPrivate(std::string_view path) {
+  if (!InUserFolder(path)) return HostError::kInvalidParameter;
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  return place.root->CheckPrivate(place);
 }
 
 void PosixHost::Unlock(int lock) {
@@ -1010,14 +423,7 @@ void PosixHost::Unlock(int lock) {
 HostError PosixHost::Flush() {
   HostError result = HostError::kNone;
   auto flush = [&](Root& root) {
-    if (!root.written) return;
-    if (OpenRoot(root) != HostError::kNone) return;
-#ifdef __linux__
-    if (::syncfs(root.fd) != 0 && result == HostError::kNone) result = LastError();
-#else
-    ::sync();
-#endif
-    root.written = false;
+    if (HostError e = root.Flush(); e != HostError::kNone && result == HostError::kNone) result = e;
   };
   for (auto& root : driveRoots_) {
     if (root) flush(*root);
@@ -1028,18 +434,10 @@ HostError PosixHost::Flush() {
 }
 
 void PosixHost::ForgetMedia() {
-  auto forget = [](Root& root) {
-    root.walked.clear();
-    root.image.reset();
-    if (root.fd < 0) return;
-    root.tree.reset();
-    ::close(root.fd);
-    root.fd = -1;
-  };
   for (auto& root : driveRoots_) {
-    if (root) forget(*root);
+    if (root) root->Forget();
   }
-  for (auto& [path, root] : hostRoots_) forget(*root);
+  for (auto& [path, root] : hostRoots_) root->Forget();
 }
 
 // --- Drives and current directories.
@@ -1049,34 +447,15 @@ bool PosixHost::DriveExists(int drive) { return drives_.Find(drive) != nullptr; 
 HostError PosixHost::DriveFileSystem(int drive, FileSystemKind* kind) {
   Root* root = nullptr;
   if (HostError e = DriveRoot(drive, &root); e != HostError::kNone) return e;
-  if (root->isImage) {
-    *kind = FileSystemKind::kFat;  // 8.3 names, and read-only anyway
-    return HostError::kNone;
-  }
-#ifdef __linux__
-  struct statfs fs;
-  if (::fstatfs(root->fd, &fs) != 0) return LastError();
-  // vfat and msdos share one magic number; every other file system allows
-  // blanks in names.
-  constexpr long kMsdosSuperMagic = 0x4d44;
-  *kind = fs.f_type == kMsdosSuperMagic ? FileSystemKind::kFat : FileSystemKind::kHpfs;
-#else
-  *kind = FileSystemKind::kHpfs;
-#endif
-  return HostError::kNone;
+  std::uint64_t free = 0;
+  return root->Describe(kind, &free);
 }
 
 HostError PosixHost::FreeSpace(int drive, std::uint64_t* bytes) {
   Root* root = nullptr;
   if (HostError e = DriveRoot(drive, &root); e != HostError::kNone) return e;
-  if (root->isImage) {
-    *bytes = 0;
-    return HostError::kNone;
-  }
-  struct statvfs fs;
-  if (::fstatvfs(root->fd, &fs) != 0) return LastError();
-  *bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-  return HostError::kNone;
+  FileSystemKind kind;
+  return root->Describe(&kind, bytes);
 }
 
 HostError PosixHost::SetDefaultDrive(int drive) {
@@ -1147,18 +526,12 @@ HostError PosixHost::SetCurrentDirectory(std::string_view path) {
   };
   if (!ResolvePath(path, currentDrive_, current, &resolved)) return HostError::kPathNotFound;
   Place place;
+  FileStatus3 info;
   HostError e = Locate(path, &place);
-  bool directory = false;
-  if (e == HostError::kNone && place.root->isImage) {
-    directory = place.exists && place.entry.directory;
-  } else if (e == HostError::kNone) {
-    struct stat st;
-    e = StatPlace(place, &st);
-    directory = e == HostError::kNone && S_ISDIR(st.st_mode);
-  }
+  if (e == HostError::kNone) e = place.root->Status(place, &info);
   if (e == HostError::kFileNotFound) return HostError::kPathNotFound;
   if (e != HostError::kNone) return e;
-  if (!directory) return HostError::kPathNotFound;
+  if (!(info.attributes & kAttrDirectory)) return HostError::kPathNotFound;
   currentDirectories_[static_cast<std::size_t>(resolved.drive - 1)] = std::move(resolved.names);
   return HostError::kNone;
 }
@@ -1172,22 +545,17 @@ HostError PosixHost::CurrentDirectory(int drive, std::string* directory) {
 // --- Bridges to the host.
 
 HostError PosixHost::HostPath(std::string_view path, std::string* host_path) {
-  if (InUserFolder(path)) return UserHostPath(path, host_path);
   Place place;
   if (HostError e = Locate(path, &place, /*lenient=*/true); e != HostError::kNone) return e;
-  // What lies on an image has no path of the host's own.
-  if (place.root->isImage) return HostError::kAccessDenied;
-  *host_path = HostPathOf(place);
-  return HostError::kNone;
+  return place.root->HostPathOf(place, host_path);
 }
 
 HostError PosixHost::StartProgram(std::string_view path, std::string_view parameters) {
   Place place;
-  struct stat st;
-  if (Locate(path, &place) != HostError::kNone || place.root->isImage ||
-      StatPlace(place, &st) != HostError::kNone || !S_ISREG(st.st_mode))
+  std::string program;
+  if (Locate(path, &place) != HostError::kNone ||
+      place.root->ProgramPath(place, &program) != HostError::kNone)
     return HostError::kFileNotFound;
-  const std::string program = HostPathOf(place);
   bool windows = IsWindowsExecutable(program);
   std::string wine = windows ? FindOnPath("wine", std::getenv("PATH")) : std::string();
   // The program starts where the current drive's current directory is, as
