@@ -133,7 +133,6 @@ std::string RecordEndText(RecordState state, std::string_view finished) {
 
 bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* error) {
   *record = InstallRecord();
-  std::unique_ptr<CodePage> loaded;
   const CodePage* page = &CodePage::Default();
   bool header = false;
   std::size_t at = 0;
@@ -161,9 +160,7 @@ bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* 
       header = true;
       RecordHeader& h = record->header;
       h.codePage = static_cast<int>(line->Number("codepage").value_or(CodePage::kDefault));
-      std::string ignored;
-      loaded = CodePage::Load(h.codePage, &ignored);
-      if (loaded) page = loaded.get();
+      page = &CodePage::Shared(h.codePage);
       h.product = page->FromUtf8(line->String("product"));
       h.name = page->FromUtf8(line->String("name"));
       h.release = page->FromUtf8(line->String("release"));

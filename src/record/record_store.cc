@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "record/record_line.h"
 #include "text/ascii.h"
 
 namespace varno {
@@ -13,6 +14,11 @@ namespace {
 constexpr std::string_view kRecordSuffix = ".record";
 constexpr std::string_view kJournalSuffix = ".journal";
 constexpr std::size_t kMaxRecordBytes = 64u << 20;
+// What is read of a record's head for its header and drive lines (up to 26
+// drives with their host paths), and of its tail for its end line. A head
+// that holds no line after the drives is read whole instead.
+constexpr std::size_t kHeadBytes = 16u << 10;
+constexpr std::size_t kTailBytes = 512;
 // Stems tried for one installation before giving up: the one its identity
 // gives, then "-2" ... on.
 constexpr int kStemCandidates = 16;
@@ -211,7 +217,74 @@ bool RecordStore::Load(const std::string& stem, StoredRecord* stored, std::strin
   return true;
 }
 
+bool RecordStore::LoadHeader(const std::string& stem, StoredRecord* stored, std::string* error,
+                             bool* absent) const {
+  auto whole = [&] { return Load(stem, stored, error, true, absent); };
+  *absent = false;
+  *stored = StoredRecord();
+  stored->stem = stem;
+  const std::string path = RecordPath(stem);
+  HostError e = host_->CheckPrivate(path);
+  int handle = -1;
+  if (e == HostError::kNone) e = host_->Open(path, OpenMode::kReadOnly, &handle);
+  if (e != HostError::kNone) return whole();  // which says why
+  std::int64_t size = 0;
+  std::string head(kHeadBytes, '\0'), tail(kTailBytes, '\0');
+  std::size_t headGot = 0, tailGot = 0;
+  bool read = host_->Seek(handle, 0, SeekOrigin::kEnd, &size) == HostError::kNone &&
+              host_->ReadAt(handle, 0, head.data(), head.size(), &headGot) == HostError::kNone;
+  const bool small = read && size >= 0 && static_cast<std::uint64_t>(size) <= headGot;
+  if (read && !small && size > static_cast<std::int64_t>(tail.size())) {
+    read = host_->ReadAt(handle, static_cast<std::uint64_t>(size) - tail.size(), tail.data(),
+                         tail.size(), &tailGot) == HostError::kNone;
+  }
+  host_->Close(handle);
+  if (!read || small || tailGot == 0) return whole();
+  head.resize(headGot);
+  tail.resize(tailGot);
+  // The header and drive lines, up to the first line of another kind.
+  std::string text;
+  bool headerEnds = false;
+  for (std::size_t at = 0; !headerEnds;) {
+    const std::size_t end = head.find('\n', at);
+    if (end == std::string::npos) break;
+    const std::string_view line = std::string_view(head).substr(at, end - at + 1);
+    std::optional<RecordLine> parsed = RecordLine::Parse(line.substr(0, line.size() - 1));
+    const std::string kind = parsed ? parsed->String("kind") : std::string();
+    if (kind == "installation" || kind == "drive") {
+      text += line;
+    } else {
+      headerEnds = true;
+    }
+    at = end + 1;
+  }
+  if (!headerEnds) return whole();
+  // The last whole line, when it is the end.
+  std::string_view last = tail;
+  if (!last.empty() && last.back() == '\n') last.remove_suffix(1);
+  const std::size_t start = last.rfind('\n');
+  if (start != std::string_view::npos) {
+    last = last.substr(start + 1);
+    std::optional<RecordLine> parsed = RecordLine::Parse(last);
+    if (parsed && parsed->String("kind") == "end") text.append(last).append("\n");
+  }
+  if (!ParseRecordText(text, &stored->record, error)) {
+    *error = Shown(path) + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
 std::vector<StoredRecord> RecordStore::List(std::vector<std::string>* problems) const {
+  return ListWith(false, problems);
+}
+
+std::vector<StoredRecord> RecordStore::ListHeaders(std::vector<std::string>* problems) const {
+  return ListWith(true, problems);
+}
+
+std::vector<StoredRecord> RecordStore::ListWith(bool headersOnly,
+                                               std::vector<std::string>* problems) const {
   std::vector<StoredRecord> records;
   std::string error;
   if (!Open(false, &error)) {
@@ -219,22 +292,28 @@ std::vector<StoredRecord> RecordStore::List(std::vector<std::string>* problems) 
     if (problems && error.find("not used") != std::string::npos) problems->push_back(error);
     return records;
   }
-  std::vector<std::string> names, stems;
+  std::vector<std::string> names, stems, journalled;
   if (host_->ListDirectory(RecordsDirectory(), &names) != HostError::kNone) return records;
   for (const std::string& name : names) {
     for (std::string_view suffix : {kRecordSuffix, kJournalSuffix}) {
       if (name.size() > suffix.size() &&
           std::string_view(name).substr(name.size() - suffix.size()) == suffix) {
         stems.emplace_back(name.substr(0, name.size() - suffix.size()));
+        if (suffix == kJournalSuffix) journalled.push_back(stems.back());
       }
     }
   }
+  std::sort(journalled.begin(), journalled.end());
   std::sort(stems.begin(), stems.end());
   stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
   for (const std::string& stem : stems) {
     StoredRecord stored;
     bool absent = false;
-    if (Load(stem, &stored, &error, true, &absent)) {
+    // A journal's lines are read over the record: the whole of both, then.
+    const bool header =
+        headersOnly && !std::binary_search(journalled.begin(), journalled.end(), stem);
+    if (header ? LoadHeader(stem, &stored, &error, &absent)
+               : Load(stem, &stored, &error, true, &absent)) {
       records.push_back(std::move(stored));
     } else if (problems && !absent) {
       problems->push_back(error);
@@ -340,9 +419,7 @@ std::vector<const StoredRecord*> MatchRecords(const std::vector<StoredRecord>& r
   std::vector<const StoredRecord*> found;
   for (const StoredRecord& stored : records) {
     const RecordHeader& h = stored.record.header;
-    std::string ignored;
-    std::unique_ptr<CodePage> page = CodePage::Load(h.codePage, &ignored);
-    const CodePage& codePage = page ? *page : CodePage::Default();
+    const CodePage& codePage = CodePage::Shared(h.codePage);
     // The command line is UTF-8; the record's names are in its code page.
     for (const std::string& candidate : {h.product, h.name, h.destination}) {
       if (!candidate.empty() && EqualsIgnoringAsciiCase(given, codePage.ToUtf8(candidate))) {

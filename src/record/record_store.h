@@ -63,6 +63,14 @@ class RecordStore {
   // Every record, by stem; records that cannot be read or are refused are
   // named in *problems ("NAME.record: line 3 is not a record line").
   std::vector<StoredRecord> List(std::vector<std::string>* problems) const;
+  // The same, but of each record only its header and end: no events, and
+  // the drives only as far as their lines follow the header. That is what
+  // naming and listing installations need, read from the head and the tail
+  // of each file however many files it records. A record whose run is
+  // under way or was killed (it has a journal) is read whole. A line
+  // between head and tail that is not a record line shows only when the
+  // record is loaded.
+  std::vector<StoredRecord> ListHeaders(std::vector<std::string>* problems) const;
   // One record: false when there is neither file (*absent set, when
   // given; an empty journal counts as none), or with *error when one
   // cannot be read or is refused. Without `withJournal` only the finished
@@ -98,6 +106,10 @@ class RecordStore {
   std::string JournalPath(const std::string& stem) const;
 
  private:
+  std::vector<StoredRecord> ListWith(bool headersOnly, std::vector<std::string>* problems) const;
+  // Load of a record without a journal, but only its header and end.
+  bool LoadHeader(const std::string& stem, StoredRecord* stored, std::string* error,
+                  bool* absent) const;
   // Whether the folder is open as a user folder of the host.
   bool Reachable(std::string* error) const;
   std::string RecordsDirectory() const;

@@ -17,9 +17,7 @@ using Kind = InstallEvent::Kind;
 
 void PrintRecord(const StoredRecord& stored, std::ostream& out) {
   const RecordHeader& h = stored.record.header;
-  std::string ignored;
-  std::unique_ptr<CodePage> loaded = CodePage::Load(h.codePage, &ignored);
-  const CodePage& page = loaded ? *loaded : CodePage::Default();
+  const CodePage& page = CodePage::Shared(h.codePage);
   out << page.ToUtf8(h.product) << "\n"
       << "  destination  " << page.ToUtf8(h.destination) << "\n"
       << "  source       " << page.ToUtf8(h.source) << "\n"
@@ -70,14 +68,13 @@ const char* ListedStateName(const StoredRecord& stored) {
 int ListInstallations(const RecordStore& store, const std::string& name, std::ostream& out,
                       std::ostream& err) {
   std::vector<std::string> problems;
-  const std::vector<StoredRecord> records = store.List(&problems);
+  // Listed and matched by their headers; what a NAME means is read whole.
+  const std::vector<StoredRecord> records = store.ListHeaders(&problems);
   for (const std::string& problem : problems) err << "varno: warning: " << problem << "\n";
   if (name.empty()) {
     for (const StoredRecord& stored : records) {
       const RecordHeader& h = stored.record.header;
-      std::string ignored;
-      std::unique_ptr<CodePage> loaded = CodePage::Load(h.codePage, &ignored);
-      const CodePage& page = loaded ? *loaded : CodePage::Default();
+      const CodePage& page = CodePage::Shared(h.codePage);
       out << page.ToUtf8(h.product) << "\t" << page.ToUtf8(h.destination) << "\t"
           << (h.finished.empty() ? h.started : h.finished) << "\t" << ListedStateName(stored)
           << "\n";
@@ -91,7 +88,13 @@ int ListInstallations(const RecordStore& store, const std::string& name, std::os
   }
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (i > 0) out << "\n";
-    PrintRecord(*found[i], out);
+    StoredRecord whole;
+    std::string error;
+    if (!store.Load(found[i]->stem, &whole, &error)) {
+      err << "varno: warning: " << error << "\n";
+      continue;
+    }
+    PrintRecord(whole, out);
   }
   return 0;
 }

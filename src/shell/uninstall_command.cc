@@ -233,7 +233,8 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     return 1;
   }
   std::vector<std::string> problems;
-  const std::vector<StoredRecord> records = store.List(&problems);
+  // Matched by their headers; the one meant is read whole under its lock.
+  const std::vector<StoredRecord> records = store.ListHeaders(&problems);
   for (const std::string& problem : problems) err << "varno: warning: " << problem << "\n";
   const std::vector<const StoredRecord*> found = MatchRecords(records, name);
   if (found.empty()) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "text/utf8.h"
 
@@ -103,6 +105,21 @@ const CodePage& CodePage::Default() {
     return loaded;
   }();
   return *page;
+}
+
+const CodePage& CodePage::Shared(int number) {
+  static std::mutex mutex;
+  static std::map<int, std::unique_ptr<CodePage>> loaded;
+  std::lock_guard lock(mutex);
+  auto it = loaded.find(number);
+  if (it == loaded.end()) {
+    std::string ignored;
+    // A number that is not supported is kept as none: the map holds at
+    // most those of Supported() and the ones asked for in vain.
+    if (loaded.size() >= 2 * Supported().size()) return Default();
+    it = loaded.emplace(number, Load(number, &ignored)).first;
+  }
+  return it->second ? *it->second : Default();
 }
 
 const CodePage& CodePage::Utf8() {

@@ -41,6 +41,12 @@ class CodePage {
   // The default code page, loaded on first use.
   static const CodePage& Default();
 
+  // The code page `number` as Load gives it, loaded once for the process
+  // and kept (one of Supported(), so a few at most), or Default() when it
+  // cannot be loaded: for readers of many texts in the same few code
+  // pages, such as the installation records. Safe from any thread.
+  static const CodePage& Shared(int number);
+
   // Text that is UTF-8 already (what varno itself composes from records):
   // it passes both ways unchanged. No script is read in it.
   static const CodePage& Utf8();

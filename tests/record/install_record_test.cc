@@ -188,5 +188,76 @@ TEST(RecordStoreTest, WritesWholeReadsTheJournalOverTheRecordAndMatchesNames) {
   EXPECT_TRUE(store.List(&problems).empty());
 }
 
+// Listing reads a record's head and tail only: it must find what reading
+// the whole record finds of its header, and read whole what it cannot
+// tell from those (a journal, a head with nothing after the header).
+TEST(RecordStoreTest, HeadersReadFromHeadAndTailAreThoseOfTheWholeRecord) {
+  testing::TempDirectory dir;
+  PosixHost host{DriveMap()};
+  RecordStore store(host, dir / "state/varno");
+  std::string error;
+  ASSERT_TRUE(store.Open(true, &error)) << error;
+  InstallRecord large = Sample();
+  for (int i = 0; i < 2000; ++i) {
+    InstallEvent file;
+    file.kind = Kind::kFile;
+    file.path = "C:\\GR\x9ANVOG\\F" + std::to_string(i) + ".DAT";
+    file.xxh3 = std::string(32, 'a');
+    large.events.push_back(RecordedEvent{file, {}});
+  }
+  const std::string completed = TextOf(large, RecordState::kCompleted);
+  const std::string running = TextOf(large, RecordState::kRunning);
+  const struct {
+    const char* stem;
+    std::string text;
+    RecordState state;
+  } rows[] = {
+      {"small", TextOf(Sample(), RecordState::kCompleted), RecordState::kCompleted},
+      {"completed", completed, RecordState::kCompleted},
+      {"cancelled", TextOf(large, RecordState::kCancelled), RecordState::kCancelled},
+      {"ends-with-an-event", running, RecordState::kRunning},
+      // A writer killed inside the end line.
+      {"cut-short", completed.substr(0, completed.size() - 20), RecordState::kRunning},
+  };
+  for (const auto& row : rows) {
+    dir.Write(std::string("state/varno/installed/") + row.stem + ".record", row.text);
+  }
+  // One with a journal is read whole: its events are there.
+  dir.Write("state/varno/installed/journalled.record", completed);
+  dir.Write("state/varno/installed/journalled.journal", TextOf(Sample(), RecordState::kRunning));
+  // Not a record at all, and not one after its header: named either way.
+  dir.Write("state/varno/installed/garbage.record", std::string(20000, 'x') + "\n");
+
+  std::vector<std::string> wholeProblems, headProblems;
+  const std::vector<StoredRecord> whole = store.List(&wholeProblems);
+  const std::vector<StoredRecord> heads = store.ListHeaders(&headProblems);
+  ASSERT_EQ(heads.size(), whole.size());
+  ASSERT_EQ(heads.size(), std::size(rows) + 1);
+  EXPECT_EQ(headProblems.size(), 1u);
+  EXPECT_EQ(wholeProblems.size(), 1u);
+  for (std::size_t i = 0; i < heads.size(); ++i) {
+    const RecordHeader &h = heads[i].record.header, &w = whole[i].record.header;
+    SCOPED_TRACE(heads[i].stem);
+    EXPECT_EQ(heads[i].stem, whole[i].stem);
+    EXPECT_EQ(h.product, w.product);
+    EXPECT_EQ(h.destination, w.destination);
+    EXPECT_EQ(h.started, w.started);
+    EXPECT_EQ(h.finished, w.finished);
+    EXPECT_EQ(h.state, w.state);
+    EXPECT_EQ(heads[i].interrupted, whole[i].interrupted);
+    EXPECT_EQ(h.drives.size(), w.drives.size());
+    if (heads[i].stem == "journalled") {
+      EXPECT_EQ(heads[i].record.events.size(), whole[i].record.events.size());
+    } else if (heads[i].stem != "small") {
+      EXPECT_TRUE(heads[i].record.events.empty());
+    }
+    for (const auto& row : rows) {
+      if (heads[i].stem == row.stem) {
+        EXPECT_EQ(h.state, row.state);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varno
