@@ -36,6 +36,11 @@ class DigestAsRecorded {
     if (!sha256_) return xxh3_.HexDigest() == e_.xxh3;
     return !e_.sha256.empty() && sha_.HexDigest() == e_.sha256;
   }
+  // Whether `bytes` are the whole file, given at once.
+  bool MatchesWhole(const void* bytes, std::size_t count) const {
+    if (!sha256_) return Xxh3Hex(bytes, count) == e_.xxh3;
+    return !e_.sha256.empty() && Sha256Hex(bytes, count) == e_.sha256;
+  }
 
  private:
   const InstallEvent& e_;
@@ -206,15 +211,35 @@ void Uninstaller::RemoveFile(const RecordedEvent& e) {
     return;
   }
   if (error != HostError::kNone) return Fail(e, HostErrorName(error));
+  // A file of another size than recorded is changed, and is not read. One
+  // of that size is read up to it (the end needs no read of its own); a
+  // file that fits the buffer is then hashed in one call, a larger one a
+  // buffer at a time. Reading stops once the file is longer than recorded.
+  FileStatus3 info;
+  const bool sized =
+      host.QueryInfo(handle, &info) == HostError::kNone && info.fileSize != 0xFFFFFFFFu;
+  if (sized && info.fileSize != e.event.size) {
+    host.Close(handle);
+    kept_.push_back(Shown(e) + ": changed since it was installed");
+    return;
+  }
+  if (readBuffer_.empty()) readBuffer_.resize(1 << 16);
   DigestAsRecorded digest(e.event);
+  bool streamed = false;
   std::uint64_t size = 0;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
+  std::size_t held = 0;  // read into the buffer, not yet hashed
+  while (!sized || size < e.event.size) {
+    if (held == readBuffer_.size()) {
+      digest.Update(readBuffer_.data(), held);
+      streamed = true;
+      held = 0;
+    }
     std::size_t got = 0;
-    error = host.Read(handle, buffer.data(), buffer.size(), &got);
+    error = host.Read(handle, readBuffer_.data() + held, readBuffer_.size() - held, &got);
     if (error != HostError::kNone || got == 0) break;
-    digest.Update(buffer.data(), got);
+    held += got;
     size += got;
+    if (size > e.event.size) break;
     if (serve_ && !serve_(got)) {
       // Stopped here: the file was not taken back.
       host.Close(handle);
@@ -224,7 +249,14 @@ void Uninstaller::RemoveFile(const RecordedEvent& e) {
   }
   host.Close(handle);
   if (error != HostError::kNone) return Fail(e, HostErrorName(error));
-  if (size != e.event.size || !digest.Matches()) {
+  bool same = size == e.event.size;
+  if (same && streamed) {
+    digest.Update(readBuffer_.data(), held);
+    same = digest.Matches();
+  } else if (same) {
+    same = digest.MatchesWhole(readBuffer_.data(), held);
+  }
+  if (!same) {
     kept_.push_back(Shown(e) + ": changed since it was installed");
     return;
   }

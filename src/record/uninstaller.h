@@ -107,6 +107,7 @@ class Uninstaller {
   Serve serve_;
   std::vector<RecordedEvent> failedEvents_;
   std::vector<std::string> kept_, failed_;
+  std::vector<char> readBuffer_;  // a file's bytes being checked
   int removed_ = 0;
 };
 

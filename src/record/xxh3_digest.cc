@@ -35,8 +35,6 @@ void Xxh3Digest::Make() {
   state_.reset(state);
 }
 
-Xxh3Digest::Xxh3Digest() { Make(); }
-
 void Xxh3Digest::Update(const void* bytes, std::size_t count) {
   if (!state_) Make();
   if (count > 0) XXH3_128bits_update(StateOf(state_.get()), bytes, count);

@@ -17,7 +17,9 @@ namespace varno {
 
 class Xxh3Digest {
  public:
-  Xxh3Digest();
+  // The library's state is made with the first bytes: a digest that is
+  // never given any costs nothing.
+  Xxh3Digest() = default;
   // Moved from, it is empty; Update and HexDigest make it anew.
   Xxh3Digest(Xxh3Digest&&) noexcept = default;
   Xxh3Digest& operator=(Xxh3Digest&&) noexcept = default;

@@ -107,32 +107,46 @@ TEST_F(UninstallerTest, RemovesWhatIsAsInstalledAndKeepsWhatChanged) {
   EXPECT_TRUE(done.Remaining().events.empty());
 }
 
-// A file goes only when its digest, of the kind the record holds, is the
-// one recorded: XXH3-128, or SHA-256 in a record from before XXH3.
+// A file goes only when its size and its digest, of the kind the record
+// holds, are the ones recorded: XXH3-128, or SHA-256 in a record from
+// before XXH3. Files larger than one read are hashed piece by piece.
 TEST_F(UninstallerTest, ChecksEachFileByTheDigestItsRecordHolds) {
   const std::string installed = "as installed", edited = "as edited!!!";
+  std::string large(200000, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 31 / 7);
+  std::string largeEdited = large;
+  largeEdited[150000] ^= 1;
+  enum Digest { kXxh3, kSha256, kNone, kBoth };
   const struct {
     const char* name;
-    std::string xxh3, sha256;
+    std::string onDisk, recorded;
+    Digest digest;
     bool removed;
   } rows[] = {
-      {"XXH3.TXT", Xxh3Hex(installed.data(), installed.size()), "", true},
-      {"XXH3EDIT.TXT", Xxh3Hex(edited.data(), edited.size()), "", false},
-      {"SHA.TXT", "", Sha256Hex(installed.data(), installed.size()), true},
-      {"SHAEDIT.TXT", "", Sha256Hex(edited.data(), edited.size()), false},
-      {"NONE.TXT", "", "", false},
-      // The XXH3 digest rules where a record holds both.
-      {"BOTH.TXT", Xxh3Hex(edited.data(), edited.size()),
-       Sha256Hex(installed.data(), installed.size()), false},
+      {"XXH3.TXT", installed, installed, kXxh3, true},
+      {"XXH3EDIT.TXT", installed, edited, kXxh3, false},
+      {"SHA.TXT", installed, installed, kSha256, true},
+      {"SHAEDIT.TXT", installed, edited, kSha256, false},
+      {"NONE.TXT", installed, installed, kNone, false},
+      // The XXH3 digest rules where a record holds both (this SHA-256 is
+      // of what the file holds, the XXH3 not).
+      {"BOTH.TXT", installed, edited, kBoth, false},
+      {"LARGE.DAT", large, large, kXxh3, true},
+      {"LARGESHA.DAT", large, large, kSha256, true},
+      {"LARGEEDIT.DAT", largeEdited, large, kXxh3, false},
+      {"LONGER.DAT", large + "x", large, kXxh3, false},
+      {"SHORTER.DAT", large.substr(1), large, kXxh3, false},
   };
   for (const auto& row : rows) {
-    WriteHostFile(dir_ / ("c/" + std::string(row.name)), installed);
+    WriteHostFile(dir_ / ("c/" + std::string(row.name)), row.onDisk);
     InstallEvent e;
     e.kind = Kind::kFile;
     e.path = std::string("C:\\") + row.name;
-    e.size = installed.size();
-    e.xxh3 = row.xxh3;
-    e.sha256 = row.sha256;
+    e.size = row.recorded.size();
+    const std::string& r = row.recorded;
+    if (row.digest == kXxh3 || row.digest == kBoth) e.xxh3 = Xxh3Hex(r.data(), r.size());
+    if (row.digest == kSha256) e.sha256 = Sha256Hex(r.data(), r.size());
+    if (row.digest == kBoth) e.sha256 = Sha256Hex(row.onDisk.data(), row.onDisk.size());
     record_.events.push_back(RecordedEvent{e, {}});
   }
   Run();
