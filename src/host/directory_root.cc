@@ -354,10 +354,11 @@ HostError DirectoryRoot::Delete(const Place& place) {
   if (!place.exists) return HostError::kFileNotFound;
   const int dir = DirectoryFd(place);
   if (dir < 0) return LookupError(errno);
-  struct stat st;
-  if (::fstatat(dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
-  if (S_ISDIR(st.st_mode)) return HostError::kAccessDenied;
-  if (::unlinkat(dir, place.name.c_str(), 0) != 0) return LastError();
+  // Without AT_REMOVEDIR a directory is refused by the kernel itself
+  // (EISDIR; EPERM where the system follows POSIX to the letter).
+  if (::unlinkat(dir, place.name.c_str(), 0) != 0) {
+    return errno == EISDIR || errno == EPERM ? HostError::kAccessDenied : LastError();
+  }
   tree_->Removed(place.directory, place.name);
   written_ = true;
   return HostError::kNone;
