@@ -126,6 +126,22 @@ TEST_F(ImageDriveTest, ReadsFilesCaseBlindWithTheirAttributes) {
   EXPECT_EQ(testing::ReadHostFile(dir_.path() + "/c/DEEP.TXT"), "eep");
 }
 
+// Forgetting the media (a disk prompt does) lets go of the image for new
+// lookups; a file already open on it keeps reading what it read.
+TEST_F(ImageDriveTest, AnOpenFileOutlivesForgettingTheMedia) {
+  Map(Floppy());
+  int handle = -1;
+  ASSERT_EQ(host_->Open("A:\\README.TXT", OpenMode::kReadOnly, &handle), HostError::kNone);
+  host_->ForgetMedia();
+  char buffer[800];
+  std::size_t done = 0;
+  ASSERT_EQ(host_->ReadAt(handle, 0, buffer, sizeof buffer, &done), HostError::kNone);
+  EXPECT_EQ(std::string(buffer, done), std::string(700, 'r'));
+  EXPECT_EQ(host_->Close(handle), HostError::kNone);
+  FileStatus3 info;
+  EXPECT_EQ(host_->QueryPathInfo("A:\\SUB\\DEEP.TXT", &info), HostError::kNone);
+}
+
 TEST_F(ImageDriveTest, NothingOnTheImageCanBeChanged) {
   const std::string image = Floppy();
   Map(image);
