@@ -1,33 +1,133 @@
 #include "host/standard_streams.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <streambuf>
 #include <string>
 
 namespace varno {
 namespace {
 
-// Flushes one stream pair; the reason for a failure, or "" when none. A
-// write that failed earlier leaves only the stream's error mark behind, not
-// its errno. The C stream goes first: the C++ one flushes it too, and the
-// first flush that fails is the one that knows why.
-std::string FlushProblem(std::ostream& stream, std::FILE* file) {
+// One descriptor and the errno of its first write that failed (0: none).
+struct DescriptorSink {
+  int descriptor;
+  int firstErrno = 0;
+};
+
+// The write function of a C stream over a sink: writes all it is given,
+// across interruptions and short writes. A failure is kept in the sink and
+// reported to the C stream as a short write, which marks it as failed.
+ssize_t WriteToSink(void* cookie, const char* data, size_t size) {
+  auto* sink = static_cast<DescriptorSink*>(cookie);
+  size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(sink->descriptor, data + written, size - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (sink->firstErrno == 0) sink->firstErrno = n < 0 ? errno : EIO;
+    break;
+  }
+  return static_cast<ssize_t>(written);
+}
+
+// A C++ stream buffer with no buffer of its own: every character goes into
+// a C stream, as the standard library's own synchronised buffer does, so
+// the two kinds of output share one buffer and one order.
+class CStreamBuffer : public std::streambuf {
+ public:
+  explicit CStreamBuffer(std::FILE* file) : file_(file) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return std::fflush(file_) == 0 ? traits_type::not_eof(c) : traits_type::eof();
+    }
+    return std::fputc(traits_type::to_char_type(c), file_) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    return static_cast<std::streamsize>(std::fwrite(data, 1, static_cast<size_t>(size), file_));
+  }
+  int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+ private:
+  std::FILE* file_;
+};
+
+DescriptorSink* outputSink = nullptr;
+DescriptorSink* errorSink = nullptr;
+
+// A C stream writing to `sink`, buffered as `mode` says; null when the C
+// library cannot make one.
+std::FILE* OpenOverSink(DescriptorSink* sink, int mode) {
+  cookie_io_functions_t functions{};
+  functions.write = WriteToSink;
+  std::FILE* file = fopencookie(sink, "w", functions);
+  if (file && std::setvbuf(file, nullptr, mode, mode == _IONBF ? 0 : BUFSIZ) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+// Flushes one stream pair; the reason for a failure, or "" when none. The
+// C stream goes first: the C++ one flushes it too, and the first flush that
+// fails is the one that knows why, when no sink has kept an earlier reason.
+std::string FlushProblem(std::ostream& stream, std::FILE* file, const DescriptorSink* sink) {
   errno = 0;
   const bool flushed = std::fflush(file) == 0;
   const int flushErrno = errno;
   stream.flush();
-  if (flushed && !std::ferror(file) && !stream.bad() && !stream.fail()) return "";
+  const bool sinkFailed = sink && sink->firstErrno != 0;
+  if (flushed && !sinkFailed && !std::ferror(file) && !stream.bad() && !stream.fail()) return "";
+  if (sinkFailed) return std::strerror(sink->firstErrno);
   if (!flushed && flushErrno != 0) return std::strerror(flushErrno);
   return "a write failed";
 }
 
 }  // namespace
 
+void WatchStandardStreams() {
+  if (outputSink) return;
+  // Made once and never freed: the C library flushes its streams at exit,
+  // after static objects are gone, and std::cout may be flushed as late.
+  auto* out = new DescriptorSink{STDOUT_FILENO};
+  auto* err = new DescriptorSink{STDERR_FILENO};
+  std::FILE* outFile = OpenOverSink(out, isatty(STDOUT_FILENO) == 1 ? _IOLBF : _IOFBF);
+  std::FILE* errFile = OpenOverSink(err, _IONBF);
+  if (!outFile || !errFile) {
+    // The streams stay as they are; a failure then has a plainer reason.
+    if (outFile) std::fclose(outFile);
+    if (errFile) std::fclose(errFile);
+    delete out;
+    delete err;
+    return;
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The C library lets a program set these; printf and the rest read them
+  // at each call.
+  stdout = outFile;
+  stderr = errFile;
+  std::cout.rdbuf(new CStreamBuffer(outFile));
+  auto* errorBuffer = new CStreamBuffer(errFile);
+  std::cerr.rdbuf(errorBuffer);
+  std::clog.rdbuf(errorBuffer);
+  outputSink = out;
+  errorSink = err;
+}
+
 bool StandardStreamsWritten(std::string_view program) {
-  const std::string out = FlushProblem(std::cout, stdout);
-  const std::string err = FlushProblem(std::cerr, stderr);
+  const std::string out = FlushProblem(std::cout, stdout, outputSink);
+  const std::string err = FlushProblem(std::cerr, stderr, errorSink);
   if (out.empty() && err.empty()) return true;
   std::clearerr(stderr);
   std::cerr.clear();

@@ -359,6 +359,7 @@ int Main(int argc, char** argv, bool* installation) {
 // product was installed (1) or not (0), as callers have always read it: a
 // lost message is told, but the files are installed or not all the same.
 int main(int argc, char** argv) {
+  varno::WatchStandardStreams();
   bool installation = false;
   int status = varno::Main(argc, argv, &installation);
   if (!varno::StandardStreamsWritten("varno") && status == 0 && !installation) status = 1;

@@ -14,6 +14,13 @@ printf 'some text to compress\n' >"$work/plain.txt"
 mkdir "$work/dir"
 # A script with a zero byte: scramble warns about it on standard error.
 printf '[setup]\nTitle=x\0y\n' >"$work/zero.inf"
+# A script whose dump is far larger than any stream buffer, so the write
+# that fails comes long before the end: the accepted one with 4000 more
+# files.
+for ((i = 0; i < 4000; ++i)); do
+  printf '0,R,0,,FILE%04d.EXE,"Program number %d",,,10\n' "$i" "$i"
+done >"$work/apps.txt"
+sed "/^\[apps\]/r $work/apps.txt" "$data/traps.inf" >"$work/large.inf"
 fail=0
 
 # run STATUS STDOUT STDERR MESSAGE COMMAND...: the command with standard
@@ -51,6 +58,8 @@ run 1 full file "varno-kit: $full" "$kit" --version
 run 1 full file "varno-kit: $full" "$kit" help dump
 run 1 full file "varno-kit: $full" "$kit" dump --help
 run 1 full file "varno-kit: $full" "$kit" dump "$data/traps.inf"
+run 1 full file "varno-kit: $full" "$kit" dump "$work/large.inf"
+run 1 closed file "varno-kit: cannot write standard output: Bad file descriptor" "$kit" dump "$work/large.inf"
 run 1 full file "varno-kit: $full" "$kit" check "$data/traps.inf"
 run 1 full file "varno-kit: $full" "$kit" compress "$work/plain.txt"
 run 1 closed file "varno-kit: cannot write standard output" "$kit" expand "$work/plain.tx\$" "$work/back.txt"
@@ -61,6 +70,8 @@ run 1 full file "varno-kit: $full" "$kit" dump "$data/zero.inf"
 run 2 full file "" "$kit" dump "$work/none.inf"
 # Written output still ends with success.
 run 0 file file "" "$kit" dump "$data/traps.inf"
+run 0 file file "" "$kit" dump "$work/large.inf"
+(($(wc -c <"$work/out") > 65536)) || { echo "FAIL: the large dump is not larger than 64 KiB"; fail=1; }
 
 # Usage errors: status 2, the program's name, and what to do.
 run 2 file file "varno: unknown option '--bogus'" "$varno" --bogus

@@ -195,6 +195,7 @@ int UsageError(std::string_view command, std::string_view problem) {
 // Output that did not reach standard output or error turns a success into
 // status 1, whichever command wrote it.
 int main(int argc, char** argv) {
+  varno::WatchStandardStreams();
   int status = RunKit(argc, argv);
   if (!varno::StandardStreamsWritten("varno-kit") && status == 0) status = 1;
   return status;
