@@ -181,7 +181,7 @@ int PrepareSelection(const ScriptModel* script, Host& host, InstallSelection* re
 
   // Free space of the destination's drive. A drive whose figure cannot be
   // read counts as full, so that the user is asked before the copy.
-  record->freeBytes = 0;
+  record->availableBytes = 0;
   record->neededBytes = 0;
   std::string destination = GetDestinationDirectory(script);
   char letter = destination.empty() ? '\0' : destination[0];
@@ -189,7 +189,7 @@ int PrepareSelection(const ScriptModel* script, Host& host, InstallSelection* re
   std::uint64_t free = 0;
   if (letter >= 'A' && letter <= 'Z' && host.FreeSpace(letter - 64, &free) == HostError::kNone) {
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    record->freeBytes = static_cast<std::int64_t>(free < kMax ? free : kMax);
+    record->availableBytes = static_cast<std::int64_t>(free < kMax ? free : kMax);
   }
   if (!script) return 1;
 
@@ -221,9 +221,9 @@ void FillComponentList(Session& session, Hwnd dialog, InstallSelection& record) 
   if (!session.script) return;
   const ScriptModel& script = *session.script;
   SetKilobyteField(session, dialog, ComponentsIds::kNeeded, ToKilobytes(record.neededBytes));
-  SetKilobyteField(session, dialog, ComponentsIds::kAvailable, ToKilobytes(record.freeBytes));
+  SetKilobyteField(session, dialog, ComponentsIds::kAvailable, ToKilobytes(record.availableBytes));
   SetKilobyteField(session, dialog, ComponentsIds::kRemaining,
-                   ToKilobytes(record.freeBytes - record.neededBytes));
+                   ToKilobytes(record.availableBytes - record.neededBytes));
   Hwnd list = session.ui.ControlOf(dialog, ComponentsIds::kList);
   std::span<const FileEntry> entries = script.FileEntries();
   for (int pos = 0; pos < kMaxComponents && record.componentList[pos] != -1; ++pos) {
@@ -253,7 +253,8 @@ int UpdateSelection(Session& session, Hwnd dialog, InstallSelection& record) {
     ++selected;
   }
   SetKilobyteField(session, dialog, ComponentsIds::kNeeded, ToKilobytes(sum));
-  SetKilobyteField(session, dialog, ComponentsIds::kRemaining, ToKilobytes(record.freeBytes - sum));
+  SetKilobyteField(session, dialog, ComponentsIds::kRemaining,
+                   ToKilobytes(record.availableBytes - sum));
   if (selected == 0) return 0;
   return selected == count ? 2 : 1;
 }
@@ -262,7 +263,7 @@ bool CheckSpaceOnInstall(Session& session, Hwnd dialog, InstallSelection* record
   if (!record) return true;
   std::int64_t sum =
       SelectedBytes(session, session.ui.ControlOf(dialog, ComponentsIds::kList), *record);
-  if (record->freeBytes - sum <= 0 && !ConfirmLowSpace(session, dialog)) return false;
+  if (record->availableBytes - sum <= 0 && !ConfirmLowSpace(session, dialog)) return false;
   record->neededBytes = sum;
   return true;
 }

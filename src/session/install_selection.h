@@ -13,10 +13,11 @@ namespace varno {
 constexpr int kMaxComponents = 801;
 
 struct InstallSelection {
-  // Components phase: free bytes on the destination drive (signed).
-  // Copy phase: bytes copied so far. 64 bits, so that drives of 2 GiB and
-  // more show and count their true figures.
-  std::int64_t freeBytes = 0;
+  // Components phase: free bytes on the destination drive (signed). 64
+  // bits, so that drives of 2 GiB and more show their true figures.
+  std::int64_t availableBytes = 0;
+  // Copy phase: bytes copied so far, for the progress bar.
+  std::int64_t copiedBytes = 0;
   // Components phase: bytes needed by the required and selected entries.
   // Copy phase: bytes to copy, from the sizes of every entry of the copy
   // list (at least 1).

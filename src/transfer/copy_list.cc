@@ -106,7 +106,7 @@ void BuildCopyList(const ScriptModel& model, InstallSelection& selection) {
   selection.componentList = list;
   selection.entryCount = static_cast<std::int16_t>(count);
   selection.nextPosition = 0;
-  selection.freeBytes = 0;
+  selection.copiedBytes = 0;
   selection.neededBytes = total > 0 ? total : 1;
 }
 

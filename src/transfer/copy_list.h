@@ -16,7 +16,7 @@ class ScriptModel;
 // Replaces the selection's component list with the copy list: every
 // required entry, every chosen offered entry, and the entries that a follow
 // count of an included entry brings along. Sets entryCount to its length,
-// nextPosition and freeBytes to 0, and neededBytes to the bytes of every
+// nextPosition and copiedBytes to 0, and neededBytes to the bytes of every
 // listed entry by its size in the script (at least 1): the total of the
 // progress bar.
 void BuildCopyList(const ScriptModel& model, InstallSelection& selection);

@@ -46,7 +46,7 @@ void DrawProgressBar(Session& session, Hwnd bar, const InstallSelection* selecti
   std::unique_ptr<Painter> painter = session.ui.GetPainter(bar);
   if (!painter) return;
   const Rect window = session.ui.WindowRect(bar);
-  PaintProgressBar(*painter, Rect{0, 0, window.Width(), window.Height()}, selection->freeBytes,
+  PaintProgressBar(*painter, Rect{0, 0, window.Width(), window.Height()}, selection->copiedBytes,
                    selection->neededBytes);
 }
 
@@ -82,10 +82,10 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         ui.NoteDialogProgress(dialog, static_cast<std::int64_t>(mp2));
         InstallSelection* selection = session_.selection;
         if (selection == nullptr || mp2 <= 0) return 0;
-        ShowBytesDone(dialog, *selection, selection->freeBytes + static_cast<std::int64_t>(mp2));
+        ShowBytesDone(dialog, *selection, selection->copiedBytes + static_cast<std::int64_t>(mp2));
         RunEvent progress;
         progress.kind = RunEvent::Kind::kProgress;
-        progress.size = static_cast<std::uint64_t>(selection->freeBytes);
+        progress.size = static_cast<std::uint64_t>(selection->copiedBytes);
         progress.total = static_cast<std::uint64_t>(selection->neededBytes);
         ReportRun(session_, progress);
         return 0;
@@ -256,12 +256,12 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   // its filled width changes: painting only then keeps a long copy (or one
   // of many small files) from painting per block.
   void ShowBytesDone(Hwnd dialog, InstallSelection& selection, std::int64_t done) {
-    selection.freeBytes = done < selection.neededBytes ? done : selection.neededBytes;
+    selection.copiedBytes = done < selection.neededBytes ? done : selection.neededBytes;
     WindowSystem& ui = session_.ui;
     const Hwnd bar = ui.ControlOf(dialog, CopyProgressIds::kBar);
     const Rect rect = ui.WindowRect(bar);
     const ProgressLook look = ProgressBarLook(Rect{0, 0, rect.Width(), rect.Height()},
-                                              selection.freeBytes, selection.neededBytes);
+                                              selection.copiedBytes, selection.neededBytes);
     if (!painted_ || !(look == paintedLook_)) {
       painted_ = true;
       paintedLook_ = look;

@@ -51,7 +51,7 @@ class ComponentsTest : public SessionTest {
 TEST_F(ComponentsTest, PrepareSelectionCountsOfferedAndRequiredEntries) {
   host_.freeBytes = 5LL * 1024 * 1024 * 1024;  // past 32 bits
   ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record_), 1);
-  EXPECT_EQ(record_.freeBytes, 5LL * 1024 * 1024 * 1024);
+  EXPECT_EQ(record_.availableBytes, 5LL * 1024 * 1024 * 1024);
   EXPECT_EQ(record_.neededBytes, (100 + 28 + 10) * kK);
   EXPECT_EQ(record_.componentList[0], 2);
   EXPECT_EQ(record_.componentList[1], 3);
@@ -65,7 +65,7 @@ TEST_F(ComponentsTest, PrepareSelectionCountsOfferedAndRequiredEntries) {
   session_.script->SetDestinationDirectory("E:\\PROG");  // E: is not mapped
   host_.freeBytes = -1;
   ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record_), 1);
-  EXPECT_EQ(record_.freeBytes, 0);
+  EXPECT_EQ(record_.availableBytes, 0);
 }
 
 TEST_F(ComponentsTest, OffersAtMostTheListsPlaces) {

@@ -84,7 +84,7 @@ TEST(BuildCopyList, TakesRequiredChosenAndFollowing) {
       selection.componentList[i] = static_cast<std::int16_t>(c.offered[i]);
       selection.chosen[i] = static_cast<std::int16_t>(c.chosen[i]);
     }
-    selection.freeBytes = 12345;
+    selection.copiedBytes = 12345;
     BuildCopyList(model, selection);
 
     std::vector<int> got;
@@ -92,7 +92,7 @@ TEST(BuildCopyList, TakesRequiredChosenAndFollowing) {
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(selection.entryCount, static_cast<int>(c.expected.size()));
     EXPECT_EQ(selection.componentList[c.expected.size()], -1);
-    EXPECT_EQ(selection.freeBytes, 0);
+    EXPECT_EQ(selection.copiedBytes, 0);
     EXPECT_EQ(selection.neededBytes, 1);  // raised from 0
     EXPECT_EQ(NextCopyEntry(&selection), -1);  // stays exhausted
   }
