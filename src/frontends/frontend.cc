@@ -142,8 +142,12 @@ FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** 
       SilentFrontEnd::Options silent;
       result.failure = FrontEndFailure::kUsage;
       if (!options.responseFile.empty()) {
-        if (!LoadResponses(options.responseFile, &silent.responses, &result.error)) return result;
-        if (!CheckResponses(silent.responses, FindDialogTemplate, &result.error)) return result;
+        Problem problem = LoadResponses(options.responseFile, &silent.responses);
+        if (problem.ok()) problem = CheckResponses(silent.responses, FindDialogTemplate);
+        if (!problem.ok()) {
+          result.error = problem.message();
+          return result;
+        }
         GiveWayToTheCommandLine(options.givenControls, silent.responses, &result.overridden);
       }
       silent.verbose = options.verbose;

@@ -72,37 +72,42 @@ std::string Absolute(std::string_view directory, std::string_view workingDirecto
 
 }  // namespace
 
-std::string ApplyDriveOption(std::string_view value, std::string_view workingDirectory,
-                             DriveMap& map) {
+Problem ApplyDriveOption(std::string_view value, std::string_view workingDirectory, DriveMap& map) {
   if (value.size() < 3 || value[1] != '=') {
-    return "--drive wants LETTER=DIRECTORY, for example --drive D=/media/cdrom";
+    return Problem::InvalidInput(
+        "--drive wants LETTER=DIRECTORY, for example --drive D=/media/cdrom");
   }
   int drive = DriveNumber(value[0]);
-  if (drive == 0) return "--drive: '" + std::string(1, value[0]) + "' is not a drive letter";
+  if (drive == 0) {
+    return Problem::InvalidInput("--drive: '" + std::string(1, value[0]) +
+                                 "' is not a drive letter");
+  }
   std::string directory = Absolute(value.substr(2), workingDirectory);
   // A mistyped directory would otherwise show up much later as a disk that
   // never holds the files.
   struct stat st;
   if (stat(directory.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     if (!ImageDrive::LooksLikeImage(directory)) {
-      return "--drive " + std::string(value) + ": " + directory +
-             " is neither a directory nor a disk image (FAT12/16 or ISO 9660)";
+      return Problem::InvalidInput(
+          "--drive " + std::string(value) + ": " + directory +
+          " is neither a directory nor a disk image (FAT12/16 or ISO 9660)");
     }
     // A damaged image is said now, with its reader's reason, rather than as
     // a failed read of each file later.
     const NameFolding folding;
     std::string error;
     if (!ImageDrive::Open(directory, folding, CodePage::Default(), &error)) {
-      return "--drive " + std::string(value) + ": " + error;
+      return Problem::InvalidInput("--drive " + std::string(value) + ": " + error);
     }
     map.SetImage(drive, std::move(directory));
-    return {};
+    return Problem();
   }
   if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return "--drive " + std::string(value) + ": " + directory + " is not a directory";
+    return Problem::NotFound("--drive " + std::string(value) + ": " + directory +
+                             " is not a directory");
   }
   map.Set(drive, std::move(directory));
-  return {};
+  return Problem();
 }
 
 std::string UserPathFromCommandLine(std::string_view text, std::string_view workingDirectory) {

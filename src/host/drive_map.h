@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/problem.h"
+
 namespace varno {
 
 class DriveMap {
@@ -50,11 +52,10 @@ std::string DefaultDriveCDirectory(const char* xdgDataHome, const char* home);
 
 // Reads the value of a --drive option, "L=DIR" (the letter in either case,
 // DIR an existing host directory or a disk image; a relative one is taken
-// from `workingDirectory`). On success sets the mapping and returns an empty
-// string; otherwise returns what is wrong, for the user, and changes
-// nothing.
-std::string ApplyDriveOption(std::string_view value, std::string_view workingDirectory,
-                             DriveMap& map);
+// from `workingDirectory`). On success sets the mapping; otherwise returns
+// what is wrong, for the user (invalid input, a place that is not there, or
+// an image its reader refuses), and changes nothing.
+Problem ApplyDriveOption(std::string_view value, std::string_view workingDirectory, DriveMap& map);
 
 // A path the user typed on the command line, made usable by the host: a
 // drive path ("A:", "c:\dir") or a host path stays as it is; any other

@@ -116,9 +116,9 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
   // Only the drives the user names now: the rest are where the record says.
   DriveMap mapped;
   for (const auto& [letter, directory] : line.drives) {
-    std::string problem =
+    const Problem problem =
         ApplyDriveOption(std::string(1, letter) + "=" + directory, WorkingDirectory(), mapped);
-    if (!problem.empty()) return UsageError(problem);
+    if (!problem.ok()) return UsageError(problem.message());
   }
   FrontEndOptions options = FrontEndOptionsOf(line);
   if (options.kind == FrontEndKind::kSilent && !line.yes && line.responseFile.empty()) {
@@ -194,9 +194,9 @@ int Main(int argc, char** argv, bool* installation) {
   for (const auto& [letter, directory] : line.drives) {
     DriveMap scratch;
     const bool again = lettersGiven.find(letter) != std::string::npos;
-    std::string problem =
+    const Problem problem =
         ApplyDriveOption(std::string(1, letter) + "=" + directory, cwd, again ? scratch : drives);
-    if (!problem.empty()) return UsageError(problem);
+    if (!problem.ok()) return UsageError(problem.message());
     if (again) nextDisks.emplace_back(letter, *scratch.Find(letter - 'A' + 1));
     lettersGiven += letter;
   }

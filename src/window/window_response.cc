@@ -40,8 +40,8 @@ bool ParseInt(std::string_view word, std::int64_t lo, std::int64_t hi, std::int6
 
 class Parser {
  public:
-  Parser(std::string_view fileName, Responses* out, std::string* error)
-      : fileName_(fileName), out_(out), error_(error) {}
+  Parser(std::string_view fileName, Responses* out, Problem* problem)
+      : fileName_(fileName), out_(out), problem_(problem) {}
 
   bool Line(int number, std::string_view line) {
     number_ = number;
@@ -60,7 +60,7 @@ class Parser {
 
  private:
   bool Fail(const std::string& what) {
-    *error_ = fileName_ + ":" + std::to_string(number_) + ": " + what;
+    *problem_ = Problem::InvalidInput(fileName_ + ":" + std::to_string(number_) + ": " + what);
     return false;
   }
 
@@ -184,7 +184,7 @@ class Parser {
 
   std::string fileName_;
   Responses* out_;
-  std::string* error_;
+  Problem* problem_;
   int number_ = 0;
   bool inDialog_ = false;
 };
@@ -202,42 +202,38 @@ std::string_view KindNoun(ControlKind kind) {
 
 }  // namespace
 
-bool ParseResponses(std::string_view text, std::string_view fileName, Responses* out,
-                    std::string* error) {
+Problem ParseResponses(std::string_view text, std::string_view fileName, Responses* out) {
   *out = Responses{};
   out->fileName = std::string(fileName);
-  Parser parser(fileName, out, error);
+  Problem problem;
+  Parser parser(fileName, out, &problem);
   int number = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    if (!parser.Line(++number, text.substr(pos, end - pos))) return false;
+    if (!parser.Line(++number, text.substr(pos, end - pos))) return problem;
     pos = end + 1;
   }
-  return true;
+  return Problem();
 }
 
-bool LoadResponses(const std::string& path, Responses* out, std::string* error) {
+Problem LoadResponses(const std::string& path, Responses* out) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot read the response file";
-    return false;
-  }
+  if (!in) return Problem::IoError(path + ": cannot read the response file");
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseResponses(text.str(), path, out, error);
+  return ParseResponses(text.str(), path, out);
 }
 
-bool CheckResponses(const Responses& responses,
-                    const std::function<const DialogTemplate*(std::uint16_t)>& find,
-                    std::string* error) {
+Problem CheckResponses(const Responses& responses,
+                       const std::function<const DialogTemplate*(std::uint16_t)>& find) {
   for (const DialogAnswer& answer : responses.dialogs) {
     const DialogTemplate* tmpl = find(answer.dialog);
     auto where = [&](int line) { return responses.fileName + ":" + std::to_string(line) + ": "; };
     if (!tmpl) {
-      *error = where(answer.sourceLine) + "there is no dialog " + std::to_string(answer.dialog);
-      return false;
+      return Problem::InvalidInput(where(answer.sourceLine) + "there is no dialog " +
+                                   std::to_string(answer.dialog));
     }
     for (const ResponseAction& action : answer.actions) {
       ControlKind want = ControlKind::kPushButton;
@@ -259,12 +255,11 @@ bool CheckResponses(const Responses& responses,
           what += " (its control " + std::to_string(action.control) + " is a " +
                   std::string(KindNoun(found->kind)) + ")";
         }
-        *error = where(action.sourceLine) + what;
-        return false;
+        return Problem::InvalidInput(where(action.sourceLine) + what);
       }
     }
   }
-  return true;
+  return Problem();
 }
 
 std::string_view AnswerName(int answer) {

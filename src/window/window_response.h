@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/problem.h"
 #include "window/dialog_template.h"
 
 namespace varno {
@@ -63,17 +64,18 @@ struct Responses {
   std::vector<BoxAnswer> boxes;
 };
 
-// Parses `text`. On failure returns false with "FILE:LINE: what is wrong".
-bool ParseResponses(std::string_view text, std::string_view fileName, Responses* out,
-                    std::string* error);
-bool LoadResponses(const std::string& path, Responses* out, std::string* error);
+// Parses `text`. On failure an invalid-input Problem whose message is
+// "FILE:LINE: what is wrong".
+Problem ParseResponses(std::string_view text, std::string_view fileName, Responses* out);
+// Reads and parses the file `path`; an I/O Problem when it cannot be read.
+Problem LoadResponses(const std::string& path, Responses* out);
 
 // Checks every dialog answer against the dialog's template: the dialog must
 // exist, `type` must name an entry field, `select` a list box and `press` a
-// push button of it. `find` gives a template by id, or null.
-bool CheckResponses(const Responses& responses,
-                    const std::function<const DialogTemplate*(std::uint16_t)>& find,
-                    std::string* error);
+// push button of it. `find` gives a template by id, or null. An
+// invalid-input Problem names the first answer that does not fit.
+Problem CheckResponses(const Responses& responses,
+                       const std::function<const DialogTemplate*(std::uint16_t)>& find);
 
 // "ok", "cancel", "retry", "yes", "no"; empty for another value.
 std::string_view AnswerName(int answer);

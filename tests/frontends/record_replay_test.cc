@@ -65,7 +65,8 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
 
   SilentFrontEnd::Options options;
   std::string error;
-  ASSERT_TRUE(LoadResponses(path, &options.responses, &error)) << error;
+  const Problem read = LoadResponses(path, &options.responses);
+  ASSERT_TRUE(read.ok()) << read.message();
   std::ostringstream err;
   options.err = &err;
   SilentFrontEnd silent(std::move(options));

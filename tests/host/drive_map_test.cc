@@ -66,12 +66,13 @@ TEST(ApplyDriveOptionTest, Cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     DriveMap map;
-    std::string error = ApplyDriveOption(c.value, dir / "work", map);
+    const Problem problem = ApplyDriveOption(c.value, dir / "work", map);
     if (c.drive == 0) {
-      EXPECT_FALSE(error.empty());
+      EXPECT_FALSE(problem.ok());
+      EXPECT_FALSE(problem.message().empty());
       for (int d = 1; d <= 26; ++d) EXPECT_EQ(map.Find(d), nullptr);
     } else {
-      EXPECT_EQ(error, "");
+      EXPECT_TRUE(problem.ok()) << problem.message();
       ASSERT_NE(map.Find(c.drive), nullptr);
       EXPECT_EQ(*map.Find(c.drive), c.mapped);
       EXPECT_FALSE(map.CreateWhenNeeded(c.drive));

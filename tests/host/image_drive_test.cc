@@ -67,7 +67,7 @@ class ImageDriveTest : public ::testing::Test {
     testing::WriteHostFile(imagePath_, image);
     std::filesystem::create_directories(dir_.path() + "/c");
     DriveMap drives;
-    ASSERT_EQ(ApplyDriveOption("A=" + imagePath_, "/", drives), "");
+    ASSERT_EQ(ApplyDriveOption("A=" + imagePath_, "/", drives).message(), "");
     drives.Set(3, dir_.path() + "/c");
     host_ = std::make_unique<PosixHost>(drives);
   }
@@ -218,7 +218,7 @@ TEST_F(ImageDriveTest, ABadImageIsRefusedWithItsReason) {
     const std::string path = dir.path() + "/disk1.img";
     testing::WriteHostFile(path, c.bytes);
     DriveMap drives;
-    const std::string said = ApplyDriveOption("A=" + path, "/", drives);
+    const std::string said = ApplyDriveOption("A=" + path, "/", drives).message();
     EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
     EXPECT_FALSE(drives.IsImage(1)) << c.what;
   }

@@ -191,7 +191,7 @@ class ImageMemoryTest : public ::testing::Test {
  protected:
   void Map(const std::string& imagePath) {
     DriveMap drives;
-    ASSERT_EQ(ApplyDriveOption("A=" + imagePath, "/", drives), "");
+    ASSERT_EQ(ApplyDriveOption("A=" + imagePath, "/", drives).message(), "");
     drives.Set(3, dir_.path());
     host_ = std::make_unique<PosixHost>(drives);
   }

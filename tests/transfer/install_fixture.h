@@ -281,7 +281,8 @@ class InstallTest : public ::testing::Test {
 
     SilentFrontEnd::Options options;
     std::string error;
-    EXPECT_TRUE(ParseResponses(responses, "test.response", &options.responses, &error)) << error;
+    const Problem read = ParseResponses(responses, "test.response", &options.responses);
+    EXPECT_TRUE(read.ok()) << read.message();
     err_.str("");
     options.err = &err_;
     HookedSilentFrontEnd ui(std::move(options));

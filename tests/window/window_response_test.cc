@@ -23,8 +23,8 @@ TEST(ResponseFile, ParsesAnswersInOrderAndRoundTrips) {
       "dialog 800\n"
       "  press 2 after 65536 bytes\n";
   Responses r;
-  std::string error;
-  ASSERT_TRUE(ParseResponses(text, "r.txt", &r, &error)) << error;
+  const Problem parsed = ParseResponses(text, "r.txt", &r);
+  ASSERT_TRUE(parsed.ok()) << parsed.message();
   ASSERT_EQ(r.dialogs.size(), 4u);
   EXPECT_EQ(r.dialogs[0].actions[0].text, "C:\\MY \"APP\"");
   EXPECT_EQ(r.dialogs[1].actions.size(), 1u);  // no press: the default button
@@ -37,14 +37,16 @@ TEST(ResponseFile, ParsesAnswersInOrderAndRoundTrips) {
   ASSERT_EQ(r.boxes.size(), 1u);
   EXPECT_EQ(r.boxes[0].answer, 1);
   EXPECT_EQ(r.boxes[0].sourceLine, 5);
-  EXPECT_TRUE(CheckResponses(r, FindDialogTemplate, &error)) << error;
+  const Problem checked = CheckResponses(r, FindDialogTemplate);
+  EXPECT_TRUE(checked.ok()) << checked.message();
 
   // What the writer gives, the parser reads back the same.
   std::string written;
   for (const DialogAnswer& a : r.dialogs) written += FormatDialogAnswer(a);
   for (const BoxAnswer& b : r.boxes) written += FormatBoxAnswer(b);
   Responses again;
-  ASSERT_TRUE(ParseResponses(written, "w", &again, &error)) << error;
+  const Problem reread = ParseResponses(written, "w", &again);
+  ASSERT_TRUE(reread.ok()) << reread.message();
   ASSERT_EQ(again.dialogs.size(), r.dialogs.size());
   for (size_t i = 0; i < r.dialogs.size(); ++i) {
     EXPECT_EQ(FormatDialogAnswer(again.dialogs[i]), FormatDialogAnswer(r.dialogs[i]));
@@ -70,9 +72,10 @@ TEST(ResponseFile, ErrorsNameTheLineAndTheFault) {
   };
   for (const Case& c : cases) {
     Responses r;
-    std::string error;
-    EXPECT_FALSE(ParseResponses(c.text, "f", &r, &error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
+    const Problem problem = ParseResponses(c.text, "f", &r);
+    EXPECT_FALSE(problem.ok()) << c.text;
+    EXPECT_EQ(problem.kind(), Problem::Kind::kInvalidInput) << c.text;
+    EXPECT_EQ(problem.message(), c.error) << c.text;
   }
 }
 
@@ -92,10 +95,11 @@ TEST(ResponseFile, CheckNamesControlsTheDialogDoesNotHave) {
   };
   for (const Case& c : cases) {
     Responses r;
-    std::string error;
-    ASSERT_TRUE(ParseResponses(c.text, "f", &r, &error)) << error;
-    EXPECT_FALSE(CheckResponses(r, FindDialogTemplate, &error)) << c.text;
-    EXPECT_EQ(error, c.error);
+    const Problem parsed = ParseResponses(c.text, "f", &r);
+    ASSERT_TRUE(parsed.ok()) << parsed.message();
+    const Problem problem = CheckResponses(r, FindDialogTemplate);
+    EXPECT_FALSE(problem.ok()) << c.text;
+    EXPECT_EQ(problem.message(), c.error);
   }
 }
 

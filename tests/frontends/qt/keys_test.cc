@@ -85,7 +85,8 @@ TEST_F(GuiInstallTest, ExitQuestionKeepsTheDialogAndTheRecordingReplays) {
   fs::create_directories(DriveC());
   SilentFrontEnd::Options options;
   std::string error;
-  ASSERT_TRUE(LoadResponses(record, &options.responses, &error)) << error;
+  const Problem read = LoadResponses(record, &options.responses);
+  ASSERT_TRUE(read.ok()) << read.message();
   std::ostringstream messages;
   options.err = &messages;
   SilentFrontEnd silent(std::move(options));

@@ -18,7 +18,8 @@ struct SilentRun {
 SilentRun RunSilent(const std::string& responses, bool verbose = false) {
   SilentFrontEnd::Options options;
   std::string error;
-  EXPECT_TRUE(ParseResponses(responses, "r.txt", &options.responses, &error)) << error;
+  const Problem read = ParseResponses(responses, "r.txt", &options.responses);
+  EXPECT_TRUE(read.ok()) << read.message();
   std::ostringstream err;
   options.err = &err;
   options.verbose = verbose;

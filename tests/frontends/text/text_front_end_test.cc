@@ -186,7 +186,8 @@ TEST(TextFrontEnd, APersonTypesTogglesAndCancelsTheCopy) {
   // What the person did, replayed without a terminal, ends the same.
   SilentFrontEnd::Options options;
   std::string error;
-  ASSERT_TRUE(LoadResponses(record, &options.responses, &error)) << error;
+  const Problem read = LoadResponses(record, &options.responses);
+  ASSERT_TRUE(read.ok()) << read.message();
   std::ostringstream err;
   options.err = &err;
   SilentFrontEnd silent(std::move(options));

@@ -1,0 +1,49 @@
+// Problem: what one of the installer's own fallible calls reports when it
+// fails, a kind to branch on and a message for the person (with its file
+// and line where the input has them). Success is the empty Problem. It is
+// returned, never thrown. The host's own errors stay HostError, with the
+// platform's numbers (host/host.h); a Problem is for what is told to a user.
+
+#ifndef VARNO_TEXT_PROBLEM_H_
+#define VARNO_TEXT_PROBLEM_H_
+
+#include <string>
+#include <utility>
+
+namespace varno {
+
+class Problem {
+ public:
+  enum class Kind {
+    kNone,          // no problem: the call succeeded
+    kInvalidInput,  // what the user or a file gave is not what is expected
+    kNotFound,      // a file, directory or drive that is named is not there
+    kIoError,       // it is there but could not be read or written
+  };
+
+  Problem() = default;
+  static Problem InvalidInput(std::string message) {
+    return Problem(Kind::kInvalidInput, std::move(message));
+  }
+  static Problem NotFound(std::string message) {
+    return Problem(Kind::kNotFound, std::move(message));
+  }
+  static Problem IoError(std::string message) {
+    return Problem(Kind::kIoError, std::move(message));
+  }
+
+  bool ok() const { return kind_ == Kind::kNone; }
+  Kind kind() const { return kind_; }
+  // Empty when ok().
+  const std::string& message() const { return message_; }
+
+ private:
+  Problem(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+  Kind kind_ = Kind::kNone;
+  std::string message_;
+};
+
+}  // namespace varno
+
+#endif  // VARNO_TEXT_PROBLEM_H_
