@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/open_beneath.h"
+#include "text/ascii.h"
 
 namespace varno {
 namespace {
@@ -77,7 +78,8 @@ int DirectoryTree::Open(const std::string& directory) {
 
 bool DirectoryTree::Knows(const std::string& directory) const {
   auto it = directories_.find(directory);
-  return it != directories_.end() && (it->second.fd >= 0 || it->second.listed);
+  return it != directories_.end() &&
+         (it->second.fd >= 0 || it->second.listed || it->second.large);
 }
 
 bool DirectoryTree::ReadStamp(int fd, Stamp* stamp) {
@@ -102,17 +104,64 @@ bool DirectoryTree::List(Directory& entry) {
   ReadStamp(fd, &stamp);
   entry.names.clear();
   errno = 0;
+  std::size_t count = 0;
   while (dirent* item = ::readdir(dir)) {
     if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
+    // Past the budget the rest is not read.
+    if (++count > kListedNames) break;
     const std::string name(item->d_name);
     Insert(entry.names[folding_.Key(name)], name);
   }
   const bool ok = errno == 0;
   ::closedir(dir);
+  if (count > kListedNames) {
+    MakeLarge(entry);
+    return true;
+  }
   entry.listed = ok;
   entry.changedByUs = false;
   entry.stamp = stamp;
   return ok;
+}
+
+void DirectoryTree::MakeLarge(Directory& entry) {
+  entry.names.clear();
+  entry.missing.clear();
+  entry.listed = false;
+  entry.large = true;
+}
+
+std::optional<std::string> DirectoryTree::Probe(Directory& entry, std::string_view name) {
+  // As a listing would, "." and ".." name nothing, nor does a name that
+  // holds a separator or a NUL.
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  std::string lower(name);
+  for (char& c : lower) c = AsciiLower(c);
+  // Upper case before lower: where both stand, the smaller name wins, as
+  // it does in a listed directory.
+  const std::string forms[] = {std::string(name), folding_.Key(name), lower};
+  // Someone else may have made it since, unless the host alone changes
+  // the directory.
+  const std::string& key = forms[1];
+  if (!entry.changedByUs) entry.missing.clear();
+  if (entry.missing.count(key) != 0) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < std::size(forms); ++i) {
+    if (i > 0 && (forms[i] == forms[0] || (i == 2 && forms[2] == forms[1]))) continue;
+    struct stat st;
+    if (::fstatat(entry.fd, forms[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return forms[i];
+    if (errno != ENOENT) return std::nullopt;
+  }
+  if (entry.missing.size() >= kListedNames) entry.missing.clear();
+  entry.missing.insert(key);
+  errno = ENOENT;
+  return std::nullopt;
 }
 
 void DirectoryTree::Refresh(Directory& entry) {
@@ -130,7 +179,8 @@ std::optional<std::string> DirectoryTree::Find(const std::string& directory,
     Touch(directory, it->second);
   }
   Directory& entry = it->second;
-  if (!entry.listed && !List(entry)) return std::nullopt;
+  if (!entry.listed && !entry.large && !List(entry)) return std::nullopt;
+  if (entry.large) return Probe(entry, name);
   const std::string key = folding_.Key(name);
   for (int pass = 0; pass < 2; ++pass) {
     if (auto found = entry.names.find(key); found != entry.names.end() && !found->second.empty()) {
@@ -149,10 +199,17 @@ std::optional<std::string> DirectoryTree::Find(const std::string& directory,
 
 void DirectoryTree::Added(const std::string& directory, const std::string& name) {
   auto it = directories_.find(directory);
-  if (it == directories_.end() || !it->second.listed) return;
+  if (it == directories_.end()) return;
   Directory& entry = it->second;
+  if (entry.large) {
+    entry.missing.erase(folding_.Key(name));
+    entry.changedByUs = true;
+    return;
+  }
+  if (!entry.listed) return;
   Insert(entry.names[folding_.Key(name)], name);
   entry.changedByUs = true;
+  if (entry.names.size() > kListedNames) MakeLarge(entry);
 }
 
 void DirectoryTree::Removed(const std::string& directory, const std::string& name) {
@@ -164,7 +221,11 @@ void DirectoryTree::Removed(const std::string& directory, const std::string& nam
     if (found != entry.names.end()) {
       auto& reals = found->second;
       reals.erase(std::remove(reals.begin(), reals.end(), name), reals.end());
+      // No key stays without a name: the keys count the names kept.
+      if (reals.empty()) entry.names.erase(found);
     }
+    entry.changedByUs = true;
+  } else if (entry.large) {
     entry.changedByUs = true;
   }
   // A directory that was removed is forgotten with everything below it:

@@ -13,6 +13,17 @@
 // system call for every new file.) Forget drops everything (the media may
 // have changed).
 //
+// A directory of more than kListedNames names is not kept: reading all of
+// a large destination in every run would make each file installed into it
+// cost more the more it holds, and its names could take megabytes. Its
+// names are asked of the kernel instead, one name at a time: as given,
+// then in upper case, then with its ASCII letters in lower case (the forms
+// distribution media and scripts use). Only there a name that differs in
+// some other mix of cases goes unfound. The keys found missing there are
+// remembered (up to kListedNames of them) while the host alone changes the
+// directory, so that the few lookups of each new file before it is made
+// cost one round of questions.
+//
 // Directory paths are relative to the root, in their real case, joined with
 // '/' ("" is the root itself). Handles are kept for the most recently used
 // directories only, so that a deep tree does not use up the process's
@@ -28,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/name_folding.h"
@@ -36,6 +48,9 @@ namespace varno {
 
 class DirectoryTree {
  public:
+  // The most names kept of one directory.
+  static constexpr std::size_t kListedNames = 1024;
+
   // `root` is an open directory descriptor that the tree does not own.
   DirectoryTree(int root, const NameFolding& folding);
   ~DirectoryTree();
@@ -73,6 +88,8 @@ class DirectoryTree {
   struct Directory {
     int fd = -1;
     bool listed = false;
+    bool large = false;        // more than kListedNames: looked up name by name
+    std::unordered_set<std::string> missing;  // large: folded keys no name has
     bool changedByUs = false;  // since it was listed
     Stamp stamp;
     // Folded name -> the real names that fold to it, sorted.
@@ -82,6 +99,10 @@ class DirectoryTree {
 
   Directory& Entry(const std::string& directory);
   bool List(Directory& entry);
+  // Find in a large directory: the name, or a case form of it, that exists.
+  std::optional<std::string> Probe(Directory& entry, std::string_view name);
+  // Drops the names of a directory that has grown large.
+  static void MakeLarge(Directory& entry);
   bool ReadStamp(int fd, Stamp* stamp);
   void Touch(const std::string& directory, Directory& entry);
   void Refresh(Directory& entry);
