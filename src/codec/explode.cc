@@ -48,8 +48,8 @@ struct LiteralTable {
 // to take after the flag, 0-15) and the base length.
 struct LengthEntry {
   std::uint16_t base;
-  std::uint8_t code_bits;
-  std::uint8_t extra_bits;
+  std::uint8_t codeBits;
+  std::uint8_t extraBits;
 };
 struct LengthTable {
   LengthEntry entry[1 << imploded::kMaxLengthCodeBits];
@@ -138,17 +138,17 @@ constexpr CopyTable BuildCopyTable() {
     for (int x = 0; x < (1 << extra); ++x) {
       const int length = imploded::kLengthBase[ls] + x;
       if (length == imploded::kEndLength) continue;
-      const int low_bits = length == 2 ? 2 : static_cast<int>(kShift);
+      const int lowBits = length == 2 ? 2 : static_cast<int>(kShift);
       for (int ds = 0; ds < imploded::kDistanceSymbols; ++ds) {
         const Code& dc = imploded::kDistanceCodes.code[ds];
-        const int code_bits = 1 + lc.length + extra + dc.length;  // with the flag
-        if (code_bits - 1 > kCopyIndexBits) continue;
+        const int codeBits = 1 + lc.length + extra + dc.length;  // with the flag
+        if (codeBits - 1 > kCopyIndexBits) continue;
         const int code = lc.bits | (x << lc.length) | (dc.bits << (lc.length + extra));
-        for (int high = 0; high < (1 << (kCopyIndexBits - code_bits + 1)); ++high) {
-          t.entry[(high << (code_bits - 1)) | code] = static_cast<std::uint32_t>(
-              (code_bits + low_bits) | (length << CopyEntry::kLengthShift) |
-              (ds << CopyEntry::kHighShift) | ((code_bits - 1) << CopyEntry::kCodeBitsShift) |
-              (low_bits << CopyEntry::kLowBitsShift));
+        for (int high = 0; high < (1 << (kCopyIndexBits - codeBits + 1)); ++high) {
+          t.entry[(high << (codeBits - 1)) | code] = static_cast<std::uint32_t>(
+              (codeBits + lowBits) | (length << CopyEntry::kLengthShift) |
+              (ds << CopyEntry::kHighShift) | ((codeBits - 1) << CopyEntry::kCodeBitsShift) |
+              (lowBits << CopyEntry::kLowBitsShift));
         }
       }
     }
@@ -187,44 +187,44 @@ constexpr TokenTable BuildTokenTable() {
   constexpr unsigned kCopyMask = (1u << kCopyIndexBits) - 1;
   // A copy whose flag is at bit `at` of index i, if its codes end inside
   // the index: the copy-table entry, else 0.
-  auto copy_at = [](int i, int at) -> std::uint32_t {
+  auto copyAt = [](int i, int at) -> std::uint32_t {
     const std::uint32_t ce = kCopyTable<kShift>.entry[(static_cast<unsigned>(i) >> (at + 1)) & kCopyMask];
     if (ce == 0) return 0;
-    const int code_bits = 1 + static_cast<int>((ce >> CopyEntry::kCodeBitsShift) & 15);
-    return at + code_bits <= kTokenIndexBits ? ce : 0;
+    const int codeBits = 1 + static_cast<int>((ce >> CopyEntry::kCodeBitsShift) & 15);
+    return at + codeBits <= kTokenIndexBits ? ce : 0;
   };
-  auto pack = [](unsigned literal, bool has_literal, std::uint32_t ce, unsigned before) {
+  auto pack = [](unsigned literal, bool hasLiteral, std::uint32_t ce, unsigned before) {
     const unsigned used = before + (ce & CopyEntry::kUsedBitsMask);
     const unsigned length = (ce >> CopyEntry::kLengthShift) & CopyEntry::kLengthMask;
     const unsigned high = (ce >> CopyEntry::kHighShift) & 0x3f;
-    const unsigned low_bits = (ce >> CopyEntry::kLowBitsShift) & 7;
+    const unsigned lowBits = (ce >> CopyEntry::kLowBitsShift) & 7;
     return static_cast<std::uint32_t>(
         used | (literal << TokenEntry::kLiteralShift) |
-        (static_cast<unsigned>(has_literal) << TokenEntry::kHasLiteralShift) |
+        (static_cast<unsigned>(hasLiteral) << TokenEntry::kHasLiteralShift) |
         (length << TokenEntry::kLengthShift) | (high << TokenEntry::kHighShift) |
-        (low_bits << TokenEntry::kLowBitsShift));
+        (lowBits << TokenEntry::kLowBitsShift));
   };
   for (int i = 0; i < (1 << kTokenIndexBits); ++i) {
     if ((i & 1) != 0) {
-      const std::uint32_t ce = copy_at(i, 0);
+      const std::uint32_t ce = copyAt(i, 0);
       if (ce != 0 && ((ce >> CopyEntry::kLengthShift) & CopyEntry::kLengthMask) <= 0xff) {
         t.entry[i] = pack(0, false, ce, 0);
       }
       continue;
     }
     const unsigned e = kLiteralTable.entry[(i >> 1) & ((1 << imploded::kMaxLiteralCodeBits) - 1)];
-    const int literal_bits = 1 + static_cast<int>(e >> 8);
-    if (literal_bits > kTokenIndexBits) continue;
+    const int literalBits = 1 + static_cast<int>(e >> 8);
+    if (literalBits > kTokenIndexBits) continue;
     std::uint32_t ce = 0;
-    if (literal_bits < kTokenIndexBits && ((i >> literal_bits) & 1) != 0) {
-      ce = copy_at(i, literal_bits);
+    if (literalBits < kTokenIndexBits && ((i >> literalBits) & 1) != 0) {
+      ce = copyAt(i, literalBits);
       if (((ce >> CopyEntry::kLengthShift) & CopyEntry::kLengthMask) > 0xff) ce = 0;
     }
     if (ce != 0) {
-      t.entry[i] = pack(e & 0xff, true, ce, static_cast<unsigned>(literal_bits));
+      t.entry[i] = pack(e & 0xff, true, ce, static_cast<unsigned>(literalBits));
     } else {
       t.entry[i] = static_cast<std::uint32_t>(
-          static_cast<unsigned>(literal_bits) | ((e & 0xff) << TokenEntry::kLiteralShift) |
+          static_cast<unsigned>(literalBits) | ((e & 0xff) << TokenEntry::kLiteralShift) |
           (1u << TokenEntry::kHasLiteralShift));
     }
   }
@@ -331,16 +331,16 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
   constexpr unsigned kHistory = 1u << (kShift + 6);
   constexpr unsigned kLowMask = (1u << kShift) - 1;
   const unsigned char* in = input.next;
-  const unsigned char* in_end = input.end;
+  const unsigned char* inEnd = input.end;
   unsigned pos = 0;      // next byte of output in the window
   unsigned written = 0;  // window bytes below this have been written out
   std::uint64_t bits = 0;
-  unsigned bit_count = 0;  // valid bits in `bits`
+  unsigned bitCount = 0;  // valid bits in `bits`
 
   // Writes out what is pending once the window is full and keeps the last
   // kHistory bytes.  Once a slide has happened pos >= kHistory, so the
   // distance check against pos stays exact.
-  auto flush_if_full = [&] {
+  auto flushIfFull = [&] {
     if (pos >= kFlushAt) {
       Write(write, context, window + written, pos - written);
       std::memmove(window, window + pos - kHistory, kHistory);
@@ -393,12 +393,12 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
         pos += (te >> TokenEntry::kHasLiteralShift) & 1;
         const unsigned length = (te >> TokenEntry::kLengthShift) & 0xff;
         const unsigned used = te & TokenEntry::kUsedBitsMask;
-        const unsigned low_bits = te >> TokenEntry::kLowBitsShift;
+        const unsigned lowBits = te >> TokenEntry::kLowBitsShift;
         const unsigned distance =
-            (((te >> TokenEntry::kHighShift) & 0x3f) << low_bits) +
-            static_cast<unsigned>((bits >> (used - low_bits)) & ((1u << low_bits) - 1)) + 1;
+            (((te >> TokenEntry::kHighShift) & 0x3f) << lowBits) +
+            static_cast<unsigned>((bits >> (used - lowBits)) & ((1u << lowBits) - 1)) + 1;
         bits >>= te & 63;
-        bit_count -= used;
+        bitCount -= used;
         if (distance > pos) return static_cast<int>(ExplodeResult::kBadData);
         // `copy` without its cases for long runs of short distances, which
         // entries never hold; the shorter code here measured faster.
@@ -419,7 +419,7 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
           for (unsigned i = 0; i < length; ++i) dst[i] = src[i];
         }
         pos += length;
-        flush_if_full();
+        flushIfFull();
         return kContinue;
       }
     }
@@ -429,15 +429,15 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
         // sit every 9 bits, and the first one set ends the run.  All six
         // bytes are stored (eight on little-endian hosts); the window's
         // slack allows for that, and bytes past the run are overwritten.
-        if (in_end - in >= static_cast<std::ptrdiff_t>(kLoadSlack)) {
-          bits |= LoadLittleEndian64(in) << bit_count;
-          in += (63 - bit_count) >> 3;
-          bit_count |= 56;
+        if (inEnd - in >= static_cast<std::ptrdiff_t>(kLoadSlack)) {
+          bits |= LoadLittleEndian64(in) << bitCount;
+          in += (63 - bitCount) >> 3;
+          bitCount |= 56;
           constexpr std::uint64_t kFlags =
               1ull | 1ull << 9 | 1ull << 18 | 1ull << 27 | 1ull << 36 | 1ull << 45;
-          const unsigned run_bits =
+          const unsigned runBits =
               static_cast<unsigned>(std::countr_zero((bits & kFlags) | (1ull << 54)));
-          const unsigned count = run_bits * 57 >> 9;  // run_bits / 9
+          const unsigned count = runBits * 57 >> 9;  // runBits / 9
           const std::uint64_t t = bits >> 1;
           const std::uint64_t six = (t & 0xff) | ((t >> 1) & 0xff00) | ((t >> 2) & 0xff0000) |
                                     ((t >> 3) & 0xff000000) | ((t >> 4) & 0xff00000000ull) |
@@ -450,9 +450,9 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
             }
           }
           pos += count;
-          bits >>= run_bits;
-          bit_count -= run_bits;
-          flush_if_full();
+          bits >>= runBits;
+          bitCount -= runBits;
+          flushIfFull();
           return kContinue;
         }
       }
@@ -470,11 +470,11 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
           literal = (bits >> 1) & 0xff;
           used = 9;
         }
-        if (kChecked && used > bit_count) return static_cast<int>(ExplodeResult::kInputEnded);
+        if (kChecked && used > bitCount) return static_cast<int>(ExplodeResult::kInputEnded);
         bits >>= used;
-        bit_count -= used;
+        bitCount -= used;
         window[pos++] = static_cast<unsigned char>(literal);
-      } while (!kChecked && (bits & 1) == 0 && bit_count >= kLongestLiteral);
+      } while (!kChecked && (bits & 1) == 0 && bitCount >= kLongestLiteral);
     } else {
       unsigned length;
       unsigned distance;
@@ -485,70 +485,70 @@ ExplodeResult Decode(Input& input, ExplodeWriteFn write, void* context,
           kCodedLiterals ? 0 : kCopyTable<kShift>.entry[(bits >> 1) & ((1u << kCopyIndexBits) - 1)];
       if (!kChecked && ce != 0) {
         length = (ce >> CopyEntry::kLengthShift) & CopyEntry::kLengthMask;
-        const unsigned low_bits = ce >> CopyEntry::kLowBitsShift;
-        const unsigned code_bits = 1 + ((ce >> CopyEntry::kCodeBitsShift) & 15);
-        distance = (((ce >> CopyEntry::kHighShift) & 0x3f) << low_bits) +
-                   static_cast<unsigned>((bits >> code_bits) & ((1u << low_bits) - 1)) + 1;
+        const unsigned lowBits = ce >> CopyEntry::kLowBitsShift;
+        const unsigned codeBits = 1 + ((ce >> CopyEntry::kCodeBitsShift) & 15);
+        distance = (((ce >> CopyEntry::kHighShift) & 0x3f) << lowBits) +
+                   static_cast<unsigned>((bits >> codeBits) & ((1u << lowBits) - 1)) + 1;
         bits >>= ce & 63;
-        bit_count -= ce & CopyEntry::kUsedBitsMask;
+        bitCount -= ce & CopyEntry::kUsedBitsMask;
         if (distance > pos) return static_cast<int>(ExplodeResult::kBadData);
         copy(length, distance);
-        flush_if_full();
+        flushIfFull();
         return kContinue;
       } else {
         const LengthEntry& le =
             kLengthTable.entry[(bits >> 1) & ((1u << imploded::kMaxLengthCodeBits) - 1)];
-        used = 1 + le.code_bits;
-        length = le.base + static_cast<unsigned>((bits >> used) & ((1u << le.extra_bits) - 1));
-        used += le.extra_bits;
+        used = 1 + le.codeBits;
+        length = le.base + static_cast<unsigned>((bits >> used) & ((1u << le.extraBits) - 1));
+        used += le.extraBits;
         if (length == imploded::kEndLength) {
-          if (kChecked && used > bit_count) return static_cast<int>(ExplodeResult::kInputEnded);
+          if (kChecked && used > bitCount) return static_cast<int>(ExplodeResult::kInputEnded);
           Write(write, context, window + written, pos - written);
           return static_cast<int>(ExplodeResult::kComplete);
         }
         const std::uint64_t rest = bits >> used;
         const unsigned de = kDistanceTable.entry[rest & 0xff];
-        const unsigned high_bits = de >> 8;
-        const unsigned low_bits = length == 2 ? 2 : kShift;
+        const unsigned highBits = de >> 8;
+        const unsigned lowBits = length == 2 ? 2 : kShift;
         const unsigned mask = length == 2 ? 3 : kLowMask;
         distance =
-            ((de & 0x3f) << low_bits) + static_cast<unsigned>((rest >> high_bits) & mask) + 1;
-        used += high_bits + low_bits;
+            ((de & 0x3f) << lowBits) + static_cast<unsigned>((rest >> highBits) & mask) + 1;
+        used += highBits + lowBits;
       }
-      if (kChecked && used > bit_count) return static_cast<int>(ExplodeResult::kInputEnded);
+      if (kChecked && used > bitCount) return static_cast<int>(ExplodeResult::kInputEnded);
       bits >>= used;
-      bit_count -= used;
+      bitCount -= used;
       if (distance > pos) return static_cast<int>(ExplodeResult::kBadData);
       copy(length, distance);
     }
-    flush_if_full();
+    flushIfFull();
     return kContinue;
   };
 
   for (;;) {
-    if (in_end - in >= static_cast<std::ptrdiff_t>(kLoadSlack)) {
+    if (inEnd - in >= static_cast<std::ptrdiff_t>(kLoadSlack)) {
       // Top up the bit buffer to 56 bits or more with one load.  Bits above
-      // bit_count are zero or already the next input bits in their places,
+      // bitCount are zero or already the next input bits in their places,
       // so ORing the same bytes in again changes nothing.
-      bits |= LoadLittleEndian64(in) << bit_count;
-      in += (63 - bit_count) >> 3;
-      bit_count |= 56;
+      bits |= LoadLittleEndian64(in) << bitCount;
+      in += (63 - bitCount) >> 3;
+      bitCount |= 56;
       // Every token fits while kLongestToken bits remain.
       do {
         const int r = token.template operator()<false>();
         if (r != kContinue) return static_cast<ExplodeResult>(r);
-      } while (bit_count >= kLongestToken);
+      } while (bitCount >= kLongestToken);
     } else {
       // Near the end of the buffered input: refill, and go byte by byte
       // once the input has ended.
       input.next = in;
       input.Fill();
       in = input.next;
-      in_end = input.end;
-      if (in_end - in >= static_cast<std::ptrdiff_t>(kLoadSlack)) continue;
-      while (bit_count < 56 && in < in_end) {
-        bits |= static_cast<std::uint64_t>(*in++) << bit_count;
-        bit_count += 8;
+      inEnd = input.end;
+      if (inEnd - in >= static_cast<std::ptrdiff_t>(kLoadSlack)) continue;
+      while (bitCount < 56 && in < inEnd) {
+        bits |= static_cast<std::uint64_t>(*in++) << bitCount;
+        bitCount += 8;
       }
       const int r = token.template operator()<true>();
       if (r != kContinue) return static_cast<ExplodeResult>(r);
@@ -573,8 +573,8 @@ ExplodeResult DecodeWithShift(Input& input, ExplodeWriteFn write, void* context,
 }  // namespace
 
 ExplodeResult explode(ExplodeReadFn read, ExplodeWriteFn write,
-                      void* work_area, void* context) {
-  ExplodeState* state = ::new (work_area) ExplodeState;
+                      void* workArea, void* context) {
+  ExplodeState* state = ::new (workArea) ExplodeState;
   unsigned char* const window = state->window;
 
   Input input{read, context, state->input, state->input, state->input, false};

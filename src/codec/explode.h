@@ -44,13 +44,13 @@ struct ExplodeWorkArea {
   unsigned char bytes[kExplodeWorkAreaSize];
 };
 
-// Decodes one imploded stream.  `work_area` points to at least
+// Decodes one imploded stream.  `workArea` points to at least
 // kExplodeWorkAreaSize bytes, owned by the caller for the duration of the
 // call; their contents on entry do not matter.  `context` is passed to both
 // callbacks unchanged.  Bytes after the end code are never requested beyond
 // the decoder's input buffer and are ignored.
 ExplodeResult explode(ExplodeReadFn read, ExplodeWriteFn write,
-                      void* work_area, void* context);
+                      void* workArea, void* context);
 
 }  // namespace varno
 

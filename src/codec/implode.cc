@@ -36,10 +36,10 @@ using imploded::kMaxLength;
 struct TokenTables {
   // Flag, length code and extra bits of a copy of each length (2..519),
   // in stream order, and their count.
-  std::uint32_t length_bits[imploded::kEndLength + 1];
-  std::uint8_t length_count[imploded::kEndLength + 1];
-  std::uint8_t distance_code_bits[imploded::kDistanceSymbols];
-  std::uint8_t literal_cost[2][imploded::kLiteralSymbols];  // by coding
+  std::uint32_t lengthBits[imploded::kEndLength + 1];
+  std::uint8_t lengthCount[imploded::kEndLength + 1];
+  std::uint8_t distanceCodeBits[imploded::kDistanceSymbols];
+  std::uint8_t literalCost[2][imploded::kLiteralSymbols];  // by coding
 };
 
 constexpr TokenTables BuildTokenTables() {
@@ -48,17 +48,17 @@ constexpr TokenTables BuildTokenTables() {
     const int s = imploded::LengthSymbol(len);
     const Code& c = imploded::kLengthCodes.code[s];
     const int extra = len - imploded::kLengthBase[s];
-    t.length_bits[len] = 1u | (static_cast<std::uint32_t>(c.bits) << 1) |
+    t.lengthBits[len] = 1u | (static_cast<std::uint32_t>(c.bits) << 1) |
                          (static_cast<std::uint32_t>(extra) << (1 + c.length));
-    t.length_count[len] =
+    t.lengthCount[len] =
         static_cast<std::uint8_t>(1 + c.length + imploded::kLengthExtraBits[s]);
   }
   for (int s = 0; s < imploded::kDistanceSymbols; ++s) {
-    t.distance_code_bits[s] = imploded::kDistanceCodes.code[s].length;
+    t.distanceCodeBits[s] = imploded::kDistanceCodes.code[s].length;
   }
   for (int b = 0; b < imploded::kLiteralSymbols; ++b) {
-    t.literal_cost[0][b] = 9;
-    t.literal_cost[1][b] =
+    t.literalCost[0][b] = 9;
+    t.literalCost[1][b] =
         static_cast<std::uint8_t>(1 + imploded::kLiteralCodes.code[b].length);
   }
   return t;
@@ -88,8 +88,8 @@ struct ImplodeState {
   std::int32_t head2[1 << 16];             // latest position of a 2-byte pair
   std::int32_t previous[kCapacity];        // earlier position, same 3-byte hash
   std::uint32_t price[kBlock + 1];         // bits to reach each block offset
-  std::uint16_t step_length[kBlock + 1];   // last token there: 1 = literal
-  std::uint16_t step_distance[kBlock + 1];
+  std::uint16_t stepLength[kBlock + 1];   // last token there: 1 = literal
+  std::uint16_t stepDistance[kBlock + 1];
   unsigned char output[kOutputSize + 8];
 };
 
@@ -148,8 +148,8 @@ class Encoder {
       const int n = end_ - pos_ < kBlock ? end_ - pos_ : kBlock;
       pos_ += ParseBlock(n);
     }
-    PutBits(kTokens.length_bits[imploded::kEndLength],
-            kTokens.length_count[imploded::kEndLength]);
+    PutBits(kTokens.lengthBits[imploded::kEndLength],
+            kTokens.lengthCount[imploded::kEndLength]);
     while (bit_count_ > 0) {
       s_->output[out_pos_++] = static_cast<unsigned char>(bits_);
       bits_ >>= 8;
@@ -210,20 +210,20 @@ class Encoder {
   void Relax(int k, std::uint32_t price, int length, int distance) {
     if (price < s_->price[k]) {
       s_->price[k] = price;
-      s_->step_length[k] = static_cast<std::uint16_t>(length);
-      s_->step_distance[k] = static_cast<std::uint16_t>(distance);
+      s_->stepLength[k] = static_cast<std::uint16_t>(length);
+      s_->stepDistance[k] = static_cast<std::uint16_t>(distance);
     }
   }
 
-  std::uint32_t DistanceCost(int distance, int low_bits) const {
-    return kTokens.distance_code_bits[(distance - 1) >> low_bits] + low_bits;
+  std::uint32_t DistanceCost(int distance, int lowBits) const {
+    return kTokens.distanceCodeBits[(distance - 1) >> lowBits] + lowBits;
   }
 
   // Parses the n bytes at pos_; returns how many it consumed (n, or less
   // when it took a long copy early).
   int ParseBlock(int n) {
     const unsigned char* in = s_->input;
-    const std::uint8_t* literal_cost = kTokens.literal_cost[coding_];
+    const std::uint8_t* literalCost = kTokens.literalCost[coding_];
     s_->price[0] = 0;
     for (int k = 1; k <= n; ++k) s_->price[k] = 0xffffffffu;
 
@@ -233,16 +233,16 @@ class Encoder {
       const int limit = n - k < kMaxLength ? n - k : kMaxLength;
       std::int32_t pair, p;
       Insert(i, &pair, &p);
-      Relax(k + 1, here + literal_cost[in[i]], 1, 0);
+      Relax(k + 1, here + literalCost[in[i]], 1, 0);
       if (limit < 2) continue;
       if (pair >= 0 && i - pair <= imploded::kMaxDistanceLength2) {
-        Relax(k + 2, here + kTokens.length_count[2] + DistanceCost(i - pair, 2), 2,
+        Relax(k + 2, here + kTokens.lengthCount[2] + DistanceCost(i - pair, 2), 2,
               i - pair);
       }
       if (limit < 3) continue;
 
       int best = 2;
-      int best_distance = 0;
+      int bestDistance = 0;
       for (int depth = kChainDepth; p >= 0 && i - p <= dictionary_ && depth > 0;
            --depth, p = s_->previous[p]) {
         if (in[p + best] != in[i + best] || in[p] != in[i]) continue;
@@ -251,16 +251,16 @@ class Encoder {
         const int distance = i - p;
         const std::uint32_t base = here + DistanceCost(distance, shift_);
         for (int l = best + 1; l <= len; ++l) {
-          Relax(k + l, base + kTokens.length_count[l], l, distance);
+          Relax(k + l, base + kTokens.lengthCount[l], l, distance);
         }
         best = len;
-        best_distance = distance;
+        bestDistance = distance;
         if (len == limit) break;
       }
 
       if (best >= kTakeLength) {
         Emit(k);
-        PutCopy(best, best_distance);
+        PutCopy(best, bestDistance);
         for (int j = i + 1; j < i + best; ++j) Insert(j, &pair, &p);
         return k + best;
       }
@@ -273,14 +273,14 @@ class Encoder {
   void Emit(int to) {
     std::uint32_t* stack = s_->price;  // prices are no longer needed
     int count = 0;
-    for (int k = to; k > 0; k -= s_->step_length[k]) stack[count++] = k;
+    for (int k = to; k > 0; k -= s_->stepLength[k]) stack[count++] = k;
     while (count > 0) {
       const int k = static_cast<int>(stack[--count]);
-      const int len = s_->step_length[k];
+      const int len = s_->stepLength[k];
       if (len == 1) {
         PutLiteral(s_->input[pos_ + k - 1]);
       } else {
-        PutCopy(len, s_->step_distance[k]);
+        PutCopy(len, s_->stepDistance[k]);
       }
     }
   }
@@ -295,11 +295,11 @@ class Encoder {
   }
 
   void PutCopy(int length, int distance) {
-    PutBits(kTokens.length_bits[length], kTokens.length_count[length]);
-    const int low_bits = length == 2 ? 2 : shift_;
+    PutBits(kTokens.lengthBits[length], kTokens.lengthCount[length]);
+    const int lowBits = length == 2 ? 2 : shift_;
     const unsigned d = static_cast<unsigned>(distance - 1);
-    const Code& c = imploded::kDistanceCodes.code[d >> low_bits];
-    PutBits(c.bits | ((d & ((1u << low_bits) - 1)) << c.length), c.length + low_bits);
+    const Code& c = imploded::kDistanceCodes.code[d >> lowBits];
+    PutBits(c.bits | ((d & ((1u << lowBits) - 1)) << c.length), c.length + lowBits);
   }
 
   // Appends `count` (at most 32) bits, first bit in bit 0.
@@ -343,24 +343,24 @@ class Encoder {
 
 }  // namespace
 
-ImplodeResult implode(ImplodeReadFn read, ImplodeWriteFn write, void* work_area,
-                      void* context, unsigned literal_coding,
-                      unsigned dictionary_size) {
+ImplodeResult implode(ImplodeReadFn read, ImplodeWriteFn write, void* workArea,
+                      void* context, unsigned literalCoding,
+                      unsigned dictionarySize) {
   unsigned shift;
-  switch (dictionary_size) {
+  switch (dictionarySize) {
     case 1024: shift = 4; break;
     case 2048: shift = 5; break;
     case 4096: shift = 6; break;
     default: return ImplodeResult::kBadDictionarySize;
   }
-  if (literal_coding != kLiteralCodingBinary && literal_coding != kLiteralCodingAscii) {
+  if (literalCoding != kLiteralCodingBinary && literalCoding != kLiteralCodingAscii) {
     return ImplodeResult::kBadLiteralCoding;
   }
-  void* aligned = work_area;
+  void* aligned = workArea;
   std::size_t space = kImplodeWorkAreaSize;
   std::align(alignof(ImplodeState), sizeof(ImplodeState), aligned, space);
   ImplodeState* state = ::new (aligned) ImplodeState;
-  Encoder(read, write, context, state, literal_coding, shift).Run();
+  Encoder(read, write, context, state, literalCoding, shift).Run();
   return ImplodeResult::kComplete;
 }
 

@@ -36,12 +36,12 @@ struct ImplodeWorkArea {
   unsigned char bytes[kImplodeWorkAreaSize];
 };
 
-// Encodes the whole input as one stream.  `work_area` points to at least
+// Encodes the whole input as one stream.  `workArea` points to at least
 // kImplodeWorkAreaSize bytes; `context` is passed to both callbacks.
 // Nothing is read or written when the arguments are refused.
-ImplodeResult implode(ImplodeReadFn read, ImplodeWriteFn write, void* work_area,
-                      void* context, unsigned literal_coding,
-                      unsigned dictionary_size);
+ImplodeResult implode(ImplodeReadFn read, ImplodeWriteFn write, void* workArea,
+                      void* context, unsigned literalCoding,
+                      unsigned dictionarySize);
 
 }  // namespace varno
 

@@ -22,7 +22,7 @@
 //
 // Distances: a 6-bit high part, Shannon-Fano coded, then low bits stored
 // plain.  For a copy of length 2 there are always 2 low bits; otherwise as
-// many as the dictionary byte says.  distance = (high << low_bits) + low + 1,
+// many as the dictionary byte says.  distance = (high << lowBits) + low + 1,
 // which reaches exactly the dictionary size (256 for length 2).
 //
 // The three Shannon-Fano codes are fixed.  Each is given by the code length
@@ -107,13 +107,13 @@ constexpr CodeTable<N> BuildCodes(const std::uint8_t (&runs)[R]) {
       lengths[symbol++] = runs[i] & 15;
     }
   }
-  int count_of_length[16] = {};
-  for (int s = 0; s < N; ++s) ++count_of_length[lengths[s]];
-  count_of_length[0] = 0;
+  int countOfLength[16] = {};
+  for (int s = 0; s < N; ++s) ++countOfLength[lengths[s]];
+  countOfLength[0] = 0;
   int next[16] = {};
   int value = 0;
   for (int len = 1; len < 16; ++len) {
-    value = (value + count_of_length[len - 1]) << 1;
+    value = (value + countOfLength[len - 1]) << 1;
     next[len] = value;
   }
   CodeTable<N> table{};

@@ -79,34 +79,34 @@ constexpr SIZE_T kMemoryCheckBytes = 16000;
 
 }  // namespace
 
-int MainFunction(char* command_line) {
-  char windows_dir[kTextSize];
-  UINT length = GetWindowsDirectoryA(windows_dir, sizeof windows_dir);
-  char setup_dir[kTextSize];
-  DWORD module_length = GetModuleFileNameA(nullptr, setup_dir, sizeof setup_dir);
+int MainFunction(char* commandLine) {
+  char windowsDir[kTextSize];
+  UINT length = GetWindowsDirectoryA(windowsDir, sizeof windowsDir);
+  char setupDir[kTextSize];
+  DWORD moduleLength = GetModuleFileNameA(nullptr, setupDir, sizeof setupDir);
   // A directory that does not fit its buffer, or a command line that would
   // not, is refused rather than cut.
-  if (length == 0 || length >= sizeof windows_dir || module_length == 0 ||
-      module_length >= sizeof setup_dir) {
+  if (length == 0 || length >= sizeof windowsDir || moduleLength == 0 ||
+      moduleLength >= sizeof setupDir) {
     Error(IDS_FILES_MISSING);
     return 0;
   }
-  CutAfterLastBackslash(setup_dir);
-  if (!BuildCommandLine(command_line, kTextSize, windows_dir, setup_dir)) {
+  CutAfterLastBackslash(setupDir);
+  if (!BuildCommandLine(commandLine, kTextSize, windowsDir, setupDir)) {
     Error(IDS_FILES_MISSING);
     return 0;
   }
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  int copied = CopyInstallationFiles(windows_dir, setup_dir);
+  int copied = CopyInstallationFiles(windowsDir, setupDir);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   return copied;
 }
 
-int CopyInstallationFiles(char* windows_dir, const char* setup_dir) {
-  std::int32_t free_bytes = DOSDISKFREESPACE(UpperDrive(windows_dir[0]) + 1);
-  if (!HasEnoughSpace(free_bytes)) {
-    ErrorDisk(windows_dir, free_bytes, kRequiredBytes);
+int CopyInstallationFiles(char* windowsDir, const char* setupDir) {
+  std::int32_t freeBytes = DOSDISKFREESPACE(UpperDrive(windowsDir[0]) + 1);
+  if (!HasEnoughSpace(freeBytes)) {
+    ErrorDisk(windowsDir, freeBytes, kRequiredBytes);
     return 0;
   }
 
@@ -117,18 +117,18 @@ int CopyInstallationFiles(char* windows_dir, const char* setup_dir) {
   }
   if (reserve.pointer() == nullptr) return 0;
 
-  DropRootBackslash(windows_dir);
+  DropRootBackslash(windowsDir);
   char source[kTextSize];
   char destination[kTextSize];
-  if (!BuildSourcePath(source, sizeof source, setup_dir) ||
-      !BuildDestinationPath(destination, sizeof destination, windows_dir)) {
+  if (!BuildSourcePath(source, sizeof source, setupDir) ||
+      !BuildDestinationPath(destination, sizeof destination, windowsDir)) {
     Error(IDS_FILES_MISSING);
     return 0;
   }
-  return DosCopy(windows_dir, source, destination);
+  return DosCopy(windowsDir, source, destination);
 }
 
-int DosCopy(const char* windows_dir, const char* source, const char* destination) {
+int DosCopy(const char* windowsDir, const char* source, const char* destination) {
   Win32File from(CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   Win32File to(CreateFileA(destination, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -143,9 +143,9 @@ int DosCopy(const char* windows_dir, const char* source, const char* destination
   if (failure == ExpansionFailure::kNone) return 1;
   for (int id : MessagesFor(failure)) {
     if (id == IDS_COPY_FAILED) {
-      ErrorCopy(windows_dir);
+      ErrorCopy(windowsDir);
     } else if (id == IDS_DISK_FULL) {
-      ErrorDiskFull(windows_dir);
+      ErrorDiskFull(windowsDir);
     } else if (id != 0) {
       Error(static_cast<UINT>(id));
     }
@@ -157,11 +157,11 @@ int DosCopy(const char* windows_dir, const char* source, const char* destination
 void DosDelete(const char* path) { DeleteFileA(path); }
 
 void DeleteInstallerCopy() {
-  char windows_dir[kTextSize];
-  UINT length = GetWindowsDirectoryA(windows_dir, sizeof windows_dir);
+  char windowsDir[kTextSize];
+  UINT length = GetWindowsDirectoryA(windowsDir, sizeof windowsDir);
   char path[kTextSize];
-  if (length == 0 || length >= sizeof windows_dir ||
-      !BuildDestinationPath(path, sizeof path, windows_dir)) {
+  if (length == 0 || length >= sizeof windowsDir ||
+      !BuildDestinationPath(path, sizeof path, windowsDir)) {
     return;
   }
   // The installer's window goes a moment before its process does, and a
@@ -186,9 +186,9 @@ std::int32_t DOSDISKFREESPACE(int drive) {
 }
 
 ExpansionFailure Decompress(SetupFile& source, SetupFile& destination) {
-  LockedGlobal work_area(GMEM_MOVEABLE | GMEM_ZEROINIT, kExplodeWorkAreaSize);
-  if (work_area.pointer() == nullptr) return ExpansionFailure::kNoWorkArea;
-  return FailureOf(RunExpansion(source, destination, work_area.pointer()), destination);
+  LockedGlobal workArea(GMEM_MOVEABLE | GMEM_ZEROINIT, kExplodeWorkAreaSize);
+  if (workArea.pointer() == nullptr) return ExpansionFailure::kNoWorkArea;
+  return FailureOf(RunExpansion(source, destination, workArea.pointer()), destination);
 }
 
 }  // namespace varno::setup

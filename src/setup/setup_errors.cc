@@ -46,34 +46,34 @@ void DisplayError(const char* text) {
   MessageBoxA(GetFocus(), text, caption, MB_OK | MB_ICONHAND);
 }
 
-void Error(UINT string_id) {
+void Error(UINT stringId) {
   char text[kTextSize];
-  LoadText(string_id, text, sizeof text);
+  LoadText(stringId, text, sizeof text);
   DisplayError(text);
 }
 
-void ErrorDisk(const char* windows_dir, std::int32_t free_bytes, std::int32_t /*required_bytes*/) {
+void ErrorDisk(const char* windowsDir, std::int32_t freeBytes, std::int32_t /*requiredBytes*/) {
   // The text names the 500K itself; the required count is not shown.
   char format[kTextSize];
   LoadText(IDS_DISK_SPACE, format, sizeof format);
   char text[kMessageSize];
-  FormatDiskError(text, sizeof text, format, windows_dir, free_bytes);
+  FormatDiskError(text, sizeof text, format, windowsDir, freeBytes);
   DisplayError(text);
 }
 
-void ErrorCopy(const char* windows_dir) {
+void ErrorCopy(const char* windowsDir) {
   char format[kTextSize];
   LoadText(IDS_COPY_FAILED, format, sizeof format);
   char text[kMessageSize];
-  FormatCopyError(text, sizeof text, format, windows_dir);
+  FormatCopyError(text, sizeof text, format, windowsDir);
   DisplayError(text);
 }
 
-void ErrorDiskFull(const char* windows_dir) {
+void ErrorDiskFull(const char* windowsDir) {
   char format[kTextSize];
   LoadText(IDS_DISK_FULL, format, sizeof format);
   char text[2 * kMessageSize];
-  FormatDiskFullError(text, sizeof text, format, windows_dir);
+  FormatDiskFullError(text, sizeof text, format, windowsDir);
   DisplayError(text);
 }
 

@@ -16,8 +16,8 @@ int IsFileCompressed(SetupFile& file) {
   return 0;
 }
 
-ExpansionOutcome RunExpansion(SetupFile& source, SetupFile& destination, void* work_area) {
-  return ExpandStream(source, destination, work_area);
+ExpansionOutcome RunExpansion(SetupFile& source, SetupFile& destination, void* workArea) {
+  return ExpandStream(source, destination, workArea);
 }
 
 ExpansionFailure FailureOf(const ExpansionOutcome& outcome, const SetupFile& destination) {

@@ -49,7 +49,7 @@ int IsFileCompressed(SetupFile& file);
 
 // Decodes `source` (positioned after the signature) into `destination` with
 // the caller's work area (at least kExplodeWorkAreaSize bytes).
-ExpansionOutcome RunExpansion(SetupFile& source, SetupFile& destination, void* work_area);
+ExpansionOutcome RunExpansion(SetupFile& source, SetupFile& destination, void* workArea);
 
 }  // namespace varno::setup
 

@@ -21,9 +21,9 @@ bool PrintFits(char* out, std::size_t size, const char* format, Args... args) {
 
 // The Windows directory as it is joined to names: a copy without the
 // backslash of a drive root.  False when it does not fit.
-bool JoinableDirectory(char (&out)[kTextSize], const char* windows_dir) {
-  if (std::strlen(windows_dir) >= sizeof out) return false;
-  std::strcpy(out, windows_dir);
+bool JoinableDirectory(char (&out)[kTextSize], const char* windowsDir) {
+  if (std::strlen(windowsDir) >= sizeof out) return false;
+  std::strcpy(out, windowsDir);
   DropRootBackslash(out);
   return true;
 }
@@ -57,59 +57,59 @@ std::int32_t ClampFreeSpace(std::uint64_t bytes) {
   return static_cast<std::int32_t>(bytes > kMax ? kMax : bytes);
 }
 
-bool HasEnoughSpace(std::int32_t free_bytes) { return free_bytes >= kRequiredBytes; }
+bool HasEnoughSpace(std::int32_t freeBytes) { return freeBytes >= kRequiredBytes; }
 
-bool BuildSourcePath(char* out, std::size_t size, const char* setup_dir) {
-  return PrintFits(out, size, "%s%s\\%s", setup_dir, szDirName, INSTALLAPPCOMP);
+bool BuildSourcePath(char* out, std::size_t size, const char* setupDir) {
+  return PrintFits(out, size, "%s%s\\%s", setupDir, szDirName, INSTALLAPPCOMP);
 }
 
-bool BuildDestinationPath(char* out, std::size_t size, const char* windows_dir) {
+bool BuildDestinationPath(char* out, std::size_t size, const char* windowsDir) {
   char dir[kTextSize];
-  if (!JoinableDirectory(dir, windows_dir)) {
+  if (!JoinableDirectory(dir, windowsDir)) {
     if (size > 0) out[0] = '\0';
     return false;
   }
   return PrintFits(out, size, "%s\\%s", dir, INSTALLAPPNAME);
 }
 
-bool BuildCommandLine(char* out, std::size_t size, const char* windows_dir,
-                      const char* setup_dir) {
+bool BuildCommandLine(char* out, std::size_t size, const char* windowsDir,
+                      const char* setupDir) {
   char dir[kTextSize];
-  if (!JoinableDirectory(dir, windows_dir)) {
+  if (!JoinableDirectory(dir, windowsDir)) {
     if (size > 0) out[0] = '\0';
     return false;
   }
   return PrintFits(out, size, "%s\\%s %s %s %s\\%s %s\\%s", dir, INSTALLAPPNAME, szMagicParam,
-                   setup_dir, dir, INSTALLINFFILE, dir, INSTALLAPPNAME);
+                   setupDir, dir, INSTALLINFFILE, dir, INSTALLAPPNAME);
 }
 
-void FormatDiskError(char* out, std::size_t size, const char* format, const char* windows_dir,
-                     std::int32_t free_bytes) {
+void FormatDiskError(char* out, std::size_t size, const char* format, const char* windowsDir,
+                     std::int32_t freeBytes) {
   if (size == 0) return;
   // Division of the signed count truncates toward zero: -1 shows as 0K.
-  std::snprintf(out, size, format, windows_dir, static_cast<long>(free_bytes / 1024));
+  std::snprintf(out, size, format, windowsDir, static_cast<long>(freeBytes / 1024));
 }
 
-void FormatCopyError(char* out, std::size_t size, const char* format, const char* windows_dir) {
+void FormatCopyError(char* out, std::size_t size, const char* format, const char* windowsDir) {
   if (size == 0) return;
-  std::snprintf(out, size, format, windows_dir);
+  std::snprintf(out, size, format, windowsDir);
 }
 
 void FormatDiskFullError(char* out, std::size_t size, const char* format,
-                         const char* windows_dir) {
+                         const char* windowsDir) {
   if (size == 0) return;
   char drive[kTextSize];
-  const bool has_letter = windows_dir[0] != '\0' && windows_dir[1] == ':';
-  std::snprintf(drive, sizeof drive, "%.*s", has_letter ? 2 : static_cast<int>(kTextSize - 1),
-                windows_dir);
-  std::snprintf(out, size, format, drive, windows_dir, drive);
+  const bool hasLetter = windowsDir[0] != '\0' && windowsDir[1] == ':';
+  std::snprintf(drive, sizeof drive, "%.*s", hasLetter ? 2 : static_cast<int>(kTextSize - 1),
+                windowsDir);
+  std::snprintf(out, size, format, drive, windowsDir, drive);
 }
 
-bool InstallerWait::Ended(bool window_exists, std::uint32_t ms_since_start) {
-  Look(window_exists);
-  if (window_exists) return false;
+bool InstallerWait::Ended(bool windowExists, std::uint32_t msSinceStart) {
+  Look(windowExists);
+  if (windowExists) return false;
   if (!started_ || seen_) return true;
-  return ms_since_start >= kWindowStartTimeoutMs;
+  return msSinceStart >= kWindowStartTimeoutMs;
 }
 
 }  // namespace varno::setup

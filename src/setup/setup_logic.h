@@ -63,36 +63,36 @@ void CutAfterLastBackslash(char* path);
 std::int32_t ClampFreeSpace(std::uint64_t bytes);
 
 // The free-space rule, compared signed: -1 (an invalid drive) fails too.
-bool HasEnoughSpace(std::int32_t free_bytes);
+bool HasEnoughSpace(std::int32_t freeBytes);
 
 // setup's directory + "bin\varnow.ex$".  False when it does not fit `size`.
-bool BuildSourcePath(char* out, std::size_t size, const char* setup_dir);
+bool BuildSourcePath(char* out, std::size_t size, const char* setupDir);
 
 // The Windows directory (a drive root without its backslash) +
 // "\varnow.exe".  False when it does not fit `size`.
-bool BuildDestinationPath(char* out, std::size_t size, const char* windows_dir);
+bool BuildDestinationPath(char* out, std::size_t size, const char* windowsDir);
 
 // The installer's command line, unquoted, single blanks between the items:
 //   WIN\varnow.exe /QVLD SETUPDIR WIN\varoraz.inf WIN\varnow.exe
 // where WIN is the Windows directory written without the backslash of a
 // drive root and SETUPDIR ends with a backslash.  False when it does not fit
 // `size`.
-bool BuildCommandLine(char* out, std::size_t size, const char* windows_dir,
-                      const char* setup_dir);
+bool BuildCommandLine(char* out, std::size_t size, const char* windowsDir,
+                      const char* setupDir);
 
 // Message texts: string 2 filled in with the directory and the free
 // kilobytes (signed division by 1024), string 3 with the directory.  `format`
 // is the string as loaded from the resources.  A text too long for `size` is
 // cut: it is only shown.
 void FormatDiskError(char* out, std::size_t size, const char* format,
-                     const char* windows_dir, std::int32_t free_bytes);
+                     const char* windowsDir, std::int32_t freeBytes);
 void FormatCopyError(char* out, std::size_t size, const char* format,
-                     const char* windows_dir);
+                     const char* windowsDir);
 // String 8 filled in with the drive of the Windows directory ("C:"; the
 // whole directory when it names no drive letter), the directory, and the
 // drive again.
 void FormatDiskFullError(char* out, std::size_t size, const char* format,
-                         const char* windows_dir);
+                         const char* windowsDir);
 
 // Tells from the polls whether the installer has ended.  The installer
 // counts as ended the first time its window is missing after it has been
@@ -106,11 +106,11 @@ class InstallerWait {
 
   // A look for the installer's window outside the polls (right after the
   // start, when a quick installer may already show it).
-  void Look(bool window_exists) { seen_ = seen_ || window_exists; }
+  void Look(bool windowExists) { seen_ = seen_ || windowExists; }
 
   // One poll: whether the installer's window exists now, and how long ago
   // the installer was started.  True when the installer counts as ended.
-  bool Ended(bool window_exists, std::uint32_t ms_since_start);
+  bool Ended(bool windowExists, std::uint32_t msSinceStart);
 
  private:
   bool started_;

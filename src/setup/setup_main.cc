@@ -16,7 +16,7 @@ namespace {
 // the window reaches it through its user data.
 struct WaitState {
   UINT_PTR TimerID = 0;
-  DWORD start_tick = 0;
+  DWORD startTick = 0;
   InstallerWait wait{true};
 };
 
@@ -49,7 +49,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
   if (message != WM_TIMER) return DefWindowProcA(window, message, wparam, lparam);
   auto* state = reinterpret_cast<WaitState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (wparam != kPollTimerId || state == nullptr) return 0;
-  if (state->wait.Ended(InstallerWindowExists(), GetTickCount() - state->start_tick)) {
+  if (state->wait.Ended(InstallerWindowExists(), GetTickCount() - state->startTick)) {
     KillTimer(window, state->TimerID);
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     DeleteInstallerCopy();
@@ -75,32 +75,32 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   // One loader at a time: a second one started while the first is still
   // copying or starting the installer (its window not yet up) would
   // overwrite the program file the first one is about to run.
-  HANDLE only_loader = CreateMutexA(nullptr, FALSE, "varno-setup-loader");
-  if (only_loader != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(only_loader);
+  HANDLE onlyLoader = CreateMutexA(nullptr, FALSE, "varno-setup-loader");
+  if (onlyLoader != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(onlyLoader);
     return 0;
   }
 
-  WNDCLASSA window_class = {};
-  window_class.style = CS_HREDRAW | CS_VREDRAW;
-  window_class.lpfnWndProc = WndProc;
-  window_class.hInstance = instance;
-  window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  window_class.lpszClassName = WND_CLASS_NAME;
-  if (!RegisterClassA(&window_class)) return 0;
+  WNDCLASSA windowClass = {};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = WndProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = WND_CLASS_NAME;
+  if (!RegisterClassA(&windowClass)) return 0;
   HWND window = CreateWindowA(WND_CLASS_NAME, "", 0, 0, 0, 0, 0, nullptr, nullptr, instance,
                               nullptr);
   if (window == nullptr) return 0;
 
-  char command_line[kTextSize];
+  char commandLine[kTextSize];
   if (DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_LOADING), nullptr, WaitProc,
-                      reinterpret_cast<LPARAM>(command_line)) != 1) {
+                      reinterpret_cast<LPARAM>(commandLine)) != 1) {
     return 0;
   }
 
   WaitState state;
-  state.start_tick = GetTickCount();
-  bool started = WinExec(command_line, static_cast<UINT>(show)) >= 32;
+  state.startTick = GetTickCount();
+  bool started = WinExec(commandLine, static_cast<UINT>(show)) >= 32;
   if (!started) Error(IDS_FILES_MISSING);
   state.wait = InstallerWait(started);
   // WinExec returns once the installer waits for input, often with its

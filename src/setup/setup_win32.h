@@ -33,17 +33,17 @@ void CenterWindow(HWND window);
 // --- The copy (setup_copy.cc)
 
 // Reads the Windows directory and setup's own directory, builds the
-// installer's command line into `command_line` (kTextSize bytes) and copies
+// installer's command line into `commandLine` (kTextSize bytes) and copies
 // the installer.  1 when both succeeded; 0 after a message.
-int MainFunction(char* command_line);
+int MainFunction(char* commandLine);
 
 // Checks the free space and memory, then expands the stored installer into
-// the Windows directory.  `windows_dir` loses the backslash of a drive root.
-int CopyInstallationFiles(char* windows_dir, const char* setup_dir);
+// the Windows directory.  `windowsDir` loses the backslash of a drive root.
+int CopyInstallationFiles(char* windowsDir, const char* setupDir);
 
 // Expands `source` into `destination`; on failure shows what went wrong
 // (MessagesFor) and deletes the destination.
-int DosCopy(const char* windows_dir, const char* source, const char* destination);
+int DosCopy(const char* windowsDir, const char* source, const char* destination);
 
 // Deletes a file; failures are ignored.
 void DosDelete(const char* path);
@@ -70,10 +70,10 @@ ExpansionFailure Decompress(SetupFile& source, SetupFile& destination);
 // feed are appended to that file instead, so that a test can read what
 // would have been shown without a box waiting for an answer.
 void DisplayError(const char* text);
-void Error(UINT string_id);
-void ErrorDisk(const char* windows_dir, std::int32_t free_bytes, std::int32_t required_bytes);
-void ErrorCopy(const char* windows_dir);
-void ErrorDiskFull(const char* windows_dir);
+void Error(UINT stringId);
+void ErrorDisk(const char* windowsDir, std::int32_t freeBytes, std::int32_t requiredBytes);
+void ErrorCopy(const char* windowsDir);
+void ErrorDiskFull(const char* windowsDir);
 
 }  // namespace varno::setup
 
