@@ -92,12 +92,19 @@ constexpr std::uint32_t kSector = 2048;
 constexpr std::uint32_t kRootSector = 18;
 constexpr std::uint32_t kSharedSector = 20;
 
-// An ISO image whose root holds directories D0.. and H0.., every one of
-// them pointing at the same extent, filled with one-letter file records:
-// each D is 2 MiB and a sector more than the one before (so each is a
-// directory of its own to the reader, some 60,000 entries), each H is
-// 64 MiB. Written sector by sector, so that making it costs no memory.
-void WriteSharedExtentIso(const std::string& path, int small, int huge) {
+// Directories of one size, named by a letter and a number: the first of
+// `bytes`, each next one a sector more (so each is a directory of its own
+// to the reader).
+struct DirectoryGroup {
+  char letter;
+  int count;
+  std::uint32_t bytes;
+};
+
+// An ISO image whose root holds the groups' directories, every one of them
+// pointing at the same 64 MiB extent, filled with one-letter file records.
+// Written sector by sector, so that making it costs no memory.
+void WriteSharedExtentIso(const std::string& path, const std::vector<DirectoryGroup>& groups) {
   const std::uint32_t hugeBytes = 64u << 20;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
@@ -119,9 +126,12 @@ void WriteSharedExtentIso(const std::string& path, int small, int huge) {
   sector(std::string("\xff" "CD001\x01", 7));
   std::string root = IsoRecord(std::string(1, '\0'), true, kRootSector, kSector) +
                      IsoRecord(std::string(1, '\1'), true, kRootSector, kSector);
-  for (int i = 0; i < small; ++i)
-    root += IsoRecord("D" + std::to_string(i), true, kSharedSector, (2u << 20) + i * kSector);
-  for (int i = 0; i < huge; ++i) root += IsoRecord("H" + std::to_string(i), true, kSharedSector, hugeBytes);
+  for (const DirectoryGroup& group : groups) {
+    for (int i = 0; i < group.count; ++i) {
+      root += IsoRecord(group.letter + std::to_string(i), true, kSharedSector,
+                        std::min(hugeBytes, group.bytes + i * kSector));
+    }
+  }
   ASSERT_LE(root.size(), kSector);
   sector(root);
   sector("");
@@ -207,8 +217,12 @@ class ImageMemoryTest : public ::testing::Test {
 
 TEST_F(ImageMemoryTest, AnIsoWhoseDirectoriesShareOneHugeExtentStaysBounded) {
   const std::string path = dir_.path() + "/shared.iso";
-  constexpr int kSmall = 16, kHuge = 8;
-  WriteSharedExtentIso(path, kSmall, kHuge);
+  // D: 2 MiB, some 60,000 entries each, within every bound; M: 6 MiB,
+  // within the bound of a directory's bytes, but more entries than a
+  // listing may hold; H: 64 MiB, more than any directory may hold.
+  constexpr int kSmall = 16, kMiddling = 4, kHuge = 8;
+  WriteSharedExtentIso(path, {{'D', kSmall, 2u << 20}, {'M', kMiddling, 6u << 20},
+                              {'H', kHuge, 64u << 20}});
   if (HasFatalFailure()) return;
   Map(path);
   const long growth = PeakGrowth([&] {
@@ -218,8 +232,9 @@ TEST_F(ImageMemoryTest, AnIsoWhoseDirectoriesShareOneHugeExtentStaysBounded) {
         EXPECT_EQ(Status(d + "\\b"), HostError::kNone) << d;
         EXPECT_EQ(Status(d + "\\NONE"), HostError::kFileNotFound) << d;
       }
-      // 64 MiB of directory records is more than any directory may hold:
-      // damage, for what lies below it only.
+      // Too large a directory is damage, for what lies below it only.
+      for (int i = 0; i < kMiddling; ++i)
+        EXPECT_EQ(Status("A:\\M" + std::to_string(i) + "\\A"), HostError::kDataError);
       for (int i = 0; i < kHuge; ++i)
         EXPECT_EQ(Status("A:\\H" + std::to_string(i) + "\\A"), HostError::kDataError);
     }
