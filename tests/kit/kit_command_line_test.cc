@@ -1,6 +1,6 @@
 // varno-kit's command line as users meet it: help and version wherever they
-// stand, help on one command, short options that no command has refused
-// rather than taken for files, and "--" before a name that begins with '-'.
+// stand, help on one command, options that the command does not have
+// refused rather than taken for files, and "--" before a name that begins with '-'.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,12 @@ TEST(KitCommandLineTest, FollowsTheCommonConventions) {
        "unknown option '-x'\nTry 'varno-kit --help'.", ""},
       {"an unknown short option is no file name", {"expand", "-plain.txt", "out.txt"}, 2, "",
        "unknown option '-plain.txt'\nTry 'varno-kit help expand'.", ""},
+      {"a long option of another command is no directory", {"new", "--strict"}, 2, "",
+       "unknown option '--strict'\nTry 'varno-kit help new'.", ""},
+      {"an unknown long option is no file name", {"scramble", "--x.inf", "s.inf"}, 2, "",
+       "unknown option '--x.inf'\nTry 'varno-kit help scramble'.", ""},
+      {"an unknown long option with a value", {"compress", "--dictionary=4096", "in.txt"}, 2, "",
+       "unknown option '--dictionary=4096'", ""},
       {"-- before a name that begins with '-'", {"compress", "--", "-plain.txt", "plain.tx$"}, 0,
        "", "", "plain.tx$"},
       {"-- for a command without options", {"scramble", "--", "-script.inf", "s.inf"}, 0, "", "",
@@ -71,6 +77,7 @@ TEST(KitCommandLineTest, FollowsTheCommonConventions) {
   // Help and version did nothing else.
   EXPECT_FALSE(std::filesystem::exists(dir / "-plain.tx$"));
   EXPECT_FALSE(std::filesystem::exists(dir / "x.img"));
+  EXPECT_FALSE(std::filesystem::exists(scratch + "/--strict"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // varno-kit: the tool for people who make distributions. The table of
 // commands below is the whole program; each command reads its own
 // arguments. The conventions every command shares are kept here: -h/--help
-// and -V/--version wherever they stand before "--", and a short option
-// that no command has is a usage error, never a file name.
+// and -V/--version wherever they stand before "--", and an option, short
+// or long, that the command does not have is a usage error, never a file
+// name.
 
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ struct Command {
   const char* usage;    // the arguments after the command's name
   const char* summary;  // what `varno-kit help COMMAND` says beneath the usage
   const char* shortOptions = "";  // the letters of the short options it takes
+  const char* longOptions = "";   // the long options it takes, blank-separated
 };
 
 constexpr Command kCommands[] = {
@@ -38,7 +40,7 @@ constexpr Command kCommands[] = {
      "--binary stores literals plain, --ascii codes them for text, --auto (the\n"
      "default) keeps the smaller; the dictionary defaults to 4096 bytes.\n"
      "Exit 0 when written, 1 when not, 2 on a usage error.\n",
-     "df"},
+     "df", "--binary --ascii --auto --dict --force --directory"},
     {"expand", varno::kit::Expand, "IN OUT",
      "Expands the compressed file IN into OUT, or names why it cannot.\n"
      "Exit 0 when written, 1 when not, 2 on a usage error.\n"},
@@ -54,7 +56,8 @@ constexpr Command kCommands[] = {
      "Prints the script as the installer loads it, as JSON: each byte of its\n"
      "texts as the code point of the same value, or read in code page N.\n"
      "Exit 0 when the script is accepted, 1 when rejected, 2 when it cannot\n"
-     "be read or on a usage error.\n"},
+     "be read or on a usage error.\n",
+     "", "--codepage"},
     {"check", varno::kit::Check,
      "SCRIPT|DISK [--disk N=PATH]... [--media PATH] [--strict] [--fix-sizes] [--codepage N]",
      "Warns about everything in the script that the installer would silently\n"
@@ -65,12 +68,14 @@ constexpr Command kCommands[] = {
      "missing, its size, C against its signature. --media PATH holds every\n"
      "disk. --strict fails on any warning; --fix-sizes rewrites the size\n"
      "fields in place. Exit 0 when the script would be accepted, 1 when not,\n"
-     "2 when the script or a disk cannot be read or on a usage error.\n"},
+     "2 when the script or a disk cannot be read or on a usage error.\n",
+     "", "--disk --media --strict --fix-sizes --codepage"},
     {"image", varno::kit::Image, "DIR OUT.img [--size KIB] [--label LABEL] [--codepage N]",
      "Writes a FAT12 floppy image of DIR: 160, 180, 320, 360, 720, 1200, 1440\n"
      "(the default) or 2880 KiB, 8.3 names in code page N (default 850), with\n"
      "their times and read-only state. Exit 0 when written, 1 when not, 2 on\n"
-     "a usage error.\n"},
+     "a usage error.\n",
+     "", "--size --label --codepage"},
     {"build", varno::kit::BuildProduct, "MANIFEST OUT",
      "Makes a product from a tree of files and MANIFEST: the script, with the\n"
      "build's settings (files:, disk:, disk-path:, disk-label:, volume-label:,\n"
@@ -133,6 +138,18 @@ bool IsUnknownShortOption(const Command& c, std::string_view arg) {
   if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-') return false;
   return arg.size() > 2 || std::strchr(c.shortOptions, arg[1]) == nullptr;
 }
+// So is a long option it does not take (up to a '=' that gives its value).
+bool IsUnknownLongOption(const Command& c, std::string_view arg) {
+  if (arg.size() < 3 || !arg.starts_with("--")) return false;
+  const std::string_view name = arg.substr(0, arg.find('='));
+  std::string_view known = c.longOptions;
+  while (!known.empty()) {
+    const std::size_t end = known.find(' ');
+    if (known.substr(0, end) == name) return false;
+    known = end == std::string_view::npos ? std::string_view() : known.substr(end + 1);
+  }
+  return true;
+}
 
 int Help(int argc, char** argv) {
   if (argc == 0) {
@@ -172,7 +189,9 @@ int RunKit(int argc, char** argv) {
       return 0;
     }
     if (IsVersion(arg)) return PrintVersion();
-    if (IsUnknownShortOption(*c, arg)) return UsageError("unknown option", argv[i], tryCommand);
+    if (IsUnknownShortOption(*c, arg) || IsUnknownLongOption(*c, arg)) {
+      return UsageError("unknown option", argv[i], tryCommand);
+    }
   }
   return c->run(argc - 2, argv + 2);
 }
