@@ -10,31 +10,180 @@ namespace varno {
 
 namespace {
 
-// "--name value" or "--name=value".
-std::optional<std::string> TakeValue(std::string_view arg, std::string_view name, int argc,
-                                     const char* const* argv, int* i, std::string* error) {
-  if (arg.size() > name.size() && arg[name.size()] == '=') {
-    return std::string(arg.substr(name.size() + 1));
-  }
-  if (*i + 1 >= argc) {
-    *error = std::string(name) + " needs a value";
-    return std::nullopt;
-  }
-  ++*i;
-  return std::string(argv[*i]);
+// What the parse gathers beyond the command line itself.
+struct Parse {
+  CommandLine& line;
+  std::optional<std::string> source;  // --source, which goes before ARG SOURCE
+};
+
+// How an option takes its value.
+enum class Takes {
+  kNothing,        // "--name" exactly
+  kValue,          // "--name VALUE" or "--name=VALUE"
+  kOptionalValue,  // "--name=VALUE", or "--name" and the next argument if it is no option
+};
+
+// One option: its names, how it takes its value, and what it sets. `apply`
+// gets the value (null when none was given) and returns false with `error`
+// set when it refuses it.
+struct Option {
+  const char* name;
+  const char* shortName;  // or null
+  Takes takes;
+  bool (*apply)(Parse& parse, const std::string* value, std::string* error);
+};
+
+bool Refuse(std::string* error, std::string text) {
+  *error = std::move(text);
+  return false;
 }
 
-bool IsOption(std::string_view arg, std::string_view name) {
-  return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-                         arg[name.size()] == '=');
+constexpr Option kOptions[] = {
+    {"--help", "-h", Takes::kNothing,
+     [](Parse& p, const std::string*, std::string*) { return p.line.help = true; }},
+    {"--version", "-V", Takes::kNothing,
+     [](Parse& p, const std::string*, std::string*) { return p.line.version = true; }},
+    {"--verbose", nullptr, Takes::kNothing,
+     [](Parse& p, const std::string*, std::string*) { return p.line.verbose = true; }},
+    {"--frontend", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string* error) {
+       const std::string& v = *value;
+       if (v != "qt" && v != "text" && v != "silent")
+         return Refuse(error, "--frontend must be qt, text or silent, not '" + v + "'");
+       p.line.frontend = v;
+       return true;
+     }},
+    {"--response", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string*) {
+       const std::string& v = *value;
+       p.line.responseFile = v;
+       return true;
+     }},
+    {"--record", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string*) {
+       const std::string& v = *value;
+       p.line.recordFile = v;
+       return true;
+     }},
+    {"--source", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string*) {
+       const std::string& v = *value;
+       p.source = v;
+       return true;
+     }},
+    {"--list", nullptr, Takes::kOptionalValue,
+     [](Parse& p, const std::string* value, std::string*) {
+       p.line.list = true;
+       if (value != nullptr) p.line.listName = *value;
+       return true;
+     }},
+    {"--uninstall", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string* error) {
+       const std::string& v = *value;
+       if (v.empty()) return Refuse(error, "--uninstall needs the name of an installed product");
+       p.line.uninstallName = v;
+       return true;
+     }},
+    {"--destination", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string*) {
+       const std::string& v = *value;
+       p.line.destination = v;
+       return true;
+     }},
+    {"--components", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string*) {
+       const std::string& v = *value;
+       p.line.components = v;
+       return true;
+     }},
+    {"--no-exec", nullptr, Takes::kNothing,
+     [](Parse& p, const std::string*, std::string*) { return p.line.noExec = true; }},
+    {"--dry-run", nullptr, Takes::kNothing,
+     [](Parse& p, const std::string*, std::string*) { return p.line.dryRun = true; }},
+    {"--log", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string* error) {
+       const std::string& v = *value;
+       if (v.empty()) return Refuse(error, "--log needs a file name, or - for standard error");
+       p.line.logFile = v;
+       return true;
+     }},
+    {"--progress", nullptr, Takes::kNothing,
+     [](Parse& p, const std::string*, std::string*) { return p.line.progress = true; }},
+    {"--quiet", nullptr, Takes::kNothing,
+     [](Parse& p, const std::string*, std::string*) { return p.line.quiet = true; }},
+    {"--json", nullptr, Takes::kNothing,
+     [](Parse& p, const std::string*, std::string*) { return p.line.json = true; }},
+    {"--yes", nullptr, Takes::kNothing,
+     [](Parse& p, const std::string*, std::string*) { return p.line.yes = true; }},
+    {"--codepage", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string* error) {
+       const std::string& v = *value;
+       if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos)
+         return Refuse(
+             error,
+             "--codepage takes the number of a code page (for example 850), not '" + v + "'");
+       p.line.codePage = std::stoi(v);
+       return true;
+     }},
+    {"--drive", nullptr, Takes::kValue,
+     [](Parse& p, const std::string* value, std::string* error) {
+       const std::string& v = *value;
+       if (v.size() < 3 || !std::isalpha(static_cast<unsigned char>(v[0])) || v[1] != '=')
+         return Refuse(error,
+                       "--drive takes L=DIR (a drive letter, '=', a directory), not '" + v + "'");
+       p.line.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))),
+                                  v.substr(2));
+       return true;
+     }},
+};
+
+// The option that `arg` names, and whether it carries its value after '='.
+const Option* FindOption(std::string_view arg, bool* withValue) {
+  for (const Option& option : kOptions) {
+    const std::string_view name = option.name;
+    if (arg == name || (option.shortName != nullptr && arg == option.shortName)) {
+      *withValue = false;
+      return &option;
+    }
+    if (option.takes != Takes::kNothing && arg.size() > name.size() &&
+        arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+      *withValue = true;
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+// The options that only make sense together, or apart.
+bool CheckOptionsGoTogether(const CommandLine& line, std::string* error) {
+  if (line.progress && line.quiet)
+    return Refuse(error, "--progress and --quiet do not go together");
+  // What answers an installation means nothing to the record commands.
+  if (line.list || !line.uninstallName.empty()) {
+    const std::pair<bool, const char*> installOnly[] = {
+        {line.destination.has_value(), "--destination"},
+        {line.components.has_value(), "--components"},
+        {line.noExec, "--no-exec"},
+        {line.progress, "--progress"},
+        {line.quiet, "--quiet"},
+        {line.list && !line.logFile.empty(), "--log"}};
+    for (const auto& [given, name] : installOnly) {
+      if (given) {
+        return Refuse(error, std::string(name) + " goes with an installation, not with " +
+                                 (line.list ? "--list" : "--uninstall"));
+      }
+    }
+  }
+  if (line.json && !line.list) return Refuse(error, "--json goes with --list");
+  return true;
 }
 
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error) {
   *out = CommandLine();
+  Parse parse{*out, std::nullopt};
   std::vector<std::string> positional;
-  std::optional<std::string> source;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -45,133 +194,33 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
     }
     if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "-h" || arg == "--help") {
-      out->help = true;
-    } else if (arg == "-V" || arg == "--version") {
-      out->version = true;
-    } else if (arg == "--verbose") {
-      out->verbose = true;
-    } else if (IsOption(arg, "--frontend")) {
-      auto v = TakeValue(arg, "--frontend", argc, argv, &i, error);
-      if (!v) return false;
-      if (*v != "qt" && *v != "text" && *v != "silent") {
-        *error = "--frontend must be qt, text or silent, not '" + *v + "'";
-        return false;
-      }
-      out->frontend = *v;
-    } else if (IsOption(arg, "--response")) {
-      auto v = TakeValue(arg, "--response", argc, argv, &i, error);
-      if (!v) return false;
-      out->responseFile = *v;
-    } else if (IsOption(arg, "--record")) {
-      auto v = TakeValue(arg, "--record", argc, argv, &i, error);
-      if (!v) return false;
-      out->recordFile = *v;
-    } else if (IsOption(arg, "--source")) {
-      auto v = TakeValue(arg, "--source", argc, argv, &i, error);
-      if (!v) return false;
-      source = *v;
-    } else if (IsOption(arg, "--list")) {
-      out->list = true;
-      // The name is optional: the next argument when it is no option.
-      if (arg.size() > 6) {
-        out->listName = std::string(arg.substr(7));
-      } else if (i + 1 < argc && argv[i + 1][0] != '-') {
-        out->listName = argv[++i];
-      }
-    } else if (IsOption(arg, "--uninstall")) {
-      auto v = TakeValue(arg, "--uninstall", argc, argv, &i, error);
-      if (!v) return false;
-      if (v->empty()) {
-        *error = "--uninstall needs the name of an installed product";
-        return false;
-      }
-      out->uninstallName = *v;
-    } else if (IsOption(arg, "--destination")) {
-      auto v = TakeValue(arg, "--destination", argc, argv, &i, error);
-      if (!v) return false;
-      out->destination = *v;
-    } else if (IsOption(arg, "--components")) {
-      auto v = TakeValue(arg, "--components", argc, argv, &i, error);
-      if (!v) return false;
-      out->components = *v;
-    } else if (arg == "--no-exec") {
-      out->noExec = true;
-    } else if (arg == "--dry-run") {
-      out->dryRun = true;
-    } else if (IsOption(arg, "--log")) {
-      auto v = TakeValue(arg, "--log", argc, argv, &i, error);
-      if (!v) return false;
-      if (v->empty()) {
-        *error = "--log needs a file name, or - for standard error";
-        return false;
-      }
-      out->logFile = *v;
-    } else if (arg == "--progress") {
-      out->progress = true;
-    } else if (arg == "--quiet") {
-      out->quiet = true;
-    } else if (arg == "--json") {
-      out->json = true;
-    } else if (arg == "--yes") {
-      out->yes = true;
-    } else if (IsOption(arg, "--codepage")) {
-      auto v = TakeValue(arg, "--codepage", argc, argv, &i, error);
-      if (!v) return false;
-      if (v->empty() || v->size() > 5 ||
-          v->find_first_not_of("0123456789") != std::string::npos) {
-        *error = "--codepage takes the number of a code page (for example 850), not '" + *v + "'";
-        return false;
-      }
-      out->codePage = std::stoi(*v);
-    } else if (IsOption(arg, "--drive")) {
-      auto v = TakeValue(arg, "--drive", argc, argv, &i, error);
-      if (!v) return false;
-      if (v->size() < 3 || !std::isalpha(static_cast<unsigned char>((*v)[0])) || (*v)[1] != '=') {
-        *error = "--drive takes L=DIR (a drive letter, '=', a directory), not '" + *v + "'";
-        return false;
-      }
-      out->drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0]))),
-                               v->substr(2));
-    } else {
-      *error = "unknown option '" + std::string(arg) + "'";
-      return false;
+      continue;
     }
-  }
-  if (out->progress && out->quiet) {
-    *error = "--progress and --quiet do not go together";
-    return false;
-  }
-  // What answers an installation means nothing to the record commands.
-  if (out->list || !out->uninstallName.empty()) {
-    const std::pair<bool, const char*> installOnly[] = {
-        {out->destination.has_value(), "--destination"},
-        {out->components.has_value(), "--components"},
-        {out->noExec, "--no-exec"},
-        {out->progress, "--progress"},
-        {out->quiet, "--quiet"},
-        {out->list && !out->logFile.empty(), "--log"}};
-    for (const auto& [given, name] : installOnly) {
-      if (given) {
-        *error = std::string(name) + " goes with an installation, not with " +
-                 (out->list ? "--list" : "--uninstall");
-        return false;
-      }
+    bool withValue = false;
+    const Option* option = FindOption(arg, &withValue);
+    if (option == nullptr) return Refuse(error, "unknown option '" + std::string(arg) + "'");
+    std::optional<std::string> value;
+    if (withValue) {
+      value = std::string(arg.substr(std::string_view(option->name).size() + 1));
+    } else if (option->takes == Takes::kValue) {
+      if (i + 1 >= argc) return Refuse(error, std::string(option->name) + " needs a value");
+      value = argv[++i];
+    } else if (option->takes == Takes::kOptionalValue && i + 1 < argc && argv[i + 1][0] != '-') {
+      value = argv[++i];
     }
+    if (!option->apply(parse, value ? &*value : nullptr, error)) return false;
   }
-  if (out->json && !out->list) {
-    *error = "--json goes with --list";
-    return false;
-  }
+  CommandLine& line = parse.line;
+  if (!CheckOptionsGoTogether(line, error)) return false;
   // "--list --json NAME": the name may follow the options that follow --list.
-  if (out->list && out->listName.empty() && positional.size() == 1) {
-    out->listName = positional[0];
+  if (line.list && line.listName.empty() && positional.size() == 1) {
+    line.listName = positional[0];
     positional.clear();
   }
-  if (source) {
-    out->sourceDirectory = *source;
+  if (parse.source) {
+    line.sourceDirectory = *parse.source;
   } else if (positional.size() == 2) {
-    out->sourceDirectory = positional[1];
+    line.sourceDirectory = positional[1];
   }
   return true;
 }
