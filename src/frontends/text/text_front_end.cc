@@ -31,10 +31,6 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-bool AllDigits(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 struct BoxButton {
   int answer;
   char key;
@@ -271,70 +267,54 @@ void TextFrontEnd::WaitForUser(Hwnd dialog) {
       UserCancel(dialog);
       return;
     }
-    std::string line = Trim(*read);
-    if (line.empty()) {
-      Hwnd button = DefaultButton(dialog);
-      if (button && UserPress(dialog, Find(button)->id)) return;
-      Out("  This dialog has no default button to press now.\n");
-      continue;
-    }
-    if (line == "?") {
-      Help(dialog);
-      continue;
-    }
-    if (AllDigits(line)) {
-      std::vector<Hwnd> lists = ControlsOf(dialog, ControlKind::kListBox);
-      int n = line.size() > 6 ? 0 : std::stoi(line);
-      if (lists.empty() || n < 1 || n > ListItemCount(lists.front())) {
-        Out("  There is no line " + line + ".\n");
+    const TypedAction action = ReadTypedLine(Trim(*read), OfferOf(dialog));
+    switch (action.kind) {
+      case TypedAction::kPressDefault: {
+        Hwnd button = DefaultButton(dialog);
+        if (button && UserPress(dialog, Find(button)->id)) return;
+        Out("  This dialog has no default button to press now.\n");
         continue;
       }
-      UserToggleItem(lists.front(), n - 1);
-      return;
-    }
-    if (line[0] == '=') {
-      std::vector<Hwnd> entries = ControlsOf(dialog, ControlKind::kEntryField);
-      std::string rest = Trim(line.substr(1));
-      if (!rest.empty() && !AllDigits(rest) && entries.size() == 1) {
-        UserSetText(entries[0], rest);  // "=TEXT": the field's new text at once
-        return;
-      }
-      int n = rest.empty() ? 1 : (AllDigits(rest) && rest.size() < 4 ? std::stoi(rest) : 0);
-      if (n < 1 || n > static_cast<int>(entries.size())) {
-        Out(entries.empty() ? "  This dialog has no field to edit.\n"
-                            : "  There is no field " + rest + ".\n");
+      case TypedAction::kHelp:
+        Help(dialog);
         continue;
-      }
-      const WindowData* e = Find(entries[n - 1]);
-      std::optional<std::string> text = term_.ReadLine("  edit: ", e->text, e->textLimit, &why);
-      if (why == Terminal::NoLine::kEnded) {
-        Stop("the terminal's input ended");
+      case TypedAction::kToggleLine:
+        UserToggleItem(ControlsOf(dialog, ControlKind::kListBox).front(), action.number);
         return;
-      }
-      if (why == Terminal::NoLine::kSignal && StoppedBySignal()) return;
-      if (text) UserSetText(entries[n - 1], *text);
-      return;
-    }
-    if (line.size() == 1) {
-      char key = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
-      bool pressed = false;
-      for (const Choice& c : Choices(dialog)) {
-        if (c.key == key) {
-          pressed = UserPress(dialog, c.id);
-          break;
+      case TypedAction::kSetOnlyField:
+        UserSetText(ControlsOf(dialog, ControlKind::kEntryField).front(), action.text);
+        return;
+      case TypedAction::kEditField: {
+        const Hwnd field = ControlsOf(dialog, ControlKind::kEntryField)[action.number];
+        const WindowData* e = Find(field);
+        std::optional<std::string> text = term_.ReadLine("  edit: ", e->text, e->textLimit, &why);
+        if (why == Terminal::NoLine::kEnded) {
+          Stop("the terminal's input ended");
+          return;
         }
+        if (why == Terminal::NoLine::kSignal && StoppedBySignal()) return;
+        if (text) UserSetText(field, *text);
+        return;
       }
-      if (pressed) return;
+      case TypedAction::kPress:
+        if (UserPress(dialog, action.id)) return;
+        Out(kNoSuchChoice);
+        continue;
+      case TypedAction::kSay:
+        Out(action.text);
+        continue;
     }
-    // Anything longer that is no choice is the new text of the dialog's only
-    // field, as a person at a disk prompt or a destination would type it.
-    std::vector<Hwnd> entries = ControlsOf(dialog, ControlKind::kEntryField);
-    if (line.size() > 1 && entries.size() == 1) {
-      UserSetText(entries[0], line);
-      return;
-    }
-    Out("  No such choice; type ? for help.\n");
   }
+}
+
+// What a typed line can reach in `dialog`.
+PromptOffer TextFrontEnd::OfferOf(Hwnd dialog) {
+  PromptOffer offer;
+  const std::vector<Hwnd> lists = ControlsOf(dialog, ControlKind::kListBox);
+  if (!lists.empty()) offer.listLines = ListItemCount(lists.front());
+  offer.entryFields = static_cast<int>(ControlsOf(dialog, ControlKind::kEntryField).size());
+  for (const Choice& c : Choices(dialog)) offer.keys.emplace_back(c.key, c.id);
+  return offer;
 }
 
 // While the program works, Escape and Ctrl+C cancel the dialog; other keys

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "frontends/text/terminal.h"
+#include "frontends/text/typed_line.h"
 #include "window/window_system_base.h"
 
 namespace varno {
@@ -56,6 +57,7 @@ class TextFrontEnd : public WindowSystemBase {
     std::string label;  // with the key marked: "[C]ontinue"
   };
   std::vector<Choice> Choices(Hwnd dialog) const;
+  PromptOffer OfferOf(Hwnd dialog);
   std::vector<Hwnd> ControlsOf(Hwnd dialog, ControlKind kind) const;
   void Render(Hwnd dialog);
   void Help(Hwnd dialog);
