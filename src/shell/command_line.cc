@@ -164,6 +164,8 @@ bool CheckOptionsGoTogether(const CommandLine& line, std::string* error) {
         {line.destination.has_value(), "--destination"},
         {line.components.has_value(), "--components"},
         {line.noExec, "--no-exec"},
+        // A trial of an uninstallation would take the files away all the same.
+        {line.dryRun, "--dry-run"},
         {line.progress, "--progress"},
         {line.quiet, "--quiet"},
         {line.list && !line.logFile.empty(), "--log"}};

@@ -74,6 +74,8 @@ TEST(CommandLineTest, RefusesUsageErrors) {
       {{"--uninstall", "x", "--components", "all"},
        "--components goes with an installation, not with --uninstall"},
       {{"--list", "--log", "l"}, "--log goes with an installation"},
+      {{"--uninstall", "x", "--yes", "--dry-run"},
+       "--dry-run goes with an installation, not with --uninstall"},
       {{"--progress", "--quiet"}, "--progress and --quiet do not go together"},
       {{"--log="}, "--log needs a file name"},
   };
