@@ -252,9 +252,9 @@ std::string UsageText() {
 
 Installs a product from its distribution directory SOURCE (a drive, a host
 directory or a disk image), which holds the installation script VEVEDA2.INF.
-With exactly two arguments the second is
-SOURCE (the first is not used). With any other number the script is looked
-for in the current directory, and each file at its disk record's path.
+With exactly two arguments the second is SOURCE (the first is not used).
+With any other number the script is looked for in the current directory,
+and each file at its disk record's path.
 
 Options:
   --source SOURCE     the source directory (instead of the two arguments)
@@ -307,11 +307,10 @@ Exit status:
 With --uninstall: 0 everything was removed, 1 something was kept, refused
 or could not be removed (or nothing was: the answer was no, NAME is not
 installed, a drive folder of its record is gone, or another run holds its
-record), 2 a usage error
-or a NAME that means several installations. With --list: 0, or 1 when NAME
-is not recorded. Output that cannot be written (a full disk, a closed
-descriptor) makes the status of --help, --version, --list and --uninstall
-1; an installation says so and keeps its status.
+record), 2 a usage error or a NAME that means several installations. With
+--list: 0, or 1 when NAME is not recorded. Output that cannot be written (a
+full disk, a closed descriptor) makes the status of --help, --version,
+--list and --uninstall 1; an installation says so and keeps its status.
 
 Installations are recorded in $XDG_STATE_HOME/varno/installed/ (by default
 ~/.local/state/varno/installed/).

@@ -8,8 +8,8 @@ Each must then be documented in --help (of varno; of each varno-kit
 command), in the manual page, in the README's usage lines and in the
 completion, and none of these may name one the program refuses. The exit
 statuses must say the same in --help, varno(1) and the README. Each page
-names the project's version and renders without a warning from groff; the
-packages' changelog, when given, opens with the version.
+names the project's version and renders without a warning from groff and
+man; the packages' changelog, when given, opens with the version.
 
   check_docs.py VERSION VARNO VARNO_KIT SOURCE_DIR [CHANGELOG]
 """
@@ -121,7 +121,7 @@ def status_passages(help_text, page_text, readme):
     return {
         "varno --help": {
             "installation": section(help_text, r"^Exit status:$", r"^With --uninstall"),
-            "uninstall": section(help_text, r"^With --uninstall:", r"With --list"),
+            "uninstall": section(help_text, r"^With --uninstall:", r"With\s+--list"),
         },
         "varno.1": {
             "installation": section(page, r"^EXIT STATUS$", r"^SIGINT"),
@@ -281,6 +281,12 @@ def main(version, varno, kit, source_dir, changelog=None):
                                       capture_output=True, text=True)
             if rendered.returncode != 0 or rendered.stderr:
                 problems.append(f"groff warns about {name}:\n{rendered.stderr}")
+        if shutil.which("man"):
+            rendered = subprocess.run(["man", "--warnings", "-l", f"{doc_dir}/{name}"],
+                                      capture_output=True, text=True,
+                                      env=dict(os.environ, MANWIDTH="80"))
+            if rendered.returncode != 0 or rendered.stderr:
+                problems.append(f"man --warnings warns about {name}:\n{rendered.stderr}")
 
     if changelog:
         with open(changelog, encoding="utf-8") as f:
