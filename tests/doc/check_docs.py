@@ -261,6 +261,14 @@ def main(version, varno, kit, source_dir, changelog=None):
         compare(problems, "varno-kit.1", options_of(unroff(kit_page)), all_kit)
         compare(problems, "the completion of varno-kit", prev_cases(kit_completion), all_kit,
                 all_kit)
+        # The file formats' pages name options of both programs, and those
+        # of a product's own programs (TALLY.EXE --welcome), which are not
+        # ours.
+        for name in ("varno-response.5", "varno-script.5"):
+            ours = "\n".join(line for line in read(f"{doc_dir}/{name}").splitlines()
+                             if ".exe" not in line.lower())
+            compare(problems, name, options_of(unroff(ours)), accepted | all_kit,
+                    accepted | all_kit)
         for option in sorted(COMMON - {"--"}):
             if option not in options_of(unroff(kit_page)) or option not in kit_completion.split():
                 problems.append(f"varno-kit.1 or its completion lacks {option}")
