@@ -269,7 +269,7 @@ bool CheckSpaceOnInstall(Session& session, Hwnd dialog, InstallSelection* record
 }
 
 int ConfirmLowSpace(Session& session, Hwnd dialog) {
-  MessageBoxSpec box;
+  MessageBoxRequest box;
   box.caption = CutToBuffer(StringOrEmpty(kStringInstallation), kCaptionBytes);
   box.text = CutToBuffer(StringOrEmpty(kStringLowSpace), kMessageTextBytes);
   box.buttons = MessageButtons::kYesNo;

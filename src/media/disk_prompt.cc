@@ -142,7 +142,7 @@ int VerifyDiskInDrive(Session& session, Hwnd owner, int entry) {
     }
     text += format[i];
   }
-  MessageBoxSpec box;
+  MessageBoxRequest box;
   box.caption = CutToBuffer(StringOrEmpty(kStringInstallation), kVerifyCaptionBytes);
   box.text = CutToBuffer(text, kVerifyTextBytes);
   box.buttons = MessageButtons::kOkCancel;

@@ -29,8 +29,8 @@ std::string LoadString(std::uint16_t id, std::size_t bufferBytes) {
 
 namespace {
 
-MessageBoxSpec MessageOf(std::uint16_t id, const char* argument, bool warning) {
-  MessageBoxSpec box;
+MessageBoxRequest MessageOf(std::uint16_t id, const char* argument, bool warning) {
+  MessageBoxRequest box;
   box.text = PutInArgument(LoadString(id, kMessageTextBytes), argument, kMessageTextBytes);
   box.caption = LoadString(warning ? kStringWarningCaption : kStringErrorCaption, kCaptionBytes);
   box.buttons = MessageButtons::kOk;
@@ -47,14 +47,14 @@ int ShowMessage(const UiContext& context, std::uint16_t id, const char* argument
 }
 
 int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning) {
-  const MessageBoxSpec box = MessageOf(id, argument, warning);
+  const MessageBoxRequest box = MessageOf(id, argument, warning);
   session.lastMessage = box.text;
   return session.ui.MessageBox(session.mainClient, box);
 }
 
 void ShowStartupError(WindowSystem& ui, std::string_view text) {
   ui.Alarm(AlarmKind::kError);
-  MessageBoxSpec box;
+  MessageBoxRequest box;
   box.text = std::string(text);
   box.buttons = MessageButtons::kOk;
   box.icon = MessageIcon::kError;
@@ -62,7 +62,7 @@ void ShowStartupError(WindowSystem& ui, std::string_view text) {
 }
 
 void ShowCompletion(Session& session) {
-  MessageBoxSpec box;
+  MessageBoxRequest box;
   box.caption = LoadString(kStringInstallation, kCaptionBytes);
   box.text = LoadString(kStringComplete, kMessageTextBytes);
   box.buttons = MessageButtons::kOk;
@@ -76,7 +76,7 @@ void ShowInterrupted(Session& session) { ShowMessage(session, kStringInterrupt, 
 int ConfirmExit(Session& session, Hwnd dialog) {
   std::string name = GetApplicationName(session.script.get());
   bool usable = name.size() >= 4 && name.size() <= 80;
-  MessageBoxSpec box;
+  MessageBoxRequest box;
   box.caption = LoadString(kStringInstallation, kCaptionBytes);
   box.buttons = MessageButtons::kYesNo;
   box.icon = MessageIcon::kQuestion;

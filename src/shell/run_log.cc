@@ -139,7 +139,7 @@ void RunLog::Note(const InstallEvent& e) {
   }
 }
 
-void RunLog::BoxAnswered(const MessageBoxSpec& box, int answer) {
+void RunLog::BoxAnswered(const MessageBoxRequest& box, int answer) {
   std::string details = std::to_string(box.textId) + " ";
   if (!box.caption.empty()) details += box.caption + ": ";
   details += box.text;

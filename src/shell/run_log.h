@@ -45,7 +45,7 @@ class RunLog : public RunReport, public InstallLog, public WindowSystemBase::Wat
   void Report(const RunEvent& event) override;
   void Note(const InstallEvent& event) override;
   bool Ready(std::string* why) override { return record_ == nullptr || record_->Ready(why); }
-  void BoxAnswered(const MessageBoxSpec& box, int answer) override;
+  void BoxAnswered(const MessageBoxRequest& box, int answer) override;
   void Stopped(const std::string& reason) override;
 
  private:

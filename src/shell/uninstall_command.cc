@@ -125,7 +125,7 @@ std::vector<std::string> TopDirectories(const InstallRecord& record, bool* more)
 
 int Box(WindowSystem& ui, std::uint16_t id, std::string text, MessageButtons buttons,
         MessageIcon icon, Hwnd owner = 0) {
-  MessageBoxSpec box;
+  MessageBoxRequest box;
   box.caption = StringOrEmpty(kStringCaption);
   box.text = std::move(text);
   box.buttons = buttons;

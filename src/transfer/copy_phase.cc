@@ -182,7 +182,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     // by the main window.
     const std::uint16_t id =
         failure == CopyFailure::kNoWorkArea ? kStringNoMemory : kStringCorrupted;
-    MessageBoxSpec box;
+    MessageBoxRequest box;
     box.caption = StringOrEmpty(kStringInstallation);
     box.text = StringOrEmpty(id);
     box.buttons = MessageButtons::kOk;
@@ -205,7 +205,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
       session_.ui.SetDialogNote(dialog_,
                                 "reading " + source_ + ": " + std::string(HostErrorName(reason)));
     }
-    MessageBoxSpec box;
+    MessageBoxRequest box;
     box.caption = StringOrEmpty(kStringErrorCaption);
     box.text = StringOrEmpty(kStringReadError);
     box.buttons = MessageButtons::kRetryCancel;

@@ -87,9 +87,10 @@ enum class MessageIcon { kNone, kError, kInformation, kQuestion, kExclamation };
 enum MessageAnswer : int { MBID_OK = 1, MBID_CANCEL = 2, MBID_RETRY = 4, MBID_YES = 6, MBID_NO = 7 };
 enum class AlarmKind { kError, kWarning, kNote };
 
-// Identifies a box for responses and recordings: the string table id of its
-// text, or 0 for the few fixed texts.
-struct MessageBoxSpec {
+// What a message box is asked to show. `textId`, the string table id of
+// its text (0 for the few fixed texts), is how responses and recordings
+// name the box.
+struct MessageBoxRequest {
   std::string caption;  // empty: the window system's default caption
   std::string text;
   MessageButtons buttons = MessageButtons::kOk;
@@ -229,7 +230,7 @@ class WindowSystem {
   virtual int ListNextSelected(Hwnd list, int after) = 0;
 
   // --- Boxes and sounds.
-  virtual int MessageBox(Hwnd owner, const MessageBoxSpec& box) = 0;
+  virtual int MessageBox(Hwnd owner, const MessageBoxRequest& box) = 0;
   virtual void Alarm(AlarmKind kind) = 0;
 
   // --- A stop asked from outside the window system (a signal). While

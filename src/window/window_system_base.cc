@@ -640,7 +640,7 @@ bool WindowSystemBase::BoxOffers(MessageButtons buttons, int answer) {
   return false;
 }
 
-int WindowSystemBase::MessageBox(Hwnd owner, const MessageBoxSpec& given) {
+int WindowSystemBase::MessageBox(Hwnd owner, const MessageBoxRequest& given) {
   // The answer a box gets when nobody can give one: the one that goes no
   // further.
   auto GivingUpAnswer = [](MessageButtons buttons) {
@@ -648,7 +648,7 @@ int WindowSystemBase::MessageBox(Hwnd owner, const MessageBoxSpec& given) {
     if (BoxOffers(buttons, MBID_NO)) return MBID_NO;
     return MBID_OK;
   };
-  MessageBoxSpec box = given;
+  MessageBoxRequest box = given;
   box.caption = Shown(given.caption);
   box.text = Shown(given.text);
   int answer;

@@ -140,14 +140,14 @@ class WindowSystemBase : public WindowSystem {
 
   // --- Boxes and sounds. MessageBox records the answer; front ends answer
   // in AnswerMessageBox.
-  int MessageBox(Hwnd owner, const MessageBoxSpec& given) final;
+  int MessageBox(Hwnd owner, const MessageBoxRequest& given) final;
   // What a run's log hears of the window layer: each box with the answer
   // it got (its texts UTF-8), and why the front end stopped. None: nothing
   // listens. The watcher must outlive its use.
   class Watcher {
    public:
     virtual ~Watcher() = default;
-    virtual void BoxAnswered(const MessageBoxSpec& box, int answer) = 0;
+    virtual void BoxAnswered(const MessageBoxRequest& box, int answer) = 0;
     virtual void Stopped(const std::string& reason) = 0;
   };
   void SetWatcher(Watcher* watcher) { watcher_ = watcher; }
@@ -207,10 +207,10 @@ class WindowSystemBase : public WindowSystem {
   // PumpMessages and by modal loops between messages.
   virtual void PollUser() {}
   // Answers a message box: one of the MBID_ values its buttons offer.
-  virtual int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) = 0;
+  virtual int AnswerMessageBox(Hwnd owner, const MessageBoxRequest& box) = 0;
   // A box shown while stopping: it is answered negatively without asking;
   // a front end may still show it.
-  virtual void ShowUnaskedBox(const MessageBoxSpec& box) { (void)box; }
+  virtual void ShowUnaskedBox(const MessageBoxRequest& box) { (void)box; }
   virtual void OnStop(const std::string& reason) { (void)reason; }
 
   // Presentation notifications. `what` says what changed.

@@ -23,7 +23,7 @@ class MessagesTest : public SessionTest {
   void SetAppName(const std::string& name) {
     session_.script->setup[kAppName] = session_.script->AddPoolString(name);
   }
-  const MessageBoxSpec& Last() { return ui_.boxes.back().box; }
+  const MessageBoxRequest& Last() { return ui_.boxes.back().box; }
 };
 
 TEST_F(MessagesTest, ErrorsAndWarningsCarryTheirCaptionAndIcon) {

@@ -37,8 +37,8 @@ class Proc : public WindowProcedure {
 
  protected:
   bool ConfirmExit(Hwnd dialog) {
-    MessageBoxSpec box{"Installation", "Leave?", MessageButtons::kYesNo, MessageIcon::kQuestion,
-                       18};
+    MessageBoxRequest box{"Installation", "Leave?", MessageButtons::kYesNo, MessageIcon::kQuestion,
+                          18};
     return ws_.MessageBox(dialog, box) == MBID_YES;
   }
   // Cancel leaves once the user says so; everything else goes to the
@@ -66,8 +66,8 @@ class WhereProc : public Proc {
     if (msg == WM_COMMAND && LowWord(mp1) == 1) {
       std::string text = ws_.WindowText(ws_.ControlOf(h, 100));
       if (text.rfind("C:\\", 0) != 0) {
-        ws_.MessageBox(h, MessageBoxSpec{"Error !", "Please enter a valid directory name.",
-                                         MessageButtons::kOk, MessageIcon::kError, 22});
+        ws_.MessageBox(h, MessageBoxRequest{"Error !", "Please enter a valid directory name.",
+                                            MessageButtons::kOk, MessageIcon::kError, 22});
         return 0;
       }
       *state_ = "dest=" + text;

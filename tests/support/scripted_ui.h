@@ -61,7 +61,7 @@ class ScriptedUi : public WindowSystemBase {
   // its owner and answer are then 0.
   struct Shown {
     Hwnd owner;
-    MessageBoxSpec box;
+    MessageBoxRequest box;
     int answer;
     bool asked;
   };
@@ -104,7 +104,7 @@ class ScriptedUi : public WindowSystemBase {
   void PollUser() override {
     if (onPoll) onPoll();
   }
-  int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override {
+  int AnswerMessageBox(Hwnd owner, const MessageBoxRequest& box) override {
     int answer = DefaultAnswer(box.buttons);
     std::deque<int>& own = answers_[box.textId];
     std::deque<int>& queue = own.empty() ? anyBox_ : own;
@@ -115,7 +115,7 @@ class ScriptedUi : public WindowSystemBase {
     boxes.push_back(Shown{owner, box, answer, true});
     return answer;
   }
-  void ShowUnaskedBox(const MessageBoxSpec& box) override {
+  void ShowUnaskedBox(const MessageBoxRequest& box) override {
     boxes.push_back(Shown{0, box, 0, false});
   }
   void OnDialogStarted(Hwnd dialog) override { dialogsStarted.push_back(DialogId(dialog)); }

@@ -42,7 +42,7 @@ TEST_F(InstallTest, TheDiskPromptShowsTheDiskAndKeepsTheTypedPlace) {
       "dialog 100\n type 100 \"B:\"\n press 1\nbox 60 cancel\n"
       "dialog 100\n press 2\nbox 118 no\ndialog 100\n press 1\n",
       {},
-      [&](const MessageBoxSpec& box) {
+      [&](const MessageBoxRequest& box) {
         boxes.push_back(std::to_string(box.textId) + " " + box.text);
         if (box.textId == 118) fs::rename(root_ + "/outside", Disk2());
       },
@@ -83,7 +83,7 @@ TEST_F(InstallTest, TheVerificationQuestionTakesTheLabelAsItStands) {
   script.replace(script.find("\"Gadget Disk 2\""), 15, "\"Disk %c of 2\"");
   std::vector<std::string> boxes;
   const int code = Install(script, "dialog 100\n type 100 \"B:\"\n press 1\nbox 60 ok\n", {},
-                           [&](const MessageBoxSpec& box) {
+                           [&](const MessageBoxRequest& box) {
                              if (box.textId != 60) return;
                              boxes.push_back(box.text);
                              fs::rename(root_ + "/outside", Disk2());  // the disk goes in

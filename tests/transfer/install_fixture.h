@@ -63,7 +63,7 @@ inline std::string Compressed(const std::string& bytes) {
 class HookedSilentFrontEnd : public SilentFrontEnd {
  public:
   using SilentFrontEnd::SilentFrontEnd;
-  std::function<void(const MessageBoxSpec&)> beforeBox;
+  std::function<void(const MessageBoxRequest&)> beforeBox;
   std::function<void(Hwnd dialog, std::uint16_t id)> dialogStarted;
   // What the copy dialog showed: the counts of every UM_PROGRESS sent, the
   // texts its counter fields took ("124=0"), and the percentages painted
@@ -99,7 +99,7 @@ class HookedSilentFrontEnd : public SilentFrontEnd {
         break;
       }
   }
-  int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override {
+  int AnswerMessageBox(Hwnd owner, const MessageBoxRequest& box) override {
     if (beforeBox) beforeBox(box);
     return SilentFrontEnd::AnswerMessageBox(owner, box);
   }
@@ -266,11 +266,11 @@ class InstallTest : public ::testing::Test {
     return std::string(kScriptHead) + (compressed ? "0,RCO2" : "0,RO2") + ",0,,DATA.BIN,,,,30\n";
   }
 
-  int Install(const std::string& script, const std::string& responses,
-              std::function<void(InstallHost&)> arm = {},
-              std::function<void(const MessageBoxSpec&)> beforeBox = {},
-              std::function<void(HookedSilentFrontEnd&, Hwnd, std::uint16_t, InstallHost&)>
-                  started = {}) {
+  int Install(
+      const std::string& script, const std::string& responses,
+      std::function<void(InstallHost&)> arm = {},
+      std::function<void(const MessageBoxRequest&)> beforeBox = {},
+      std::function<void(HookedSilentFrontEnd&, Hwnd, std::uint16_t, InstallHost&)> started = {}) {
     WriteHostFile(Disk1() + "/VEVEDA2.INF", script);
     DriveMap drives;
     drives.Set(1, Disk1());

@@ -103,7 +103,7 @@ TEST_F(InstallTest, FindsTheSecondDiskThroughThePromptAndTheVerification) {
   fs::rename(disk2, root_ + "/outside");
   std::vector<std::string> asked;
   ASSERT_EQ(Install(script, "dialog 100\n type 100 \"B:\"\n press 1\n", {},
-                    [&](const MessageBoxSpec& box) {
+                    [&](const MessageBoxRequest& box) {
                       asked.push_back(box.text);
                       if (box.textId == 60) fs::rename(root_ + "/outside", disk2);
                     }),
@@ -267,7 +267,7 @@ TEST_F(InstallTest, AFailingReadIsAskedAbout) {
           host.readsBeforeFailing = c.goodReads;
           host.failingReads = 1;
         },
-        [&](const MessageBoxSpec& box) { boxes.push_back(box.textId); });
+        [&](const MessageBoxRequest& box) { boxes.push_back(box.textId); });
     EXPECT_EQ(code, c.installed ? 1 : 0) << err_.str();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0], 4000);

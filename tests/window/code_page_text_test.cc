@@ -63,7 +63,7 @@ TEST(CodePageTextTest, TheUserSeesUtf8AndTheInstallerGetsItsBytes) {
     ui.UserSetText(field, "C:\\\xD0\x96");  // Ж
     EXPECT_EQ(ui.WindowText(field), "C:\\\x1A");
 
-    MessageBoxSpec box;
+    MessageBoxRequest box;
     box.caption =
         "Gr\x81\xE1"
         "e";

@@ -118,7 +118,7 @@ TEST_F(Fixture, NestedModalLoopsEachEndWithTheirOwnResult) {
   LambdaProc inner(ws, [&](Hwnd h, std::uint32_t msg, MParam mp1, MParam) -> MResult {
     if (msg == WM_INITDLG) innerHandle = h;
     if (msg == WM_COMMAND && LowWord(mp1) == 1) {
-      MessageBoxSpec box{"Cap", "Sure?", MessageButtons::kYesNo, MessageIcon::kQuestion, 18};
+      MessageBoxRequest box{"Cap", "Sure?", MessageButtons::kYesNo, MessageIcon::kQuestion, 18};
       boxAnswer = ws.MessageBox(h, box);
       ws.DismissDialog(h, 7);
       return 0;
@@ -285,8 +285,8 @@ TEST_F(Fixture, StoppingEndsLoopsAndAnswersBoxesNegatively) {
     if (msg == WM_COMMAND && LowWord(mp1) == 1) {
       ws.Stop("enough");
       innerResult = ws.RunDialog(h, kInner, proc, nullptr);
-      box = ws.MessageBox(h, MessageBoxSpec{"c", "t", MessageButtons::kYesNo,
-                                            MessageIcon::kQuestion, 18});
+      box = ws.MessageBox(
+          h, MessageBoxRequest{"c", "t", MessageButtons::kYesNo, MessageIcon::kQuestion, 18});
       return 0;
     }
     return LambdaProc::kPass;

@@ -657,7 +657,7 @@ void QtFrontEnd::SetTextLimit(Hwnd entryField, int maxChars) {
   }
 }
 
-int QtFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
+int QtFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxRequest& box) {
   CentredMessageBox dialog(OwnerWidget(owner), WidgetOf(MainClient()));
   // A box without a caption gets the window system's usual one.
   dialog.setWindowTitle(box.caption.empty() ? QStringLiteral("Error") : FromUtf8(box.caption));

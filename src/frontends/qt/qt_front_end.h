@@ -73,7 +73,7 @@ class QtFrontEnd : public WindowSystemBase {
  protected:
   void WaitForUser(Hwnd dialog) override;
   void PollUser() override;
-  int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override;
+  int AnswerMessageBox(Hwnd owner, const MessageBoxRequest& box) override;
   void OnStop(const std::string& reason) override;
   void OnWindowCreated(Hwnd window) override;
   void OnWindowChanged(Hwnd window, Change what) override;

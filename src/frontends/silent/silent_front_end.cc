@@ -241,13 +241,13 @@ std::string ButtonsText(MessageButtons buttons) {
   return "OK";
 }
 
-std::string Caption(const MessageBoxSpec& box) {
+std::string Caption(const MessageBoxRequest& box) {
   return box.caption.empty() ? "Error" : box.caption;
 }
 
 }  // namespace
 
-int SilentFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
+int SilentFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxRequest& box) {
   (void)owner;
   err() << Caption(box) << ": " << box.text << "\n";
   std::deque<const BoxAnswer*>& answers = boxAnswers_[box.textId];
@@ -272,7 +272,7 @@ int SilentFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
   return answer;
 }
 
-void SilentFrontEnd::ShowUnaskedBox(const MessageBoxSpec& box) {
+void SilentFrontEnd::ShowUnaskedBox(const MessageBoxRequest& box) {
   err() << Caption(box) << ": " << box.text << "\n";
 }
 

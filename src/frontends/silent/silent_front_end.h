@@ -47,8 +47,8 @@ class SilentFrontEnd : public WindowSystemBase {
  protected:
   void WaitForUser(Hwnd dialog) override;
   void PollUser() override;
-  int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override;
-  void ShowUnaskedBox(const MessageBoxSpec& box) override;
+  int AnswerMessageBox(Hwnd owner, const MessageBoxRequest& box) override;
+  void ShowUnaskedBox(const MessageBoxRequest& box) override;
   void OnStop(const std::string& reason) override;
   std::unique_ptr<Painter> CreatePainter(Hwnd window) override;
 

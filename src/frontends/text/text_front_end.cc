@@ -340,7 +340,7 @@ void TextFrontEnd::PollUser() {
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) term_.Unread(*it);
 }
 
-int TextFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
+int TextFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxRequest& box) {
   (void)owner;
   Terminal::HoldSignals hold(term_);
   std::vector<BoxButton> buttons = BoxButtons(box.buttons);
@@ -376,7 +376,7 @@ int TextFrontEnd::AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) {
   }
 }
 
-void TextFrontEnd::ShowUnaskedBox(const MessageBoxSpec& box) {
+void TextFrontEnd::ShowUnaskedBox(const MessageBoxRequest& box) {
   Out("\n" + Wrap("*** " + (box.caption.empty() ? std::string("Error") : box.caption) + ": " +
                       box.text,
                   0));

@@ -42,8 +42,8 @@ class TextFrontEnd : public WindowSystemBase {
  protected:
   void WaitForUser(Hwnd dialog) override;
   void PollUser() override;
-  int AnswerMessageBox(Hwnd owner, const MessageBoxSpec& box) override;
-  void ShowUnaskedBox(const MessageBoxSpec& box) override;
+  int AnswerMessageBox(Hwnd owner, const MessageBoxRequest& box) override;
+  void ShowUnaskedBox(const MessageBoxRequest& box) override;
   void OnStop(const std::string& reason) override;
   void OnDialogStarted(Hwnd dialog) override;
   void OnWindowChanged(Hwnd window, Change what) override;

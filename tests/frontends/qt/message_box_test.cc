@@ -47,7 +47,7 @@ TEST(QtMessageBox, IsWideEnoughForItsCaptionBesideTheTitleBarButtons) {
       QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     poll.start(1);
-    MessageBoxSpec spec{c.caption, c.text, MessageButtons::kOk, MessageIcon::kError, 0};
+    MessageBoxRequest spec{c.caption, c.text, MessageButtons::kOk, MessageIcon::kError, 0};
     EXPECT_EQ(ui.MessageBox(0, spec), MBID_OK);
     EXPECT_EQ(title, FromUtf8(c.caption));
     QFont bold = QApplication::font("QMdiSubWindowTitleBar");
