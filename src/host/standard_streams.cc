@@ -1,5 +1,6 @@
 #include "host/standard_streams.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,11 @@ namespace varno {
 namespace {
 
 // One descriptor and the errno of its first write that failed (0: none).
+// A descriptor that was closed when the program started is written to as
+// closed, whatever holds its number now.
 struct DescriptorSink {
   int descriptor;
+  bool closed = false;
   int firstErrno = 0;
 };
 
@@ -23,6 +27,10 @@ struct DescriptorSink {
 // reported to the C stream as a short write, which marks it as failed.
 ssize_t WriteToSink(void* cookie, const char* data, size_t size) {
   auto* sink = static_cast<DescriptorSink*>(cookie);
+  if (sink->closed) {
+    if (sink->firstErrno == 0) sink->firstErrno = EBADF;
+    return 0;
+  }
   size_t written = 0;
   while (written < size) {
     const ssize_t n = ::write(sink->descriptor, data + written, size - written);
@@ -59,6 +67,23 @@ class CStreamBuffer : public std::streambuf {
  private:
   std::FILE* file_;
 };
+
+// Whether `descriptor` is open.
+bool IsOpen(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
+
+// Puts /dev/null at each of descriptors 0, 1 and 2 that is closed, so that
+// no file the program opens takes its number: a log or a record opened as
+// descriptor 2 would get every message meant for standard error.
+void FillClosedDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (IsOpen(descriptor)) continue;
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != descriptor) {
+      dup2(null, descriptor);
+      close(null);
+    }
+  }
+}
 
 DescriptorSink* outputSink = nullptr;
 DescriptorSink* errorSink = nullptr;
@@ -97,8 +122,8 @@ void WatchStandardStreams() {
   if (outputSink) return;
   // Made once and never freed: the C library flushes its streams at exit,
   // after static objects are gone, and std::cout may be flushed as late.
-  auto* out = new DescriptorSink{STDOUT_FILENO};
-  auto* err = new DescriptorSink{STDERR_FILENO};
+  auto* out = new DescriptorSink{STDOUT_FILENO, !IsOpen(STDOUT_FILENO)};
+  auto* err = new DescriptorSink{STDERR_FILENO, !IsOpen(STDERR_FILENO)};
   std::FILE* outFile = OpenOverSink(out, isatty(STDOUT_FILENO) == 1 ? _IOLBF : _IOFBF);
   std::FILE* errFile = OpenOverSink(err, _IONBF);
   if (!outFile || !errFile) {
@@ -109,6 +134,7 @@ void WatchStandardStreams() {
     delete err;
     return;
   }
+  FillClosedDescriptors();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(stdout);

@@ -17,8 +17,10 @@ namespace varno {
 // the reason of the first write that failed. The C++ streams write into
 // the C streams' buffers, so text from printf and from std::cout keeps its
 // order. Standard output is line buffered on a terminal and fully buffered
-// elsewhere; standard error is not buffered. Called first in main, once;
-// a second call changes nothing.
+// elsewhere; standard error is not buffered. A descriptor 0, 1 or 2 that
+// is closed gets /dev/null, so that no file opened later takes its place,
+// and writes to standard output or error stay failed writes ("Bad file
+// descriptor"). Called first in main, once; a second call changes nothing.
 void WatchStandardStreams();
 
 // Flushes std::cout, std::cerr and the C streams stdout and stderr. True

@@ -68,6 +68,15 @@ run 1 file full "" "$kit" scramble "$work/zero.inf" "$work/s.inf"
 # A failure keeps its own status when the output fails too.
 run 1 full file "varno-kit: $full" "$kit" dump "$data/zero.inf"
 run 2 full file "" "$kit" dump "$work/none.inf"
+# A closed standard error lends its number to no file opened later: the
+# log of a run that finds no script holds its own lines, not the message.
+HOME=$work/home XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state \
+  "$varno" --frontend silent --source "$work/dir" --log "$work/closed.log" 2>&-
+if ! grep -q 'VEVEDA2.INF' "$work/closed.log" || grep -qv '^[0-9]\{4\}-' "$work/closed.log"; then
+  echo "FAIL: a message for the closed standard error went into the log:"
+  sed 's/^/  /' "$work/closed.log"
+  fail=1
+fi
 # Written output still ends with success.
 run 0 file file "" "$kit" dump "$data/traps.inf"
 run 0 file file "" "$kit" dump "$work/large.inf"
