@@ -177,7 +177,11 @@ class Host {
   // written whole through ReplaceFile (CreateTemporary and LockDirectoryOf
   // say kInvalidParameter there; LockFile locks). With
   // `create` the folder and its missing parents are made (mode 0700). A
-  // host that has no such folders (the default) says kInvalidParameter.
+  // folder that another user could redirect (a directory on its way, as
+  // given or as reached, is another user's than root's, or others may
+  // write it and it is not sticky) is refused with kAccessDenied before
+  // anything is made. A host that has no such folders (the default) says
+  // kInvalidParameter.
   virtual HostError AddUserFolder(std::string_view folder, bool create) {
     (void)folder;
     (void)create;
@@ -194,7 +198,8 @@ class Host {
   }
   // Whether what `path` names (a link not followed) is the running user's
   // own and writable by nobody else: kNone, or kAccessDenied when another
-  // user owns it or may write it. A record someone else could have written
+  // user owns it or may write it, or it is a file with a second name (a
+  // hard link). A record someone else could have written
   // is never acted on, as ssh refuses such keys. The default host has no
   // owners and says kNone.
   virtual HostError CheckPrivate(std::string_view path) {

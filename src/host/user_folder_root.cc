@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,51 @@ HostError ErrorOf(int error) {
   return HostErrorFromErrno(error);
 }
 
+// Whether only the running user (and root) can change what a directory
+// holds: owned by one of them, and writable by no one else, unless it is
+// sticky (as /tmp is), where others can neither rename nor delete our names.
+bool OnlyOursToChange(const struct stat& st) {
+  const bool owner = st.st_uid == ::geteuid() || st.st_uid == 0;
+  const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
+  return owner && !othersWrite;
+}
+
+// Whether another user could have put what stands at `folder` there, or
+// could swap something of theirs in: a directory on its way that is theirs,
+// or that they may write, could hold a link or a folder of theirs at the
+// next name (root whose HOME is still a user's, as sudo -E leaves it, would
+// then write and remove where that user chose). The directories of the
+// path as given are looked at without following a link (the one that holds
+// a link decides who could have made it), and so are those the kernel
+// reached, from `fd` (the folder opened) up to /.
+bool OthersCouldRedirect(const std::string& folder, int fd) {
+  for (std::size_t end = 1; end <= folder.size(); ++end) {
+    if (end != folder.size() && folder[end] != '/') continue;
+    struct stat st;
+    if (::lstat(folder.substr(0, end).c_str(), &st) != 0) return true;
+    if (S_ISDIR(st.st_mode) && !OnlyOursToChange(st)) return true;
+  }
+  int dir = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  for (int depth = 0; dir >= 0 && depth < 4096; ++depth) {
+    struct stat st, up;
+    const int parent = ::openat(dir, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = ::fstat(dir, &st) == 0 && OnlyOursToChange(st) && parent >= 0 &&
+                    ::fstat(parent, &up) == 0;
+    ::close(dir);
+    if (ok && up.st_dev == st.st_dev && up.st_ino == st.st_ino) {
+      ::close(parent);
+      return false;  // reached / and all was ours
+    }
+    if (!ok) {
+      if (parent >= 0) ::close(parent);
+      return true;
+    }
+    dir = parent;
+  }
+  if (dir >= 0) ::close(dir);
+  return true;
+}
+
 }  // namespace
 
 UserFolderRoot::~UserFolderRoot() {
@@ -41,6 +87,17 @@ UserFolderRoot::~UserFolderRoot() {
 
 HostError UserFolderRoot::Make(const std::string& folder, bool create, unsigned umask,
                                std::mt19937_64& names, std::unique_ptr<UserFolderRoot>* root) {
+  // Nothing is made, or used, where another user could redirect it: the
+  // deepest part of the path that is there is looked at before anything
+  // is made below it.
+  std::string there = folder;
+  while (there.size() > 1 && ::access(there.c_str(), F_OK) != 0)
+    there.erase(std::max<std::size_t>(there.rfind('/'), 1));
+  const int thereFd = ::open(there.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (thereFd < 0) return LastError();
+  const bool redirectable = OthersCouldRedirect(there, thereFd);
+  ::close(thereFd);
+  if (redirectable) return HostError::kAccessDenied;
   if (create) {
     for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
       if (slash != folder.size() && folder[slash] != '/') continue;
@@ -52,6 +109,10 @@ HostError UserFolderRoot::Make(const std::string& folder, bool create, unsigned 
   // so the kernel resolves it as the user's shell would.
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LastError();
+  if (OthersCouldRedirect(folder, fd)) {
+    ::close(fd);
+    return HostError::kAccessDenied;
+  }
   root->reset(new UserFolderRoot(folder, fd, umask, names));
   return HostError::kNone;
 }
@@ -259,6 +320,9 @@ HostError UserFolderRoot::CheckPrivate(const Place& place) {
   if (HostError e = StatPlace(place, &st); e != HostError::kNone) return e;
   if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return HostError::kAccessDenied;
+  // A file of ours has one name: a second is a hard link to some other
+  // file (a system file's, planted at a journal's name, would be written).
+  if (S_ISREG(st.st_mode) && st.st_nlink != 1) return HostError::kAccessDenied;
   return HostError::kNone;
 }
 

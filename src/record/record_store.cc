@@ -95,7 +95,12 @@ bool RecordStore::Open(bool create, std::string* error, bool* refused) const {
     return false;
   }
   if (HostError e = host_->AddUserFolder(folder_, create); e != HostError::kNone) {
-    *error = folder_ + ": " + HostErrorName(e);
+    if (refused) *refused = e == HostError::kAccessDenied;
+    *error = folder_ + ": " +
+             (e == HostError::kAccessDenied
+                  ? std::string("not used: it belongs to another user, or others may write "
+                                "to it (or to a folder on its way)")
+                  : std::string(HostErrorName(e)));
     return false;
   }
   HostError e = host_->CheckPrivate(folder_);

@@ -104,8 +104,11 @@ Uninstaller::Uninstaller(InstallRecord record, Host& host, XdgDirectories user)
   codePage_ = CodePage::Load(record_.header.codePage, &error);
   // A folder that is not there holds nothing to take back.
   for (const std::string* folder : {&user_.desktop, &user_.dataHome, &user_.configHome}) {
-    if (!folder->empty() && host_.AddUserFolder(*folder, /*create=*/false) != HostError::kNone)
-      absent_.push_back(*folder);
+    if (folder->empty()) continue;
+    const HostError e = host_.AddUserFolder(*folder, /*create=*/false);
+    // One that another user could have redirected is not acted in.
+    if (e == HostError::kAccessDenied) refused_.push_back(*folder);
+    else if (e != HostError::kNone) absent_.push_back(*folder);
   }
 }
 
@@ -182,9 +185,13 @@ void Uninstaller::Step() {
   }
   // Below a folder that is not there, nothing is left to take back (and
   // its path would be no user folder's for the host).
-  if (desktop && std::find(absent_.begin(), absent_.end(),
-                           desktopPath.substr(0, desktopPath.find('\\'))) != absent_.end()) {
-    return;
+  const std::string folder =
+      desktop ? desktopPath.substr(0, desktopPath.find('\\')) : std::string();
+  if (desktop && std::find(absent_.begin(), absent_.end(), folder) != absent_.end()) return;
+  if (desktop && std::find(refused_.begin(), refused_.end(), folder) != refused_.end()) {
+    return Fail(e, "refused: " + folder +
+                       " or a folder on its way belongs to another user, or others may "
+                       "write to it");
   }
   switch (e.event.kind) {
     case Kind::kFile: RemoveFile(e); break;

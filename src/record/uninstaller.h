@@ -100,7 +100,8 @@ class Uninstaller {
 
   InstallRecord record_;
   XdgDirectories user_;
-  std::vector<std::string> absent_;  // the user's folders that are not there
+  std::vector<std::string> absent_;   // the user's folders that are not there
+  std::vector<std::string> refused_;  // and those another user could redirect
   std::unique_ptr<CodePage> codePage_;
   Host& host_;
   std::size_t next_;  // events not yet taken back: [0, next_)

@@ -114,6 +114,57 @@ TEST_F(UserFolderTest, ChecksOwnerAndWhoMayWrite) {
   EXPECT_EQ(host_.CheckPrivate("A:\\X"), HostError::kInvalidParameter);  // no user folder
 }
 
+// A folder another user could redirect is no root: a directory on its way
+// that others may write (unless sticky, as /tmp is), or that is another
+// user's, as given or where a link leads. Nothing is made there either.
+TEST_F(UserFolderTest, RefusesAFolderAnotherUserCouldRedirect) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    mode_t mode;        // of the directory the folder lies in
+    bool otherOwner;    // that directory is another user's (root only)
+    bool throughLink;   // the folder is reached through a link to it
+    HostError expected;
+  };
+  const Case cases[] = {
+      {"private", 0700, false, false, HostError::kNone},
+      {"others-write", 0777, false, false, HostError::kAccessDenied},
+      {"group-writes", 0770, false, false, HostError::kAccessDenied},
+      {"sticky", 01777, false, false, HostError::kNone},
+      {"linked-others-write", 0777, false, true, HostError::kAccessDenied},
+      {"anothers", 0755, true, false, HostError::kAccessDenied},
+      {"linked-anothers", 0755, true, true, HostError::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    if (c.otherOwner && !root) continue;  // only root can give a folder away
+    SCOPED_TRACE(c.name);
+    const fs::path holder = dir_ / c.name;
+    fs::create_directories(holder / "state");
+    ASSERT_EQ(::chmod(holder.c_str(), c.mode), 0);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(holder.c_str(), 65534, 65534), 0);
+    }
+    fs::path folder = holder / "state";
+    if (c.throughLink) {
+      fs::create_symlink(folder, dir_ / (std::string(c.name) + "-link"));
+      folder = dir_ / (std::string(c.name) + "-link");
+    }
+    PosixHost host{DriveMap()};
+    EXPECT_EQ(host.AddUserFolder(folder.string(), false), c.expected);
+    EXPECT_EQ(host.AddUserFolder((folder / "new/varno").string(), true), c.expected);
+    EXPECT_EQ(fs::exists(holder / "state/new"), c.expected == HostError::kNone);
+  }
+}
+
+// A file with a second name is no file of ours: a hard link planted at a
+// journal's name would have the run write into the file it names.
+TEST_F(UserFolderTest, RefusesAFileWithASecondName) {
+  dir_.Write("outside/system.conf", "");
+  ASSERT_EQ(::link((dir_ / "outside/system.conf").c_str(), (dir_ / "share/x.journal").c_str()), 0);
+  EXPECT_EQ(host_.CheckPrivate(Below("x.journal")), HostError::kAccessDenied);
+  EXPECT_EQ(host_.CheckPrivate(Below("applications/ours.desktop")), HostError::kNone);
+}
+
 TEST_F(UserFolderTest, LocksFollowTheName) {
   int lock = -1;
   ASSERT_EQ(host_.LockFile(Below("x.journal"), 0, &lock), HostError::kNone);

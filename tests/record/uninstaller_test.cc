@@ -4,6 +4,8 @@
 
 #include "record/uninstaller.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -387,6 +389,24 @@ TEST_F(FaultyUninstallTest, EachFailingHostOperationLeavesTheRecordTrue) {
 
 // The store's icons lie in the user's icon theme, among other programs'
 // icons: one goes only while it carries the store's mark (a PNG text chunk).
+// A user's folder that another user could have swapped (it lies in a
+// folder others may write) is not acted in: its lines are refused, named
+// and kept, and what they name stays.
+TEST_F(UninstallerTest, NothingGoesInAFolderAnotherUserCouldRedirect) {
+  const std::string marked = "[Desktop Entry]\nX-Varno-Object=<x>\n";
+  WriteHostFile(user_.dataHome + "/applications/ours.desktop", marked);
+  ASSERT_EQ(::chmod((dir_ / "home").c_str(), 0777), 0);
+  Add(Kind::kDesktopFolder, user_.dataHome + "/applications");
+  Add(Kind::kDesktopFile, user_.dataHome + "/applications/ours.desktop");
+  const Uninstaller done = Run();
+  EXPECT_EQ(done.removed(), 0);
+  ASSERT_EQ(done.failed().size(), 2u) << ::testing::PrintToString(done.failed());
+  EXPECT_NE(done.failed()[0].find("refused: " + user_.dataHome), std::string::npos)
+      << done.failed()[0];
+  EXPECT_EQ(done.Remaining().events.size(), 2u);
+  EXPECT_EQ(ReadHostFile(user_.dataHome + "/applications/ours.desktop"), marked);
+}
+
 TEST_F(UninstallerTest, AThemeIconGoesOnlyWithTheStoresMark) {
   const std::string apps = user_.dataHome + "/icons/hicolor/32x32/apps/";
   const char bytes[] = "\x89PNG\r\n\x1a\n\0\0\0\x18tEXtX-Varno-Object\0varno-a-1";

@@ -408,6 +408,35 @@ TEST_F(UninstallTest, ARecordSomeoneElseCouldHaveWrittenIsNotActedOn) {
       << installed.err;
 }
 
+// Root whose HOME is still a user's (sudo -E) neither makes its records
+// and desktop entries there nor takes anything back there: the user could
+// swap a link to a system folder in at any of its names.
+TEST_F(UninstallTest, RootWritesNothingInAnotherUsersHome) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hand the home to another user";
+  ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
+  ASSERT_EQ(::chown(user_.home().c_str(), 65534, 65534), 0);
+  const std::map<std::string, std::string> before = Tree();
+  const testing::ProgramResult removed = Uninstall(root_ / "removed");
+  EXPECT_EQ(removed.exit, 1);
+  EXPECT_NE(removed.err.find("not used: it belongs to another user, or others may write to it "
+                             "(or to a folder on its way)"),
+            std::string::npos)
+      << removed.err;
+  fs::remove_all(user_.state());
+  const testing::ProgramResult installed = InstallQuietly(root_ / "again");
+  EXPECT_EQ(installed.exit, 0);
+  EXPECT_NE(installed.err.find("the installation cannot be recorded"), std::string::npos)
+      << installed.err;
+  EXPECT_FALSE(fs::exists(user_.state() + "/varno"));
+  std::map<std::string, std::string> after = Tree();
+  for (auto it = after.begin(); it != after.end();) {
+    it = it->first.rfind("c/", 0) == 0 ? after.erase(it) : std::next(it);
+  }
+  for (auto it = after.begin(); it != after.end(); ++it) {
+    EXPECT_TRUE(before.count(it->first) != 0) << it->first << " made in the user's home";
+  }
+}
+
 // Nothing at a record's names may hang a run: each command ends, and says
 // what it refused.
 TEST_F(UninstallTest, FifosAtTheRecordsNamesHangNothing) {
