@@ -295,16 +295,21 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
   host.SetCodePage(page);
   for (const RecordDrive& d : header.drives) {
     const int drive = DriveNumber(d.letter);
+    const std::string* now = mapped.Find(drive);
+    // A folder the record names only counts as a whole host path: a
+    // relative one would be wherever varno is started.
+    const bool placed = now != nullptr || (!d.hostDirectory.empty() && d.hostDirectory[0] == '/');
     FileStatus3 root;
-    if (drive == 0 || (host.QueryPathInfo(std::string(1, d.letter) + ":\\", &root) ==
+    if (drive == 0 || (placed &&
+                       host.QueryPathInfo(std::string(1, d.letter) + ":\\", &root) ==
                            HostError::kNone &&
                        (root.attributes & kAttrDirectory))) {
       continue;
     }
-    const std::string* now = mapped.Find(drive);
     err << "varno: drive " << d.letter << ": of " << product << " was "
         << (now != nullptr ? *now : d.hostDirectory)
-        << ", which is not there; nothing was removed (give its place now with --drive "
+        << (placed ? ", which is not there" : ", which is no absolute path")
+        << "; nothing was removed (give its place now with --drive "
         << d.letter << "=DIR)\n";
     return 1;
   }

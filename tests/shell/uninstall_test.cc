@@ -351,6 +351,28 @@ TEST_F(UninstallTest, AMovedDriveFolderIsTakenWhereTheUserSaysItIsNow) {
   EXPECT_TRUE(RecordFile().empty());
 }
 
+// A drive folder a record names counts only as a whole host path: "c"
+// would be whatever lies where varno is started (here drive C: itself).
+TEST_F(UninstallTest, ARecordsDriveFolderIsTakenOnlyAsAWholePath) {
+  ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
+  const std::string record = RecordFile();
+  std::string text = ReadHostFile(record);
+  const std::string drive = "\"host\": \"" + c_ + "\"}";
+  ASSERT_NE(text.find(drive), std::string::npos);
+  text.replace(text.find(drive), drive.size(), "\"host\": \"c\"}");
+  WriteHostFile(record, text);
+  const testing::ProgramResult refused =
+      testing::RunProgram({VARNO_BINARY, "--uninstall", "Tallybird", "--frontend", "silent",
+                           "--yes"},
+                          root_.path(), root_.path());
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_NE(refused.err.find("drive C: of Tallybird 1.0 was c, which is no absolute path"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(fs::exists(c_ + "/TALLYBRD/README.TXT"));
+  EXPECT_EQ(ReadHostFile(record), text);
+}
+
 TEST_F(UninstallTest, ATamperedRecordIsRefusedLineByLineAndKept) {
   ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
   WriteHostFile(root_ / "outside/SECRET.TXT", "secret");
