@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
 #include "session/messages.h"
@@ -19,9 +20,6 @@
 namespace varno {
 
 namespace {
-
-constexpr std::uint16_t kStringInstallation = 1;
-constexpr std::uint16_t kStringLowSpace = 28;
 
 constexpr std::size_t kLineTextBytes = 128;
 

@@ -5,6 +5,7 @@
 #include "desktop/macros.h"
 #include "host/dos_path.h"
 #include "host/file_utils.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "session/session.h"
@@ -12,10 +13,6 @@
 
 namespace varno {
 namespace {
-
-constexpr std::uint16_t kMessageCannotCreateDirectory = 19;
-constexpr std::uint16_t kMessageCannotWriteProfile = 55;
-constexpr std::uint16_t kMessageCannotOpenFile = 3004;
 
 bool IsBlankOnly(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
@@ -82,11 +79,11 @@ int PrepareProfileFile(Session& session, const std::string& path) {
   }
   if (error != ProfileOpenError::kDirectoryMissing) return 0;
   if (!MakeProfileDirectory(session, path)) {
-    ShowMessage(session, kMessageCannotCreateDirectory, path.c_str(), true);
+    ShowMessage(session, kStringSubdirectory, path.c_str(), true);
     return 0;
   }
   if (!Profile::Open(session.host, path, &error, session.codePage)) {
-    ShowMessage(session, kMessageCannotOpenFile, path.c_str(), true);
+    ShowMessage(session, kStringCannotOpenFile, path.c_str(), true);
     return 0;
   }
   NoteProfileCreated(session, path, false);
@@ -141,7 +138,7 @@ void WriteProfileFile(Session& session, const std::string& path, int index) {
     std::string application = model.GetPoolString(group.application);
     if (application.empty()) continue;
     if (!WriteApplicationGroup(session, group, application, *profile, path)) {
-      ShowMessage(session, kMessageCannotWriteProfile, path.c_str(), true);
+      ShowMessage(session, kStringCannotWriteProfile, path.c_str(), true);
       break;
     }
   }

@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
 #include "session/messages.h"
@@ -15,13 +16,6 @@
 namespace varno {
 
 namespace {
-
-constexpr std::uint16_t kStringSubdirectory = 19;
-constexpr std::uint16_t kStringParentDirectory = 21;
-constexpr std::uint16_t kStringInvalidName = 22;
-constexpr std::uint16_t kStringExplainWhere = 30;
-constexpr std::uint16_t kStringExplainChange = 31;
-constexpr std::uint16_t kStringNoAccess = 36;
 
 constexpr std::size_t kDestinationTextBytes = 800;
 constexpr std::size_t kExplanationBytes = 400;

@@ -7,6 +7,7 @@
 
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
 #include "session/messages.h"
@@ -15,8 +16,6 @@
 namespace varno {
 namespace {
 
-constexpr std::uint16_t kStringInstallation = 1;
-constexpr std::uint16_t kStringVerifyDisk = 60;
 constexpr std::size_t kVerifyCaptionBytes = 40;
 constexpr std::size_t kVerifyTextBytes = 200;
 

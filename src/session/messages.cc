@@ -4,6 +4,7 @@
 
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
 #include "session/session.h"
@@ -11,14 +12,6 @@
 namespace varno {
 
 namespace {
-
-constexpr std::uint16_t kStringInstallation = 1;
-constexpr std::uint16_t kStringComplete = 12;
-constexpr std::uint16_t kStringInterrupt = 13;
-constexpr std::uint16_t kStringExitNeutral = 18;
-constexpr std::uint16_t kStringExitNamed = 118;
-constexpr std::uint16_t kStringErrorCaption = 1000;
-constexpr std::uint16_t kStringWarningCaption = 1001;
 
 // A string of the table, empty when it has none.
 std::string LoadString(std::uint16_t id, std::size_t bufferBytes) {

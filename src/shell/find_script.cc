@@ -5,6 +5,7 @@
 
 #include "host/dos_path.h"
 #include "host/file_utils.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "script/script_sections.h"
 #include "session/message_text.h"
@@ -14,8 +15,6 @@
 namespace varno {
 
 namespace {
-constexpr std::uint16_t kStringBadScript = 51;
-constexpr std::uint16_t kStringNotFound = 53;
 constexpr std::size_t kScriptPathBytes = 256;
 }  // namespace
 

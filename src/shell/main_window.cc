@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "resources/resources.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
 #include "session/session.h"
@@ -11,7 +12,6 @@ namespace varno {
 
 namespace {
 
-constexpr std::uint16_t kStringTitle = 50;
 constexpr std::size_t kAppNameBytes = 120;
 constexpr std::size_t kCommentLineBytes = 256;
 

@@ -14,6 +14,7 @@
 #include "media/drive_problem.h"
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "session/session.h"
@@ -26,13 +27,6 @@
 
 namespace varno {
 namespace {
-
-constexpr std::uint16_t kStringInstallation = 1;
-constexpr std::uint16_t kStringCopyError = 24;
-constexpr std::uint16_t kStringErrorCaption = 1000;
-constexpr std::uint16_t kStringNoMemory = 3007;
-constexpr std::uint16_t kStringCorrupted = 3008;
-constexpr std::uint16_t kStringReadError = 4000;
 
 void Repaint(WindowSystem& ui, Hwnd window) {
   if (window == 0) return;
