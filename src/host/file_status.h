@@ -19,13 +19,17 @@
 #include <cstdint>
 #include <ctime>
 
+#include "images/fat_format.h"
+
 namespace varno {
 
-inline constexpr std::uint32_t kAttrReadOnly = 0x01;
-inline constexpr std::uint32_t kAttrHidden = 0x02;
-inline constexpr std::uint32_t kAttrSystem = 0x04;
-inline constexpr std::uint32_t kAttrDirectory = 0x10;
-inline constexpr std::uint32_t kAttrArchive = 0x20;
+// The attribute bits are those of a FAT directory entry, the one set of
+// them (images/fat_format.h), widened to the record's 32 bits.
+inline constexpr std::uint32_t kAttrReadOnly = fat::kAttrReadOnly;
+inline constexpr std::uint32_t kAttrHidden = fat::kAttrHidden;
+inline constexpr std::uint32_t kAttrSystem = fat::kAttrSystem;
+inline constexpr std::uint32_t kAttrDirectory = fat::kAttrDirectory;
+inline constexpr std::uint32_t kAttrArchive = fat::kAttrArchive;
 
 inline constexpr std::uint32_t kAttrHostModePresent = 0x80000000u;
 inline constexpr int kAttrHostModeShift = 16;
