@@ -179,7 +179,8 @@ class Host {
   // `create` the folder and its missing parents are made (mode 0700). A
   // folder that another user could redirect (a directory on its way, as
   // given or as reached, is another user's than root's, or others may
-  // write it and it is not sticky) is refused with kAccessDenied before
+  // write it and it is not sticky; or a link on its way is another
+  // user's: folder_trust.h) is refused with kAccessDenied before
   // anything is made. A host that has no such folders (the default) says
   // kInvalidParameter.
   virtual HostError AddUserFolder(std::string_view folder, bool create) {

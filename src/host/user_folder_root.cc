@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/descriptor_file.h"
+#include "host/folder_trust.h"
 #include "host/open_beneath.h"
 #include "host/posix_calls.h"
 
@@ -32,51 +33,6 @@ int OpenIn(int dir, const std::string& name, int flags, mode_t mode = 0) {
 HostError ErrorOf(int error) {
   if (error == ELOOP || error == EXDEV) return HostError::kLinkLeavesDrive;
   return HostErrorFromErrno(error);
-}
-
-// Whether only the running user (and root) can change what a directory
-// holds: owned by one of them, and writable by no one else, unless it is
-// sticky (as /tmp is), where others can neither rename nor delete our names.
-bool OnlyOursToChange(const struct stat& st) {
-  const bool owner = st.st_uid == ::geteuid() || st.st_uid == 0;
-  const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
-  return owner && !othersWrite;
-}
-
-// Whether another user could have put what stands at `folder` there, or
-// could swap something of theirs in: a directory on its way that is theirs,
-// or that they may write, could hold a link or a folder of theirs at the
-// next name (root whose HOME is still a user's, as sudo -E leaves it, would
-// then write and remove where that user chose). The directories of the
-// path as given are looked at without following a link (the one that holds
-// a link decides who could have made it), and so are those the kernel
-// reached, from `fd` (the folder opened) up to /.
-bool OthersCouldRedirect(const std::string& folder, int fd) {
-  for (std::size_t end = 1; end <= folder.size(); ++end) {
-    if (end != folder.size() && folder[end] != '/') continue;
-    struct stat st;
-    if (::lstat(folder.substr(0, end).c_str(), &st) != 0) return true;
-    if (S_ISDIR(st.st_mode) && !OnlyOursToChange(st)) return true;
-  }
-  int dir = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  for (int depth = 0; dir >= 0 && depth < 4096; ++depth) {
-    struct stat st, up;
-    const int parent = ::openat(dir, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = ::fstat(dir, &st) == 0 && OnlyOursToChange(st) && parent >= 0 &&
-                    ::fstat(parent, &up) == 0;
-    ::close(dir);
-    if (ok && up.st_dev == st.st_dev && up.st_ino == st.st_ino) {
-      ::close(parent);
-      return false;  // reached / and all was ours
-    }
-    if (!ok) {
-      if (parent >= 0) ::close(parent);
-      return true;
-    }
-    dir = parent;
-  }
-  if (dir >= 0) ::close(dir);
-  return true;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/dos_path.h"
+#include "host/folder_trust.h"
 #include "host/posix_host.h"
 #include "record/record_store.h"
 #include "record/uninstaller.h"
@@ -299,18 +300,24 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     // A folder the record names only counts as a whole host path: a
     // relative one would be wherever varno is started.
     const bool placed = now != nullptr || (!d.hostDirectory.empty() && d.hostDirectory[0] == '/');
+    if (drive == 0) continue;
     FileStatus3 root;
-    if (drive == 0 || (placed &&
+    const bool there = placed &&
                        host.QueryPathInfo(std::string(1, d.letter) + ":\\", &root) ==
                            HostError::kNone &&
-                       (root.attributes & kAttrDirectory))) {
-      continue;
-    }
+                       (root.attributes & kAttrDirectory);
+    // Where the record alone says the folder is, someone else may have put
+    // theirs since (a link in /tmp, once a cleaner took the folder): only
+    // the user's --drive vouches for such a place.
+    const char* why = !placed  ? ", which is no absolute path"
+                      : !there ? ", which is not there"
+                      : now == nullptr && OthersCouldRedirect(d.hostDirectory)
+                          ? ", a place another user could have put a folder or link of theirs at"
+                          : nullptr;
+    if (why == nullptr) continue;
     err << "varno: drive " << d.letter << ": of " << product << " was "
-        << (now != nullptr ? *now : d.hostDirectory)
-        << (placed ? ", which is not there" : ", which is no absolute path")
-        << "; nothing was removed (give its place now with --drive "
-        << d.letter << "=DIR)\n";
+        << (now != nullptr ? *now : d.hostDirectory) << why
+        << "; nothing was removed (give its place now with --drive " << d.letter << "=DIR)\n";
     return 1;
   }
 

@@ -154,6 +154,20 @@ TEST_F(UserFolderTest, RefusesAFolderAnotherUserCouldRedirect) {
     EXPECT_EQ(host.AddUserFolder((folder / "new/varno").string(), true), c.expected);
     EXPECT_EQ(fs::exists(holder / "state/new"), c.expected == HostError::kNone);
   }
+  // A link another user made in a sticky folder, where anyone may make
+  // one, leads where they chose, even to a folder of ours.
+  if (root) {
+    const fs::path sticky = dir_ / "tmp";
+    fs::create_directories(sticky);
+    fs::create_directories(dir_ / "ours");
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    fs::create_symlink(dir_ / "ours", sticky / "state");
+    ASSERT_EQ(::lchown((sticky / "state").c_str(), 65534, 65534), 0);
+    PosixHost host{DriveMap()};
+    EXPECT_EQ(host.AddUserFolder((sticky / "state").string(), false), HostError::kAccessDenied);
+    EXPECT_EQ(host.AddUserFolder((sticky / "state/new").string(), true), HostError::kAccessDenied);
+    EXPECT_FALSE(fs::exists(dir_ / "ours/new"));
+  }
 }
 
 // A file with a second name is no file of ours: a hard link planted at a

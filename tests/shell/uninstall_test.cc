@@ -373,6 +373,52 @@ TEST_F(UninstallTest, ARecordsDriveFolderIsTakenOnlyAsAWholePath) {
   EXPECT_EQ(ReadHostFile(record), text);
 }
 
+// A drive folder only the record vouches for is not used where another
+// user could have put theirs: in a folder others may write, or as a link
+// another user made in a sticky folder (a /tmp whose cleaner took the
+// drive). The user's --drive vouches for it.
+TEST_F(UninstallTest, ARecordsDriveFolderAnotherUserCouldHavePlacedIsNotUsed) {
+  struct Case {
+    const char* name;
+    bool anothersLink;  // root only: a link of another user's in a sticky folder
+  } cases[] = {{"others-write", false}, {"sticky-link", true}};
+  for (const Case& c : cases) {
+    if (c.anothersLink && ::geteuid() != 0) continue;
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
+    const std::string holder = root_ / c.name;
+    fs::create_directories(holder);
+    std::string place = holder + "/c";
+    if (c.anothersLink) {
+      ASSERT_EQ(::chmod(holder.c_str(), 01777), 0);
+      fs::rename(c_, root_ / "real");
+      fs::create_symlink(root_ / "real", place);
+      ASSERT_EQ(::lchown(place.c_str(), 65534, 65534), 0);
+    } else {
+      ASSERT_EQ(::chmod(holder.c_str(), 0777), 0);
+      fs::rename(c_, place);
+    }
+    const std::string record = RecordFile();
+    std::string text = ReadHostFile(record);
+    const std::string drive = "\"host\": \"" + c_ + "\"}";
+    ASSERT_NE(text.find(drive), std::string::npos);
+    text.replace(text.find(drive), drive.size(), "\"host\": \"" + place + "\"}");
+    WriteHostFile(record, text);
+    const testing::ProgramResult refused = Uninstall(root_ / "refused");
+    EXPECT_EQ(refused.exit, 1);
+    EXPECT_NE(refused.err.find("a place another user could have put a folder or link of theirs"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(fs::exists(place + "/TALLYBRD/README.TXT"));
+    const testing::ProgramResult vouched = Uninstall(root_ / "vouched", {"--drive", "C=" + place});
+    EXPECT_EQ(vouched.exit, 0) << vouched.out << vouched.err;
+    EXPECT_FALSE(fs::exists(place + "/TALLYBRD"));
+    fs::remove_all(root_ / "real");
+    fs::remove_all(holder);
+    fs::create_directories(c_);
+  }
+}
+
 TEST_F(UninstallTest, ATamperedRecordIsRefusedLineByLineAndKept) {
   ASSERT_EQ(InstallQuietly(root_ / "run").exit, 1);
   WriteHostFile(root_ / "outside/SECRET.TXT", "secret");
