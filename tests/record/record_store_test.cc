@@ -1,6 +1,6 @@
 // The record store against the ways a record could be taken over: a name
 // two products share, a record or folder another user could have written,
-// a FIFO at a record's name, and two runs at once.
+// a FIFO or a link at a record's name, and two runs at once.
 
 #include "record/record_store.h"
 
@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "host/posix_host.h"
+#include "support/host_files.h"
 #include "support/temp_directory.h"
 
 namespace varno {
@@ -165,6 +166,41 @@ TEST_F(RecordTakeoverTest, FifosAtARecordsNamesAreRefusedWithoutBlocking) {
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     fs::remove(Installed(stem + ".record"));
     fs::remove(Installed(stem + ".journal"));
+  }
+}
+
+// A link or a second name at a record's names leads to a file the record
+// store did not make: it is refused, whatever that file holds, and the
+// file it names stays as it was.
+TEST_F(RecordTakeoverTest, LinksAtARecordsNamesAreRefused) {
+  const std::string stem = RecordStem("Tallybird 1.0", "C:\\TALLYBRD");
+  const std::string elsewhere = dir_ / "elsewhere.record";
+  // What the link leads to reads as a record of the product, so only the
+  // link itself can be what refuses it.
+  const std::string text =
+      "{\"kind\": \"installation\", \"product\": \"Tallybird 1.0\", \"destination\": "
+      "\"C:\\\\TALLYBRD\"}\n";
+  for (const char* suffix : {".record", ".journal"}) {
+    for (const bool hard : {false, true}) {
+      SCOPED_TRACE(std::string(suffix) + (hard ? " hard link" : " link"));
+      testing::WriteHostFile(elsewhere, text);
+      const std::string name = Installed(stem + suffix);
+      if (hard) {
+        ASSERT_EQ(::link(elsewhere.c_str(), name.c_str()), 0);
+      } else {
+        fs::create_symlink(elsewhere, name);
+      }
+      std::vector<std::string> problems;
+      EXPECT_TRUE(store_.List(&problems).empty());
+      EXPECT_EQ(problems.size(), 1u);
+      std::string claimed, error;
+      int lock = -1;
+      EXPECT_FALSE(store_.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock, &error));
+      EXPECT_NE(error.find("not used"), std::string::npos) << error;
+      EXPECT_EQ(testing::ReadHostFile(elsewhere), text);
+      fs::remove(name);
+      fs::remove(Installed(stem + ".journal"));
+    }
   }
 }
 
