@@ -263,9 +263,11 @@ HostError DirectoryRoot::CreateTemporary(const Place& beside, std::unique_ptr<Ro
   if (beside.name.empty()) return HostError::kAccessDenied;
   int fd = -1;
   if (HostError e = CreateUnique(beside, &fd, name); e != HostError::kNone) return e;
+  // What the new file is needs no fstat: CreateUnique made it a regular
+  // file with these bits, and a writable file asks the kernel afresh
+  // whenever its status is wanted.
   struct stat status {};
-  ::fstat(fd, &status);
-  status.st_mode = (status.st_mode & ~07777) | (0666 & ~umask_);  // as CreateUnique made it
+  status.st_mode = S_IFREG | (0666 & ~umask_);
   *file = FileOf(fd, false, status);
   return HostError::kNone;
 }
