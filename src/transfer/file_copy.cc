@@ -93,6 +93,10 @@ class DestinationWriter : public StreamWriter {
     reported_ = produced_;
   }
 
+  // The bytes the decoder has produced, all of them written once Finish
+  // succeeds.
+  std::uint64_t Produced() const { return produced_; }
+
   // Writes what is gathered; false when that fails.
   bool Finish() {
     if (!Flush()) return false;
@@ -197,12 +201,13 @@ std::int64_t ReadFull(Host& host, int handle, std::uint64_t offset, char* buffer
 // read error is asked about and a write error fails the copy as always.
 // `size` is the source's size when known (it ends the copy without a last
 // call that finds the end), else kUnknownSize; `atEnd` says that the
-// probe's bytes are the whole file.
+// probe's bytes are the whole file. *copied is the file's size once the
+// copy succeeds.
 constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
 
 bool PlainCopy(Host& host, const CopyState& state, int source, int destination,
                CopyObserver& observer, char* buffer, std::uint64_t size, const char* head,
-               std::size_t have, bool atEnd) {
+               std::size_t have, bool atEnd, std::uint64_t* copied) {
   TransferPacer pacer(kCopyBufferSize);
   ProgressBlocks progress(observer);
   std::uint64_t offset = have;
@@ -221,7 +226,10 @@ bool PlainCopy(Host& host, const CopyState& state, int source, int destination,
     if (atEnd) progress.Finish();
     observer.Serve();
     if (state.cancelled) return false;
-    if (atEnd) return true;
+    if (atEnd) {
+      *copied = offset;
+      return true;
+    }
 
     const auto start = TransferPacer::Clock::now();
     std::size_t copied = 0;
@@ -297,8 +305,12 @@ int IsFileCompressed(Host& host, int handle) {
   return 0;
 }
 
-int Decompress(Host& host, const CopyState& state, int source, int destination,
-               CopyObserver& observer) {
+namespace {
+
+// Decompress, with the size of the expanded file in *expanded when it
+// succeeds.
+int ExpandInto(Host& host, const CopyState& state, int source, int destination,
+               CopyObserver& observer, std::uint64_t* expanded) {
   std::unique_ptr<unsigned char[]> workArea(new (std::nothrow) unsigned char[kExplodeWorkAreaSize]);
   std::unique_ptr<char[]> buffers(new (std::nothrow) char[2 * kTransferBufferSize]);
   if (!workArea || !buffers) {
@@ -309,11 +321,22 @@ int Decompress(Host& host, const CopyState& state, int source, int destination,
   SourceReader in(host, state, source, observer, buffers.get(), out);
   ExpansionOutcome outcome = ExpandStream(in, out, workArea.get());
   if (outcome.ok() && !out.Finish()) outcome.writeFailed = true;
-  if (outcome.ok()) return 1;
+  if (outcome.ok()) {
+    *expanded = out.Produced();
+    return 1;
+  }
   // A stream cut short by a cancel or by a failed write is not corrupt.
   if (outcome.result != ExplodeResult::kComplete && !state.cancelled && !outcome.writeFailed)
     observer.CopyFailed(CopyFailure::kDamaged);
   return 0;
+}
+
+}  // namespace
+
+int Decompress(Host& host, const CopyState& state, int source, int destination,
+               CopyObserver& observer) {
+  std::uint64_t expanded = 0;
+  return ExpandInto(host, state, source, destination, observer, &expanded);
 }
 
 int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLocation, int source,
@@ -353,16 +376,20 @@ int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLo
     }
   }
 
+  // The bytes written are the file's size: the temporary is new, and
+  // written in order from its start.
+  std::uint64_t written = 0;
   bool ok;
   if (!plain) {
-    ok = Decompress(host, state, source, to, observer) == 1;
+    ok = ExpandInto(host, state, source, to, observer, &written) == 1;
   } else {
     // A short probe read the whole file; so did one that reached its size.
     const bool atEnd = have < want || have == size;
     std::unique_ptr<char[]> buffer;
     if (!atEnd) buffer.reset(new (std::nothrow) char[kTransferBufferSize]);
     ok = (atEnd || buffer) &&
-         PlainCopy(host, state, source, to, observer, buffer.get(), size, head, have, atEnd);
+         PlainCopy(host, state, source, to, observer, buffer.get(), size, head, have, atEnd,
+                   &written);
   }
   // The copy takes the source's dates and attributes while it is still the
   // temporary, through its own handle (the result is not used).
@@ -377,9 +404,6 @@ int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLo
     host.Delete(temporary);
     return 0;
   }
-  FileStatus3 now;
-  const std::uint64_t written =
-      host.QueryPathInfo(destination, &now) == HostError::kNone ? now.fileSize : 0;
   observer.FileWritten(destination, written, !plain);
   return 1;
 }
