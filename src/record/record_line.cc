@@ -1,43 +1,10 @@
 #include "record/record_line.h"
 
-#include <cstdio>
-
+#include "text/json_writer.h"
 #include "text/utf8.h"
 
 namespace varno {
 namespace {
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  out += '"';
-  std::size_t at = 0;
-  while (at < text.size()) {
-    // Runs of plain ASCII as they are, the rest character by character.
-    std::size_t plain = at;
-    while (plain < text.size()) {
-      const auto byte = static_cast<unsigned char>(text[plain]);
-      if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') break;
-      ++plain;
-    }
-    if (plain > at) {
-      out.append(text.substr(at, plain - at));
-      at = plain;
-      continue;
-    }
-    char32_t c;
-    if (!NextUtf8(text, &at, &c)) c = 0xFFFD;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
-    } else {
-      AppendUtf8(out, c);
-    }
-  }
-  out += '"';
-}
 
 // A reader of one JSON line, which refuses anything but what Text writes
 // (and the blanks JSON allows between tokens).

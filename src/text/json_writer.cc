@@ -10,11 +10,17 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t at = 0;
   while (at < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    // Printable ASCII as it is; DEL, controls and the rest one by one.
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      out += static_cast<char>(byte);
-      ++at;
+    // Runs of printable ASCII as they are; DEL, controls and the rest
+    // character by character.
+    std::size_t plain = at;
+    while (plain < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[plain]);
+      if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') break;
+      ++plain;
+    }
+    if (plain > at) {
+      out.append(text.substr(at, plain - at));
+      at = plain;
       continue;
     }
     char32_t c;
