@@ -28,16 +28,12 @@ import subprocess
 import sys
 import tempfile
 
-from install_common import SCRIPT_HEAD, paired, ratio_text, run_peak, timed, warm
+from install_common import big_disk, find_tools, paired, ratio_text, run_peak, small_disk, timed, warm
 
 
 class Bench:
     def __init__(self, build, scratch):
-        self.varno = os.path.join(build, "src/shell/varno")
-        self.kit = os.path.join(build, "tools/kit/varno-kit")
-        for tool in (self.varno, self.kit):
-            if not os.access(tool, os.X_OK):
-                sys.exit("not built: " + tool)
+        self.varno, self.kit = find_tools(build)
         self.scratch = scratch
         self.drive_c = os.path.join(scratch, "drive_c")
         self.env = dict(os.environ, HOME=scratch + "/home",
@@ -73,53 +69,6 @@ class Bench:
         return int(total.group(1)) / files if total else None
 
 
-
-
-def small_disk(root, files, directories):
-    """A disk of `files` files of 4 KiB, spread over `directories`
-    directories (1: all in the disk's root)."""
-    os.makedirs(root)
-    keys, lines = [], []
-    for i in range(files):
-        d = i % directories
-        sub = "" if directories == 1 else "D%02d" % d
-        folder = os.path.join(root, sub)
-        os.makedirs(folder, exist_ok=True)
-        name = "F%04d.DAT" % i
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write((b"%04d" % i) * 1024)
-        code = "0" if directories == 1 else "0" + sub
-        lines.append("0,R,%s,%s,%s,,,,4\n" % (code, sub + "\\" if sub else "", name))
-    for d in range(directories if directories > 1 else 0):
-        keys.append("D%02d,\\D%02d\n" % (d, d))
-    with open(os.path.join(root, "VEVEDA2.INF"), "w") as f:
-        f.write(SCRIPT_HEAD + "".join(keys) + "[apps]\n" + "".join(lines))
-    return root
-
-
-def big_disk(bench, root, size, compressed):
-    os.makedirs(root)
-    plain = os.path.join(root, "BIG.DAT")
-    with open(plain, "wb") as out:
-        line = 0
-        while out.tell() < size:
-            out.write(b"".join(b"%08d tally %d birds at the window\n" % (n, n * 7 % 1000)
-                               for n in range(line, line + 4096)))
-            line += 4096
-        out.truncate(size)
-    flags = "R"
-    if compressed:
-        subprocess.run([bench.kit, "compress", "--binary", plain, os.path.join(root, "BIG.DA$")],
-                       check=True, stdout=subprocess.DEVNULL)
-        os.remove(plain)
-        flags = "RC"
-    with open(os.path.join(root, "VEVEDA2.INF"), "w") as f:
-        f.write(SCRIPT_HEAD + "[apps]\n0,%s,0,,BIG.DAT,,,,%d\n" % (flags, min(size // 1024, 32767)))
-    return root
-
-
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -135,7 +84,6 @@ def main():
             disk = small_disk(os.path.join(scratch, "small%d" % directories), 801, directories)
             tarball = os.path.join(scratch, "small%d.tar" % directories)
             subprocess.run(["tar", "-cf", tarball, "-C", disk, "."], check=True)
-            warm(disk)
             target = os.path.join(scratch, "copy")
 
             def cp(sync=False):
@@ -172,14 +120,13 @@ def main():
         costs = []
         for files in (200, 400, 801):
             disk = small_disk(os.path.join(scratch, "grow%d" % files), files, 1)
-            warm(disk)
             seconds = statistics.median(bench.install(disk)[0] for _ in range(args.rounds))
             costs.append("%d files: %.0f us a file" % (files, 1e6 * seconds / files))
         print("cost per file in one directory (flat is the goal): " + ", ".join(costs))
 
         size = args.big_mb << 20
-        packed = big_disk(bench, os.path.join(scratch, "packed"), size, True)
-        plain = big_disk(bench, os.path.join(scratch, "plain"), size, False)
+        packed = big_disk(bench.kit, os.path.join(scratch, "packed"), size, True)
+        plain = big_disk(bench.kit, os.path.join(scratch, "plain"), size, False)
         warm(packed)
         warm(plain)
         out = os.path.join(scratch, "expanded.dat")

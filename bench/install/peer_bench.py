@@ -30,18 +30,10 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
-from install_common import paired, run_peak, timed, warm
-
-
-def script_head(product):
-    return ("[setup]\nPACKAGENAME,\"%s 1.0\"\nCAPTIONNAME,%s\nAPPNAME,%s\n"
-            "RELEASESTRING,1.0\nCOPYRIGHTSTR,\"(c) bench\"\n"
-            "[disks]\n1,A:\\\\,\"Bench Disk\"\n[directories]\n0,C:\\\\BENCH\n"
-            % (product, product, product))
+from install_common import big_disk, find_tools, paired, run_peak, small_disk, timed, warm
 
 
 def spread(values):
@@ -57,11 +49,7 @@ class Varno:
     """One varno with its own drive C: and state folders under `place`."""
 
     def __init__(self, build, place):
-        self.varno = os.path.join(build, "src/shell/varno")
-        self.kit = os.path.join(build, "tools/kit/varno-kit")
-        for tool in (self.varno, self.kit):
-            if not os.access(tool, os.X_OK):
-                sys.exit("not built: " + tool)
+        self.varno, self.kit = find_tools(build)
         self.place = place
         self.drive_c = os.path.join(place, "drive_c")
         home = os.path.join(place, "home")
@@ -94,46 +82,13 @@ class Varno:
         return seconds
 
 
-def small_disk(root, files, directories, product="Bench", prefix="F"):
-    os.makedirs(root)
-    keys, lines = [], []
-    for i in range(files):
-        sub = "" if directories == 1 else "D%02d" % (i % directories)
-        os.makedirs(os.path.join(root, sub), exist_ok=True)
-        name = "%s%04d.DAT" % (prefix, i)
-        with open(os.path.join(root, sub, name), "wb") as f:
-            f.write((b"%04d" % i) * 1024)
-        code = "0" + sub if sub else "0"
-        lines.append("0,R,%s,%s,%s,,,,4\n" % (code, sub + "\\" if sub else "", name))
-    if directories > 1:
-        keys = ["D%02d,\\D%02d\n" % (d, d) for d in range(directories)]
-    with open(os.path.join(root, "VEVEDA2.INF"), "w") as f:
-        f.write(script_head(product) + "".join(keys) + "[apps]\n" + "".join(lines))
-    warm(root)
-    return root
-
-
-def big_disk(kit, root, size, compressed):
-    os.makedirs(root)
-    plain = os.path.join(root, "BIG.DAT")
-    with open(plain, "wb") as out:
-        line = 0
-        while out.tell() < size:
-            out.write(b"".join(b"%08d tally %d birds at the window\n" % (n, n * 7 % 1000)
-                               for n in range(line, line + 4096)))
-            line += 4096
-        out.truncate(size)
-    flags = "R"
-    if compressed:
-        subprocess.run([kit, "compress", "--binary", plain, os.path.join(root, "BIG.DA$")],
-                       check=True, stdout=subprocess.DEVNULL)
-        os.remove(plain)
-        flags = "RC"
-    with open(os.path.join(root, "VEVEDA2.INF"), "w") as f:
-        f.write(script_head("Bench") + "[apps]\n0,%s,0,,BIG.DAT,,,,%d\n"
-                % (flags, min(size // 1024, 32767)))
-    warm(root)
-    return root
+def small_source(sources, directories):
+    """The disk of 801 small files in `directories` directories that the
+    cases share, made the first time it is asked for."""
+    disk = os.path.join(sources, "small%d" % directories)
+    if not os.path.exists(disk):
+        small_disk(disk, 801, directories)
+    return disk
 
 
 def copy_tree(source, target, synced):
@@ -188,9 +143,7 @@ def case_big(args, build, sources):
 
 def case_small(args, build, sources):
     for directories in (1, 20):
-        disk = os.path.join(sources, "small%d" % directories)
-        if not os.path.exists(disk):
-            small_disk(disk, 801, directories)
+        disk = small_source(sources, directories)
         for label, where, synced in places(args):
             place = tempfile.mkdtemp(prefix="varno-peer-", dir=where)
             try:
@@ -231,9 +184,7 @@ def case_grow(args, build, sources):
 
 
 def case_uninstall(args, build, sources):
-    disk = os.path.join(sources, "small1")
-    if not os.path.exists(disk):
-        small_disk(disk, 801, 1)
+    disk = small_source(sources, 1)
     place = tempfile.mkdtemp(prefix="varno-peer-", dir=args.tmpfs)
     try:
         v = Varno(build, place)
@@ -255,9 +206,7 @@ def case_uninstall(args, build, sources):
 
 
 def case_list(args, build, sources):
-    disk = os.path.join(sources, "small1")
-    if not os.path.exists(disk):
-        small_disk(disk, 801, 1)
+    disk = small_source(sources, 1)
     place = tempfile.mkdtemp(prefix="varno-peer-", dir=args.tmpfs)
     try:
         v = Varno(build, place)
