@@ -13,6 +13,7 @@
 #include "host/drive_map.h"
 #include "host/posix_host.h"
 #include "images/fat_image_writer.h"
+#include "support/floppy_layout.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 
@@ -33,30 +34,10 @@ std::string Floppy() {
   return image;
 }
 
-// The standard 1440 KiB layout: one reserved sector, two FATs of nine
-// sectors, then the root directory.
-constexpr std::size_t kFatOffset = 512;
-constexpr std::size_t kRootOffset = 19 * 512;
-
 std::uint16_t FirstCluster(const std::string& image, int rootEntry) {
-  const std::size_t at = kRootOffset + 32 * static_cast<std::size_t>(rootEntry) + 26;
+  const std::size_t at = kFloppyRootOffset + 32 * static_cast<std::size_t>(rootEntry) + 26;
   return static_cast<std::uint16_t>(static_cast<unsigned char>(image[at]) |
                                     static_cast<unsigned char>(image[at + 1]) << 8);
-}
-
-// Sets a FAT12 entry in both FATs.
-void SetFat12(std::string& image, unsigned cluster, unsigned value) {
-  for (std::size_t fat = 0; fat < 2; ++fat) {
-    const std::size_t at = kFatOffset + fat * 9 * 512 + cluster * 3 / 2;
-    auto* p = reinterpret_cast<unsigned char*>(&image[at]);
-    if (cluster % 2 == 0) {
-      p[0] = static_cast<unsigned char>(value);
-      p[1] = static_cast<unsigned char>((p[1] & 0xF0) | (value >> 8));
-    } else {
-      p[0] = static_cast<unsigned char>((p[0] & 0x0F) | (value << 4));
-      p[1] = static_cast<unsigned char>(value >> 4);
-    }
-  }
 }
 
 class ImageDriveTest : public ::testing::Test {
@@ -183,7 +164,7 @@ TEST_F(ImageDriveTest, DamageFailsOnlyTheFileItTouches) {
   };
   for (const Case& c : cases) {
     std::string damaged = image;
-    SetFat12(damaged, c.cluster, c.value);
+    SetFloppyFat12(damaged, c.cluster, c.value);
     Map(damaged);
     std::string content;
     EXPECT_NE(ReadWhole("A:\\LOOP.TXT", &content), HostError::kNone) << c.what;
@@ -195,7 +176,7 @@ TEST_F(ImageDriveTest, DamageFailsOnlyTheFileItTouches) {
   // A directory that points outside the disk: its files cannot be found,
   // the others still can.
   std::string damaged = image;
-  const std::size_t subEntry = kRootOffset + 2 * 32 + 26;
+  const std::size_t subEntry = kFloppyRootOffset + 2 * 32 + 26;
   damaged[subEntry] = '\xF0';
   damaged[subEntry + 1] = '\x0F';
   Map(damaged);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/floppy_layout.h"
 #include "support/host_files.h"
 #include "support/run_program.h"
 #include "support/temp_directory.h"
@@ -113,28 +114,13 @@ TEST_F(MediaInstallTest, ImagesInstallAsTheDirectoriesDo) {
 // stored) of a 1440 KiB floppy image, whose root directory follows one
 // reserved sector and two FATs of nine sectors; 0 when there is none.
 unsigned FirstClusterOf(const std::string& image, const std::string& name83) {
-  constexpr std::size_t kRoot = 19 * 512;
+  constexpr std::size_t kRoot = kFloppyRootOffset;
   for (std::size_t at = kRoot; at + 32 <= kRoot + 224 * 32 && at + 32 <= image.size(); at += 32) {
     if (image.compare(at, 11, name83) != 0) continue;
     return static_cast<unsigned char>(image[at + 26]) |
            static_cast<unsigned>(static_cast<unsigned char>(image[at + 27])) << 8;
   }
   return 0;
-}
-
-// Sets a FAT12 entry of that image in both FATs.
-void SetFat12(std::string& image, unsigned cluster, unsigned value) {
-  for (std::size_t fat = 0; fat < 2; ++fat) {
-    const std::size_t at = 512 + fat * 9 * 512 + cluster * 3 / 2;
-    auto* p = reinterpret_cast<unsigned char*>(&image[at]);
-    if (cluster % 2 == 0) {
-      p[0] = static_cast<unsigned char>(value);
-      p[1] = static_cast<unsigned char>((p[1] & 0xF0) | (value >> 8));
-    } else {
-      p[0] = static_cast<unsigned char>((p[0] & 0x0F) | (value << 4));
-      p[1] = static_cast<unsigned char>(value >> 4);
-    }
-  }
 }
 
 // A file whose clusters the image's FAT leads astray cannot be read: an
@@ -171,7 +157,7 @@ COPYRIGHTSTR,"(c) us"
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string damaged = whole;
-    SetFat12(damaged, first, c.value);
+    SetFloppyFat12(damaged, first, c.value);
     WriteHostFile(image, damaged);
     const std::string drive = root_.Subdirectory(std::string("c-") + c.name);
     const testing::ProgramResult r = testing::RunProgram(
