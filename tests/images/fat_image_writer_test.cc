@@ -98,26 +98,35 @@ std::map<std::string, std::string> HostTree(const std::string& root) {
   return tree;
 }
 
-std::string Build(const std::vector<FatImageFile>& root, int sizeKiB,
-                  const std::string& label = "") {
+// One attempt at an image of `sizeKiB` with `label`: whether it was
+// built, the image and the error.
+struct Attempt {
+  bool built;
   std::string image;
   std::string error;
+};
+
+Attempt TryBuild(const std::vector<FatImageFile>& root, int sizeKiB, const std::string& label) {
+  Attempt attempt;
   FatImageOptions options;
   options.sizeKiB = sizeKiB;
   options.volumeLabel = label;
-  EXPECT_TRUE(BuildFatImage(root, options, &image, &error)) << error;
-  return image;
+  attempt.built = BuildFatImage(root, options, &attempt.image, &attempt.error);
+  return attempt;
+}
+
+std::string Build(const std::vector<FatImageFile>& root, int sizeKiB,
+                  const std::string& label = "") {
+  Attempt attempt = TryBuild(root, sizeKiB, label);
+  EXPECT_TRUE(attempt.built) << attempt.error;
+  return attempt.image;
 }
 
 std::string BuildError(const std::vector<FatImageFile>& root, int sizeKiB,
                        const std::string& label = "") {
-  std::string image;
-  std::string error;
-  FatImageOptions options;
-  options.sizeKiB = sizeKiB;
-  options.volumeLabel = label;
-  EXPECT_FALSE(BuildFatImage(root, options, &image, &error));
-  return error;
+  Attempt attempt = TryBuild(root, sizeKiB, label);
+  EXPECT_FALSE(attempt.built);
+  return attempt.error;
 }
 
 std::uint32_t Field16(const std::string& image, std::size_t at) {
