@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/run_kit.h"
 #include "script/script_scrambler.h"
 #include "support/run_program.h"
 #include "support/temp_directory.h"
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 using testing::ProgramResult;
 using testing::ReadHostFile;
 using testing::TempDirectory;
-
-ProgramResult Kit(const TempDirectory& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), VARNO_KIT_PATH);
-  return testing::RunProgram(args, dir.Subdirectory("scratch"));
-}
 
 std::string Noise(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);

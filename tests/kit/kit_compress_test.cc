@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/run_kit.h"
 #include "support/run_program.h"
 #include "support/temp_directory.h"
 
@@ -17,11 +18,6 @@ namespace {
 using testing::ProgramResult;
 using testing::ReadHostFile;
 using testing::TempDirectory;
-
-ProgramResult Kit(const TempDirectory& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), VARNO_KIT_PATH);
-  return testing::RunProgram(args, dir.Subdirectory("scratch"));
-}
 
 TEST(KitCompress, WritesSeveralFilesAndKeepsWhatStandsAtTheirNames) {
   TempDirectory dir;
