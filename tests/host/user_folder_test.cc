@@ -39,6 +39,11 @@ TEST_F(UserFolderTest, NamesExactlyWhatIsBelowTheFolder) {
   for (const char* climbing : {"../outside/victim.desktop", "applications/./ours.desktop"}) {
     EXPECT_EQ(host_.Delete(Below(climbing)), HostError::kPathNotFound) << climbing;
   }
+  // A NUL would end the name early for the kernel: "ours.desktop\0.bak"
+  // is no name of ours.desktop.
+  const char withNul[] = "applications/ours.desktop\0.bak";
+  EXPECT_EQ(host_.Delete(Below(std::string(withNul, sizeof withNul - 1))), HostError::kPathNotFound);
+  EXPECT_TRUE(fs::exists(dir_ / "share/applications/ours.desktop"));
   std::string hostPath;
   EXPECT_EQ(host_.HostPath(Below("applications\\ours.desktop"), &hostPath), HostError::kNone);
   EXPECT_EQ(hostPath, Share() + "/applications/ours.desktop");
