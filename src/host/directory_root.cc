@@ -451,12 +451,7 @@ HostError DirectoryRoot::ProgramPath(const Place& place, std::string* path) {
 HostError DirectoryRoot::Flush() {
   if (!written_) return HostError::kNone;
   if (Attach() != HostError::kNone) return HostError::kNone;
-  HostError result = HostError::kNone;
-#ifdef __linux__
-  if (::syncfs(fd_) != 0) result = LastError();
-#else
-  ::sync();
-#endif
+  const HostError result = SyncFileSystem(fd_);
   written_ = false;
   return result;
 }

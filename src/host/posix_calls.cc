@@ -114,4 +114,14 @@ bool PathOfDescriptor(int fd, std::string* path) {
   return true;
 }
 
+HostError SyncFileSystem(int fd) {
+#ifdef __linux__
+  if (::syncfs(fd) != 0) return LastError();
+#else
+  (void)fd;
+  ::sync();
+#endif
+  return HostError::kNone;
+}
+
 }  // namespace varno

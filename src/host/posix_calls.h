@@ -43,6 +43,9 @@ int OpenAt(int dir, const char* name, int flags, mode_t mode = 0);
 bool WriteAllTo(int fd, std::string_view bytes);
 // The host path an open descriptor names, as the kernel tells it.
 bool PathOfDescriptor(int fd, std::string* path);
+// Puts what was written to the file system that holds `fd` on stable
+// storage: syncfs(2) where there is one, else sync(2).
+HostError SyncFileSystem(int fd);
 
 }  // namespace varno
 

@@ -379,12 +379,7 @@ HostError UserFolderRoot::ProgramPath(const Place& place, std::string* path) {
 
 HostError UserFolderRoot::Flush() {
   if (!written_) return HostError::kNone;
-  HostError result = HostError::kNone;
-#ifdef __linux__
-  if (::syncfs(fd_) != 0) result = LastError();
-#else
-  ::sync();
-#endif
+  const HostError result = SyncFileSystem(fd_);
   written_ = false;
   return result;
 }
