@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
+
+#include "window/window_response.h"
 
 namespace varno {
 namespace {
@@ -36,17 +39,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
     } else {
       out += c;
     }
-  }
-}
-
-const char* AnswerName(int answer) {
-  switch (answer) {
-    case MBID_OK: return "ok";
-    case MBID_CANCEL: return "cancel";
-    case MBID_RETRY: return "retry";
-    case MBID_YES: return "yes";
-    case MBID_NO: return "no";
-    default: return "?";
   }
 }
 
@@ -144,7 +136,8 @@ void RunLog::BoxAnswered(const MessageBoxRequest& box, int answer) {
   if (!box.caption.empty()) details += box.caption + ": ";
   details += box.text;
   details += " -> ";
-  details += AnswerName(answer);
+  const std::string_view name = AnswerName(answer);
+  details += name.empty() ? "?" : name;
   // What failed since the last box is this box's reason.
   const std::string reason = failures_ ? failures_->TakeLastFailure() : std::string();
   if (box.icon == MessageIcon::kError && !reason.empty()) details += " (" + Shown(reason) + ")";
