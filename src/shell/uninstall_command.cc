@@ -15,6 +15,7 @@
 #include "record/uninstaller.h"
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
+#include "resources/string_ids.h"
 #include "session/message_text.h"
 #include "session/messages.h"
 #include "shell/record_commands.h"
@@ -26,13 +27,6 @@ namespace {
 
 // The removal dialog's own message: take the next recorded changes back.
 constexpr std::uint32_t UM_REMOVENEXT = WM_USER + 2;
-
-constexpr std::uint16_t kStringCaption = 900;
-constexpr std::uint16_t kStringQuestion = 901;
-constexpr std::uint16_t kStringRemoved = 902;
-constexpr std::uint16_t kStringRemovedButKept = 903;
-constexpr std::uint16_t kStringStopQuestion = 904;
-constexpr std::uint16_t kStringStopped = 905;
 
 // Work done between two looks at the user: changes are taken back until
 // this much time has gone by. Inside a file (each is read whole to see
@@ -127,7 +121,7 @@ std::vector<std::string> TopDirectories(const InstallRecord& record, bool* more)
 int Box(WindowSystem& ui, std::uint16_t id, std::string text, MessageButtons buttons,
         MessageIcon icon, Hwnd owner = 0) {
   MessageBoxRequest box;
-  box.caption = StringOrEmpty(kStringCaption);
+  box.caption = StringOrEmpty(kStringRemovalCaption);
   box.text = std::move(text);
   box.buttons = buttons;
   box.icon = icon;
@@ -200,9 +194,9 @@ class RemovalDialog : public WindowProcedure {
       case WM_COMMAND:
         if (LowWord(mp1) == RemovalIds::kCancel && !stopped_) {
           const std::string question =
-              FormatName(StringOrEmpty(kStringStopQuestion), product_, kMessageTextBytes);
-          if (Box(ui, kStringStopQuestion, question, MessageButtons::kYesNo,
-                  MessageIcon::kQuestion, dialog) == MBID_YES) {
+              FormatName(StringOrEmpty(kStringStopRemoval), product_, kMessageTextBytes);
+          if (Box(ui, kStringStopRemoval, question, MessageButtons::kYesNo, MessageIcon::kQuestion,
+                  dialog) == MBID_YES) {
             stopped_ = true;
             ui.DismissDialog(dialog, 0);
           }
@@ -323,7 +317,8 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
 
   const XdgDirectories user = XdgDirectories::FromEnvironment();
   if (!confirmed) {
-    std::string question = FormatName(StringOrEmpty(kStringQuestion), product, kMessageTextBytes);
+    std::string question =
+        FormatName(StringOrEmpty(kStringRemovalQuestion), product, kMessageTextBytes);
     std::vector<std::string> places;
     bool more = false;
     for (const std::string& top : TopDirectories(stored.record, &more))
@@ -332,7 +327,7 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     question = PutInArgument(question, JoinedWithAnd(places).c_str(), kMessageTextBytes);
     question = FormatName(question, WhatGoes(SizeOfRemoval(stored.record, user)),
                           kMessageTextBytes);
-    if (Box(ui, kStringQuestion, question, MessageButtons::kYesNo, MessageIcon::kQuestion) !=
+    if (Box(ui, kStringRemovalQuestion, question, MessageButtons::kYesNo, MessageIcon::kQuestion) !=
         MBID_YES) {
       err << "varno: nothing was removed\n";
       return 1;
@@ -366,7 +361,7 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     return 0;
   }
   // A removal that was stopped says so first.
-  const std::uint16_t said = stopped ? kStringStopped : kStringRemovedButKept;
+  const std::uint16_t said = stopped ? kStringRemovalStopped : kStringRemovedButKept;
   std::string summary = FormatName(StringOrEmpty(said), product, kMessageTextBytes);
   for (const std::string& line : left) summary += "\n" + line;
   Box(ui, said, CutToBuffer(summary, kMessageTextBytes), MessageButtons::kOk,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/dialog_ids.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/session.h"
 #include "support/sample_script.h"
@@ -172,11 +173,11 @@ TEST_F(ComponentsTest, AsksWhenTheSelectionFillsOrPassesTheFreeSpace) {
     });
     std::vector<std::uint16_t> expected;
     if (c.lowSpaceAnswer) {
-      ui_.AnswerBox(28, c.lowSpaceAnswer);
+      ui_.AnswerBox(kStringLowSpace, c.lowSpaceAnswer);
       expected.push_back(28);
     }
     if (c.exitAnswer) {
-      ui_.AnswerBox(118, c.exitAnswer);
+      ui_.AnswerBox(kStringExitNamed, c.exitAnswer);
       expected.push_back(118);
     }
     EXPECT_EQ(RunComponentsPhase(session_, record), c.result) << c.name;
@@ -194,15 +195,16 @@ TEST_F(ComponentsTest, LowSpaceRefusedThenNoKeepsTheDialogOpen) {
   host_.freeBytes = 0;
   ASSERT_EQ(PrepareSelection(session_.script.get(), host_, &record_), 1);
   ui_.Press(ComponentsIds::kDialog, ComponentsIds::kInstall);
-  ui_.AnswerBox(28, MBID_NO);
-  ui_.AnswerBox(118, MBID_NO);
+  ui_.AnswerBox(kStringLowSpace, MBID_NO);
+  ui_.AnswerBox(kStringExitNamed, MBID_NO);
   ui_.OnDialog(ComponentsIds::kDialog, [](ScriptedUi& ui, Hwnd d) {
     EXPECT_EQ(ui.FocusWindow(), ui.ControlOf(d, ComponentsIds::kInstall));  // back on Install
     ui.UserPress(d, ComponentsIds::kCancel);
   });
-  ui_.AnswerBox(118, MBID_YES);
+  ui_.AnswerBox(kStringExitNamed, MBID_YES);
   EXPECT_EQ(RunComponentsPhase(session_, record_), 0);
-  EXPECT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{28, 118, 118}));
+  EXPECT_EQ(ui_.BoxIds(),
+            (std::vector<std::uint16_t>{kStringLowSpace, kStringExitNamed, kStringExitNamed}));
 }
 
 TEST_F(ComponentsTest, OwnerDrawnLinesShowNameAndSizeInTheSelectionColours) {

@@ -7,6 +7,7 @@
 
 #include "desktop_fixture.h"
 #include "host/fault_injection_host.h"
+#include "resources/string_ids.h"
 
 namespace varno {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(ProfileUpdatesTest, ADirectoryThatCannotBeMadeShowsMessage19AndLaterFiles
   ApplyProfileUpdates(session_);
   // BLOCKED\SUB cannot be made; BLOCKED exists (as a file), so its profile
   // is asked for again and does not open.
-  ASSERT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{19, 3004}));
+  ASSERT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{kStringSubdirectory, kStringCannotOpenFile}));
   EXPECT_NE(ui_.boxes[0].box.text.find("'D:\\PROG\\BLOCKED\\SUB\\A.INI'"), std::string::npos);
   EXPECT_EQ(ui_.boxes[0].box.icon, MessageIcon::kInformation);
   EXPECT_EQ(ui_.boxes[1].box.text, "Can't open file: D:\\PROG\\BLOCKED\\B.INI.");
@@ -139,7 +140,7 @@ TEST_F(ProfileUpdatesTest, AProfileThatStillDoesNotOpenShowsMessage3004) {
   session.script = std::move(session_.script);
 
   ApplyProfileUpdates(session);
-  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{3004});
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringCannotOpenFile});
   EXPECT_NE(ui_.boxes[0].box.text.find("D:\\PROG\\NEW\\A.INI"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(DriveD() + "/PROG/NEW"));
 }
@@ -175,7 +176,8 @@ TEST_F(ProfileUpdatesTest, AProfileThatIsALinkIsWrittenOnlyInsideItsDrive) {
        "IniFileName: LAST.INI\n[G]\nk=v\n");
 
   ApplyProfileUpdates(session_);
-  EXPECT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{55, 55}));
+  EXPECT_EQ(ui_.BoxIds(),
+            (std::vector<std::uint16_t>{kStringCannotWriteProfile, kStringCannotWriteProfile}));
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/REAL.INI"), "[G]\nold=1\nk=v\n");
   EXPECT_EQ(ReadHostFile(outside + "/SYSTEM.CFG"), "someone else's file\n");
   EXPECT_FALSE(std::filesystem::exists(outside + "/NEW.CFG"));
@@ -201,7 +203,7 @@ TEST_F(ProfileUpdatesTest, AFailedWriteShowsMessage55AndSkipsTheRestOfThatFile) 
   WriteHostFile(DriveD() + "/PROG/A.INI", "; before\n");
 
   ApplyProfileUpdates(session);
-  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{55});
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringCannotWriteProfile});
   EXPECT_NE(ui_.boxes[0].box.text.find("D:\\PROG\\A.INI"), std::string::npos);
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/A.INI"), "; before\n");
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/B.INI"), "[G]\nk=v\n");

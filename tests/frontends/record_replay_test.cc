@@ -4,6 +4,7 @@
 
 #include "frontends/silent/silent_front_end.h"
 #include "resources/dialog_ids.h"
+#include "resources/string_ids.h"
 #include "support/host_files.h"
 #include "support/mini_installer.h"
 #include "support/scripted_ui.h"
@@ -75,7 +76,8 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
             "Error !: Please enter a valid directory name.\n"
             "Installation: Leave?\nInstallation: Leave?\n");
   EXPECT_TRUE(silent.UnusedAnswers().empty());
-  EXPECT_EQ(recordedBoxes, (std::vector<std::uint16_t>{22, 18, 18}));
+  EXPECT_EQ(recordedBoxes, (std::vector<std::uint16_t>{kStringInvalidName, kStringExitNeutral,
+                                                       kStringExitNeutral}));
 }
 
 TEST(RecordReplay, RecordingCannotStartWithoutItsFile) {

@@ -7,6 +7,7 @@
 #include "host/posix_host.h"
 #include "images/fat_image_writer.h"
 #include "resources/dialog_ids.h"
+#include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "support/host_files.h"
 #include "support/sample_script.h"
@@ -53,7 +54,7 @@ TEST_F(DestinationTest, AcceptsAndRefusesTypedTexts) {
       EXPECT_TRUE(ui_.boxes.empty()) << c.typed;
     } else {
       EXPECT_EQ(accepted, 0) << c.typed;
-      ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{22}) << c.typed;
+      ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringInvalidName}) << c.typed;
       EXPECT_EQ(ui_.boxes[0].box.text,
                 "Please enter a valid directory name, with drive letter and full path.  "
                 "Example: C:\\QV");
@@ -103,7 +104,7 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
   host_.FailOperation(1, HostError::kWriteProtect, /*sticky=*/true);
   std::string text = "C:\\PROG";
   EXPECT_EQ(AcceptDestination(session_, text), 0);
-  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{21});
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringParentDirectory});
   EXPECT_EQ(ui_.boxes[0].box.text,
             "Install is unable to create the parent directory 'C:\\PROG'.  Please choose a "
             "different directory, or check your hard disk.");
@@ -114,7 +115,7 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
   fs::create_directories(OnC("PROG/SAMPLES"));
   host_.refuseNewFiles = true;
   EXPECT_EQ(AcceptDestination(session_, text), 0);
-  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{36});
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringNoAccess});
   EXPECT_EQ(ui_.boxes[0].box.text, "Sub-directory 'C:\\PROG' must have read and write access");
   host_.refuseNewFiles = false;
 
@@ -123,7 +124,7 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
   testing::WriteHostFile(OnC("OTHER/SAMPLES"), "a file");
   text = "C:\\OTHER";
   EXPECT_EQ(AcceptDestination(session_, text), 0);
-  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{19});
+  ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringSubdirectory});
   EXPECT_NE(ui_.boxes[0].box.text.find("'C:\\OTHER\\SAMPLES'"), std::string::npos);
 }
 
@@ -141,7 +142,7 @@ TEST_F(DestinationTest, DialogOffersTheDefaultKeepsOpenOnErrorsAndStoresTheResul
   });
   EXPECT_EQ(ChooseDestination(session_), 1);
   EXPECT_EQ(offered, "C:\\SHEET");
-  EXPECT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{22});
+  EXPECT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringInvalidName});
   EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\SHEET2");
 }
 
@@ -164,9 +165,9 @@ TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
     title = ui.WindowText(d);
     ui.UserPress(d, DestinationIds::kCancel);
   });
-  ui_.AnswerBox(118, MBID_NO);
+  ui_.AnswerBox(kStringExitNamed, MBID_NO);
   ui_.Press(DestinationIds::kDialog, DestinationIds::kCancel);
-  ui_.AnswerBox(118, MBID_YES);
+  ui_.AnswerBox(kStringExitNamed, MBID_YES);
   EXPECT_EQ(ChooseDestination(session_), 0);
   EXPECT_TRUE(session_.exitConfirmed);
   EXPECT_EQ(title, "Spreadsheet Setup");
@@ -175,7 +176,7 @@ TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
             "on your hard disk. If you want to install the files into a different directory "
             "and/or drive, type the name of the directory in the space below. Click Continue "
             "to begin the installation.");
-  EXPECT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{118, 118}));
+  EXPECT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{kStringExitNamed, kStringExitNamed}));
   EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\SHEET");
 }
 
@@ -195,9 +196,9 @@ TEST_F(DestinationTest, AnImageDriveIsNoDestination) {
     const char* typed;
     std::uint16_t message;
   } cases[] = {
-      {"A:\\", 19},        // its keyed subdirectory cannot be made
-      {"A:\\PROG", 19},    // nor in an existing directory
-      {"A:\\NEW", 21},     // nor a new directory
+      {"A:\\", kStringSubdirectory},        // its keyed subdirectory cannot be made
+      {"A:\\PROG", kStringSubdirectory},    // nor in an existing directory
+      {"A:\\NEW", kStringParentDirectory},  // nor a new directory
   };
   for (const Case& c : cases) {
     ui_.boxes.clear();

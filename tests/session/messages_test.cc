@@ -5,6 +5,7 @@
 #include <array>
 
 #include "script/script_model.h"
+#include "resources/string_ids.h"
 #include "support/sample_script.h"
 #include "support/session_fixture.h"
 
@@ -27,7 +28,7 @@ class MessagesTest : public SessionTest {
 };
 
 TEST_F(MessagesTest, ErrorsAndWarningsCarryTheirCaptionAndIcon) {
-  ShowMessage(session_, 53, "A:\\VEVEDA2.INF", false);
+  ShowMessage(session_, kStringNotFound, "A:\\VEVEDA2.INF", false);
   EXPECT_EQ(Last().text, "'A:\\VEVEDA2.INF' not found");
   EXPECT_EQ(Last().caption, "Error !");
   EXPECT_EQ(Last().icon, MessageIcon::kError);
@@ -45,13 +46,13 @@ TEST_F(MessagesTest, ErrorsAndWarningsCarryTheirCaptionAndIcon) {
   // place changes nothing.
   ShowMessage(session_, 9999, "x", false);
   EXPECT_EQ(Last().text, "");
-  ShowMessage(session_, 51, "x", false);
+  ShowMessage(session_, kStringBadScript, "x", false);
   EXPECT_EQ(Last().text, "Bad INF file");
 }
 
 TEST_F(MessagesTest, LongArgumentIsCutAtTheTextBuffer) {
   std::string path(500, 'D');
-  ShowMessage(session_, 19, path.c_str(), false);
+  ShowMessage(session_, kStringSubdirectory, path.c_str(), false);
   EXPECT_EQ(Last().text.size(), 399u);
   EXPECT_EQ(Last().text.rfind("Install is unable to create the sub-directory 'DDD", 0), 0u);
 }
@@ -75,10 +76,11 @@ TEST_F(MessagesTest, ExitQuestionNamesTheProductOnlyWhenItsNameIsUsable) {
     std::uint16_t id;
     std::string question;
   } cases[] = {
-      {"Abc", 18, neutral},
-      {"Abcd", 118, "Are you sure you want to exit the Abcd Installation?"},
-      {longest, 118, "Are you sure you want to exit the " + longest + " Installation?"},
-      {longest + "n", 18, neutral},
+      {"Abc", kStringExitNeutral, neutral},
+      {"Abcd", kStringExitNamed, "Are you sure you want to exit the Abcd Installation?"},
+      {longest, kStringExitNamed,
+       "Are you sure you want to exit the " + longest + " Installation?"},
+      {longest + "n", kStringExitNeutral, neutral},
   };
   for (const Case& c : cases) {
     SetAppName(c.name);
@@ -172,7 +174,7 @@ TEST_F(MessagesTest, NoToTheExitQuestionReturnsToTheDefaultButton) {
     std::uint16_t focusId = 0;
     Session& s_;
   } proc(session_);
-  ui_.AnswerBox(118, MBID_NO);
+  ui_.AnswerBox(kStringExitNamed, MBID_NO);
   ui_.RunDialog(session_.mainClient, tmpl, proc, nullptr);
   EXPECT_EQ(proc.answer, 0);
   EXPECT_FALSE(session_.exitConfirmed);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "resources/dialog_ids.h"
+#include "resources/string_ids.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
 #include "support/sample_script.h"
@@ -36,10 +37,10 @@ class InstallSequenceTest : public SessionTest {
 
 TEST_F(InstallSequenceTest, LeavingAtTheDestinationSaysNothingMoreAndKeepsTheComment) {
   ui_.Press(DestinationIds::kDialog, DestinationIds::kCancel);
-  ui_.AnswerBox(118, MBID_YES);
+  ui_.AnswerBox(kStringExitNamed, MBID_YES);
   EXPECT_EQ(RunInstallSequence(session_), 0);
   EXPECT_EQ(ui_.dialogsStarted, Ids{DestinationIds::kDialog});
-  EXPECT_EQ(ui_.BoxIds(), Ids{118});
+  EXPECT_EQ(ui_.BoxIds(), Ids{kStringExitNamed});
   EXPECT_NE(window_.commentBox(), 0u);  // never removed
   EXPECT_EQ(window_.currentComment(), 0);
 }
@@ -47,10 +48,10 @@ TEST_F(InstallSequenceTest, LeavingAtTheDestinationSaysNothingMoreAndKeepsTheCom
 TEST_F(InstallSequenceTest, LeavingInTheComponentsNeverCopies) {
   ui_.Press(DestinationIds::kDialog, DestinationIds::kContinue);
   ui_.Press(ComponentsIds::kDialog, ComponentsIds::kCancel);
-  ui_.AnswerBox(118, MBID_YES);
+  ui_.AnswerBox(kStringExitNamed, MBID_YES);
   EXPECT_EQ(RunInstallSequence(session_), 0);
   EXPECT_EQ(ui_.dialogsStarted, (Ids{DestinationIds::kDialog, ComponentsIds::kDialog}));
-  EXPECT_EQ(ui_.BoxIds(), Ids{118});
+  EXPECT_EQ(ui_.BoxIds(), Ids{kStringExitNamed});
   EXPECT_EQ(window_.commentBox(), 0u);  // removed after the phases
   EXPECT_FALSE(fs::exists(OnC("SHEET/PROG.EXE")));
 }
@@ -61,7 +62,7 @@ TEST_F(InstallSequenceTest, EndingWithoutTheExitQuestionShowsInstallInterrupt) {
   ui_.Press(DestinationIds::kDialog, DestinationIds::kContinue);
   EXPECT_EQ(RunInstallSequence(session_), 0);
   EXPECT_EQ(ui_.dialogsStarted, (Ids{DestinationIds::kDialog, ComponentsIds::kDialog}));
-  ASSERT_EQ(ui_.BoxIds(), Ids{13});
+  ASSERT_EQ(ui_.BoxIds(), Ids{kStringInterrupt});
   EXPECT_EQ(ui_.boxes[0].box.text, "Install interrupt");
   EXPECT_EQ(ui_.boxes[0].box.caption, "Warning !");
 }
@@ -76,7 +77,7 @@ TEST_F(InstallSequenceTest, FailedCopyShowsItsErrorThenInstallInterrupt) {
   EXPECT_EQ(std::count(ui_.dialogsStarted.begin(), ui_.dialogsStarted.end(), WorkplaceIds::kDialog),
             0);
   ASSERT_FALSE(ui_.boxes.empty());
-  EXPECT_EQ(ui_.boxes.back().box.textId, 13);
+  EXPECT_EQ(ui_.boxes.back().box.textId, kStringInterrupt);
 }
 
 TEST_F(InstallSequenceTest, CompletesWhenTheDesktopQuestionIsAnsweredEitherWay) {

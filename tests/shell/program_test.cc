@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/dialog_ids.h"
+#include "resources/string_ids.h"
 #include "support/sample_script.h"
 #include "support/session_fixture.h"
 
@@ -52,8 +53,8 @@ TEST_F(ProgramTest, ScriptThatCannotBeLoadedEndsTheRunWithZero) {
     std::uint16_t id;
     const char* text;
   } cases[] = {
-      {"A:", 53, "'A:\\VEVEDA2.INF' not found"},
-      {"", 53, "'VEVEDA2.INF' not found"},
+      {"A:", kStringNotFound, "'A:\\VEVEDA2.INF' not found"},
+      {"", kStringNotFound, "'VEVEDA2.INF' not found"},
   };
   for (const Case& c : cases) {
     ui_.boxes.clear();
@@ -68,7 +69,7 @@ TEST_F(ProgramTest, ScriptThatCannotBeLoadedEndsTheRunWithZero) {
   testing::WriteHostFile(SourceDir() + "/VEVEDA2.INF", "");
   SetSourceDirectory(session_, SourceDir());
   EXPECT_EQ(RunInstaller(session_), 0);
-  EXPECT_EQ(ui_.BoxIds(), Ids{51});
+  EXPECT_EQ(ui_.BoxIds(), Ids{kStringBadScript});
   EXPECT_EQ(session_.script, nullptr);
 }
 
@@ -103,7 +104,7 @@ TEST_F(ProgramTest, CompletedInstallationStartsTheExecProgramAfterTheCompletionB
   ASSERT_EQ(host_.started.size(), 1u);
   EXPECT_EQ(host_.started[0].path, "C:\\SHEET\\prog.exe");
   EXPECT_EQ(host_.started[0].parameters, "/x y");
-  EXPECT_EQ(ui_.BoxIds(), Ids{12});
+  EXPECT_EQ(ui_.BoxIds(), Ids{kStringComplete});
   EXPECT_EQ(boxesAtStart, 1u);  // the completion box came first
   EXPECT_EQ(host_.DefaultDrive(), 3);  // back on C:
   EXPECT_EQ(session_.mainClient, 0u);
@@ -144,7 +145,7 @@ TEST_F(ProgramTest, MainFrameIsTitledAsTheWindowPaintsIt) {
       titleAtDialog = ui.WindowText(ui.ParentOf(ui.MainClient()));
       ui.UserPress(dialog, DestinationIds::kCancel);
     });
-    ui_.AnswerBox(118, MBID_YES);
+    ui_.AnswerBox(kStringExitNamed, MBID_YES);
     EXPECT_EQ(RunInstaller(session_), 0);
     EXPECT_EQ(titleWhenShown, c.title);
     EXPECT_EQ(titleAtDialog, c.title);
@@ -154,10 +155,10 @@ TEST_F(ProgramTest, MainFrameIsTitledAsTheWindowPaintsIt) {
 TEST_F(ProgramTest, LeftInstallationNeverStartsTheProgram) {
   WriteProduct("[exec]\nC:\\SHEET\\prog.exe\n");
   ui_.Press(DestinationIds::kDialog, DestinationIds::kCancel);
-  ui_.AnswerBox(118, MBID_YES);
+  ui_.AnswerBox(kStringExitNamed, MBID_YES);
   EXPECT_EQ(RunInstaller(session_), 0);
   EXPECT_TRUE(host_.started.empty());
-  EXPECT_EQ(ui_.BoxIds(), Ids{118});
+  EXPECT_EQ(ui_.BoxIds(), Ids{kStringExitNamed});
 }
 
 }  // namespace

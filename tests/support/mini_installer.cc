@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "resources/string_ids.h"
+
 namespace varno {
 namespace {
 
@@ -67,7 +69,8 @@ class WhereProc : public Proc {
       std::string text = ws_.WindowText(ws_.ControlOf(h, 100));
       if (text.rfind("C:\\", 0) != 0) {
         ws_.MessageBox(h, MessageBoxRequest{"Error !", "Please enter a valid directory name.",
-                                            MessageButtons::kOk, MessageIcon::kError, 22});
+                                            MessageButtons::kOk, MessageIcon::kError,
+                                            kStringInvalidName});
         return 0;
       }
       *state_ = "dest=" + text;

@@ -10,6 +10,7 @@
 
 #include "install_fixture.h"
 #include "resources/dialog_ids.h"
+#include "resources/string_ids.h"
 
 namespace varno::testing {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(InstallTest, TheDiskPromptShowsTheDiskAndKeepsTheTypedPlace) {
       {},
       [&](const MessageBoxRequest& box) {
         boxes.push_back(std::to_string(box.textId) + " " + box.text);
-        if (box.textId == 118) fs::rename(root_ + "/outside", Disk2());
+        if (box.textId == kStringExitNamed) fs::rename(root_ + "/outside", Disk2());
       },
       [&](HookedSilentFrontEnd& ui, Hwnd dialog, std::uint16_t id, InstallHost&) {
         if (id != DiskPromptIds::kDialog) return;
@@ -84,7 +85,7 @@ TEST_F(InstallTest, TheVerificationQuestionTakesTheLabelAsItStands) {
   std::vector<std::string> boxes;
   const int code = Install(script, "dialog 100\n type 100 \"B:\"\n press 1\nbox 60 ok\n", {},
                            [&](const MessageBoxRequest& box) {
-                             if (box.textId != 60) return;
+                             if (box.textId != kStringVerifyDisk) return;
                              boxes.push_back(box.text);
                              fs::rename(root_ + "/outside", Disk2());  // the disk goes in
                            });

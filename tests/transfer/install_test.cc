@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "install_fixture.h"
+#include "resources/string_ids.h"
 #include "transfer/file_copy.h"
 
 namespace varno::testing {
@@ -105,7 +106,7 @@ TEST_F(InstallTest, FindsTheSecondDiskThroughThePromptAndTheVerification) {
   ASSERT_EQ(Install(script, "dialog 100\n type 100 \"B:\"\n press 1\n", {},
                     [&](const MessageBoxRequest& box) {
                       asked.push_back(box.text);
-                      if (box.textId == 60) fs::rename(root_ + "/outside", disk2);
+                      if (box.textId == kStringVerifyDisk) fs::rename(root_ + "/outside", disk2);
                     }),
             1)
       << err_.str();

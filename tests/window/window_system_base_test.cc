@@ -5,6 +5,7 @@
 
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
+#include "resources/string_ids.h"
 #include "support/scripted_ui.h"
 
 namespace varno {
@@ -118,7 +119,8 @@ TEST_F(Fixture, NestedModalLoopsEachEndWithTheirOwnResult) {
   LambdaProc inner(ws, [&](Hwnd h, std::uint32_t msg, MParam mp1, MParam) -> MResult {
     if (msg == WM_INITDLG) innerHandle = h;
     if (msg == WM_COMMAND && LowWord(mp1) == 1) {
-      MessageBoxRequest box{"Cap", "Sure?", MessageButtons::kYesNo, MessageIcon::kQuestion, 18};
+      MessageBoxRequest box{"Cap", "Sure?", MessageButtons::kYesNo, MessageIcon::kQuestion,
+                            kStringExitNeutral};
       boxAnswer = ws.MessageBox(h, box);
       ws.DismissDialog(h, 7);
       return 0;
@@ -148,7 +150,7 @@ TEST_F(Fixture, NestedModalLoopsEachEndWithTheirOwnResult) {
   EXPECT_EQ(innerResult, 7);
   EXPECT_EQ(boxAnswer, MBID_NO);
   ASSERT_EQ(ws.boxes.size(), 1u);
-  EXPECT_EQ(ws.boxes[0].box.textId, 18);
+  EXPECT_EQ(ws.boxes[0].box.textId, kStringExitNeutral);
   EXPECT_FALSE(ws.IsWindow(innerHandle));
   EXPECT_EQ(ws.ActiveDialog(), 0u);
 }
@@ -285,8 +287,8 @@ TEST_F(Fixture, StoppingEndsLoopsAndAnswersBoxesNegatively) {
     if (msg == WM_COMMAND && LowWord(mp1) == 1) {
       ws.Stop("enough");
       innerResult = ws.RunDialog(h, kInner, proc, nullptr);
-      box = ws.MessageBox(
-          h, MessageBoxRequest{"c", "t", MessageButtons::kYesNo, MessageIcon::kQuestion, 18});
+      box = ws.MessageBox(h, MessageBoxRequest{"c", "t", MessageButtons::kYesNo,
+                                               MessageIcon::kQuestion, kStringExitNeutral});
       return 0;
     }
     return LambdaProc::kPass;
@@ -391,11 +393,12 @@ TEST(Resources, TemplatesStringsAndPicture) {
   EXPECT_EQ(FindDialogTemplate(201), nullptr);
   EXPECT_FALSE(FindDialogTemplate(ComponentsIds::kDialog)->titleBar);
 
-  EXPECT_STREQ(FindString(22),
+  EXPECT_STREQ(FindString(kStringInvalidName),
                "Please enter a valid directory name, with drive letter and full path.  "
                "Example: C:\\QV");
-  EXPECT_STREQ(FindString(55), "Install is unable to write the profile file '%'.");
-  EXPECT_EQ(std::string(FindString(30)).back(), ' ');
+  EXPECT_STREQ(FindString(kStringCannotWriteProfile),
+               "Install is unable to write the profile file '%'.");
+  EXPECT_EQ(std::string(FindString(kStringExplainWhere)).back(), ' ');
   EXPECT_EQ(FindString(2), nullptr);
 
   const Bitmap& picture = ProductBitmap();
