@@ -307,16 +307,10 @@ HostError DirectoryRoot::ReplaceFile(const Place& place, std::string_view bytes)
   int fd = -1;
   std::string temporary;
   if (HostError e = CreateUnique(target, &fd, &temporary); e != HostError::kNone) return e;
-  bool ok = WriteAllTo(fd, bytes);
   // The new file keeps the old one's permissions, and reaches the disk
   // before it takes the old one's name.
-  if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
+  int error = FinishReplacement(fd, bytes, existed ? &old : nullptr);
+  const bool ok = error == 0;
   const int targetDir = DirectoryFd(target);
   if (ok && targetDir >= 0 &&
       ::renameat(targetDir, temporary.c_str(), targetDir, target.name.c_str()) == 0) {

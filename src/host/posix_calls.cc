@@ -105,6 +105,15 @@ bool WriteAllTo(int fd, std::string_view bytes) {
   return true;
 }
 
+int FinishReplacement(int fd, std::string_view bytes, const struct stat* old) {
+  bool ok = WriteAllTo(fd, bytes);
+  if (ok && old != nullptr) ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
 bool PathOfDescriptor(int fd, std::string* path) {
   char buffer[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);

@@ -251,14 +251,8 @@ HostError UserFolderRoot::ReplaceFile(const Place& place, std::string_view bytes
     ::close(dir);
     return result;
   }
-  bool ok = WriteAllTo(fd, bytes);
-  if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
+  int error = FinishReplacement(fd, bytes, existed ? &old : nullptr);
+  const bool ok = error == 0;
   if (ok && ::renameat(dir, temporary.c_str(), dir, place.name.c_str()) == 0) {
     ::fsync(dir);
     ::close(dir);
