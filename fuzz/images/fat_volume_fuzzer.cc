@@ -46,10 +46,11 @@ class PaddedSource : public varno::ImageSource {
 };
 
 void OpenAndWalk(std::unique_ptr<varno::ImageSource> source) {
-  std::string error;
-  std::unique_ptr<varno::ImageVolume> volume = varno::OpenFatVolume(std::move(source), &error);
+  std::unique_ptr<varno::ImageVolume> volume;
+  const varno::Problem problem = varno::OpenFatVolume(std::move(source), &volume);
+  if (problem.ok() != (volume != nullptr)) std::abort();
   if (!volume) {
-    if (error.empty()) std::abort();
+    if (problem.message().empty()) std::abort();
     return;
   }
   if (volume->Describe().empty()) std::abort();

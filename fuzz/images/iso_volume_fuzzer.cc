@@ -26,9 +26,10 @@ constexpr std::size_t kPaddedSize = 1 << 20;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> image(data, data + size);
   if (image.size() < kPaddedSize) image.resize(kPaddedSize);
-  std::string error;
-  std::unique_ptr<varno::ImageVolume> volume =
-      varno::OpenIsoVolume(varno::ImageSourceFromMemory(image.data(), image.size()), &error);
+  std::unique_ptr<varno::ImageVolume> volume;
+  const varno::Problem problem =
+      varno::OpenIsoVolume(varno::ImageSourceFromMemory(image.data(), image.size()), &volume);
+  if (problem.ok() != (volume != nullptr)) std::abort();
   if (volume) {
     if (volume->Describe().empty()) std::abort();
     varno::fuzz::WalkBudget budget;

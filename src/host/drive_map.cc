@@ -95,9 +95,10 @@ Problem ApplyDriveOption(std::string_view value, std::string_view workingDirecto
     // A damaged image is said now, with its reader's reason, rather than as
     // a failed read of each file later.
     const NameFolding folding;
-    std::string error;
-    if (!ImageDrive::Open(directory, folding, CodePage::Default(), &error)) {
-      return Problem::InvalidInput("--drive " + std::string(value) + ": " + error);
+    std::unique_ptr<ImageDrive> opened;
+    if (Problem problem = ImageDrive::Open(directory, folding, CodePage::Default(), &opened);
+        !problem.ok()) {
+      return Problem::InvalidInput("--drive " + std::string(value) + ": " + problem.message());
     }
     map.SetImage(drive, std::move(directory));
     return Problem();

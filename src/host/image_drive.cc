@@ -55,34 +55,29 @@ HostError HostErrorFromImage(ImageError error) {
 }
 
 bool ImageDrive::LooksLikeImage(const std::string& hostPath) {
-  std::string ignored;
-  std::unique_ptr<ImageSource> source = ImageSourceFromFile(hostPath, &ignored);
-  return source && KindOf(*source) != Kind::kNone;
+  std::unique_ptr<ImageSource> source;
+  return ImageSourceFromFile(hostPath, &source).ok() && KindOf(*source) != Kind::kNone;
 }
 
-std::unique_ptr<ImageDrive> ImageDrive::Open(const std::string& hostPath,
-                                             const NameFolding& folding, const CodePage& codePage,
-                                             std::string* error) {
-  std::unique_ptr<ImageSource> source = ImageSourceFromFile(hostPath, error);
-  if (!source) {
-    *error = hostPath + ": " + *error;
-    return nullptr;
-  }
+Problem ImageDrive::Open(const std::string& hostPath, const NameFolding& folding,
+                         const CodePage& codePage, std::unique_ptr<ImageDrive>* drive) {
+  drive->reset();
+  std::unique_ptr<ImageSource> source;
+  if (Problem problem = ImageSourceFromFile(hostPath, &source); !problem.ok())
+    return problem.Within(hostPath + ": ");
   std::unique_ptr<ImageVolume> volume;
+  Problem problem;
   const Kind kind = KindOf(*source);
   switch (kind) {
-    case Kind::kIso: volume = OpenIsoVolume(std::move(source), error); break;
-    case Kind::kFat: volume = OpenFatVolume(std::move(source), error); break;
+    case Kind::kIso: problem = OpenIsoVolume(std::move(source), &volume); break;
+    case Kind::kFat: problem = OpenFatVolume(std::move(source), &volume); break;
     case Kind::kNone:
-      *error = "not a disk image (a FAT12/16 floppy or disk image, or an ISO 9660 image)";
-      return nullptr;
+      return Problem::InvalidInput(
+          "not a disk image (a FAT12/16 floppy or disk image, or an ISO 9660 image)");
   }
-  if (!volume) {
-    *error = hostPath + ": " + *error;
-    return nullptr;
-  }
-  return std::unique_ptr<ImageDrive>(
-      new ImageDrive(std::move(volume), folding, kind == Kind::kFat ? &codePage : nullptr));
+  if (!problem.ok()) return problem.Within(hostPath + ": ");
+  drive->reset(new ImageDrive(std::move(volume), folding, kind == Kind::kFat ? &codePage : nullptr));
+  return Problem();
 }
 
 HostError ImageDrive::ListingOf(const ImageEntry& directory, const Listing** listing) {

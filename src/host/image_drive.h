@@ -22,15 +22,17 @@
 #include "host/name_folding.h"
 #include "images/image_volume.h"
 #include "text/code_page.h"
+#include "text/problem.h"
 
 namespace varno {
 
 class ImageDrive {
  public:
-  // The image at `hostPath`, or null with *error saying why ("not a disk
-  // image: ...", or what its reader found wrong with it).
-  static std::unique_ptr<ImageDrive> Open(const std::string& hostPath, const NameFolding& folding,
-                                          const CodePage& codePage, std::string* error);
+  // Opens the image at `hostPath` into *drive. When it cannot, *drive is
+  // null and the Problem says why ("not a disk image ...", or, after the
+  // path, what its reader found wrong with it).
+  static Problem Open(const std::string& hostPath, const NameFolding& folding,
+                      const CodePage& codePage, std::unique_ptr<ImageDrive>* drive);
 
   // Whether the host file looks like an image of a kind this reads, by its
   // first bytes (its name does not count).

@@ -75,9 +75,11 @@ void FillImageStatus(const ImageEntry& entry, FileStatus3* info) {
 
 HostError ImageRoot::Attach() {
   if (drive_) return HostError::kNone;
-  std::string error;
-  drive_ = ImageDrive::Open(hostPath_, folding_, *codePage_, &error);
-  return drive_ ? HostError::kNone : HostError::kGeneralFailure;
+  std::unique_ptr<ImageDrive> opened;
+  if (!ImageDrive::Open(hostPath_, folding_, *codePage_, &opened).ok())
+    return HostError::kGeneralFailure;
+  drive_ = std::move(opened);
+  return HostError::kNone;
 }
 
 HostError ImageRoot::Find(const std::vector<std::string>& names, bool lenient, Place* place) {

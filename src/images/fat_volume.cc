@@ -172,14 +172,14 @@ BpbCheck CheckBpb(const BpbFields& b, std::uint64_t volumeOffset, std::uint64_t 
   return check;
 }
 
-std::string OpenError(const BpbCheck& check) {
+Problem OpenError(const BpbCheck& check) {
   switch (check.verdict) {
     case BpbVerdict::kFat32:
-      return "FAT32 is not supported";
+      return Problem::InvalidInput("FAT32 is not supported");
     case BpbVerdict::kTruncated:
-      return "truncated image: " + check.reason;
+      return Problem::InvalidInput("truncated image: " + check.reason);
     default:
-      return "not a FAT image: " + check.reason;
+      return Problem::InvalidInput("not a FAT image: " + check.reason);
   }
 }
 
@@ -552,51 +552,38 @@ std::optional<std::vector<std::uint16_t>> ReadFat(ImageSource& source, const Lay
 
 }  // namespace
 
-std::unique_ptr<ImageVolume> OpenFatVolume(std::unique_ptr<ImageSource> source,
-                                           std::string* error) {
-  if (!source) {
-    *error = "cannot read the image";
-    return nullptr;
-  }
+Problem OpenFatVolume(std::unique_ptr<ImageSource> source, std::unique_ptr<ImageVolume>* volume) {
+  volume->reset();
+  if (!source) return Problem::IoError("cannot read the image");
   const std::uint64_t imageSize = source->Size();
   std::uint8_t first[fat::kSectorBytes];
   if (imageSize < sizeof first) {
-    *error = "not a FAT image: shorter than one sector";
-    return nullptr;
+    return Problem::InvalidInput("not a FAT image: shorter than one sector");
   }
-  if (!source->ReadAt(0, first, sizeof first)) {
-    *error = "cannot read the image";
-    return nullptr;
-  }
+  if (!source->ReadAt(0, first, sizeof first)) return Problem::IoError("cannot read the image");
 
   std::optional<Layout> layout;
   BpbCheck atStart = CheckBpb(ReadBpb(first), 0, imageSize);
   if (atStart.verdict == BpbVerdict::kValid) {
     layout = atStart.layout;
   } else if (atStart.verdict != BpbVerdict::kNotFat) {
-    *error = OpenError(atStart);
-    return nullptr;
+    return OpenError(atStart);
   } else if (std::optional<std::vector<Partition>> partitions = ReadPartitionTable(first)) {
     BpbCheck inPartition = FindPartitionVolume(*source, std::move(*partitions));
-    if (inPartition.verdict != BpbVerdict::kValid) {
-      *error = OpenError(inPartition);
-      return nullptr;
-    }
+    if (inPartition.verdict != BpbVerdict::kValid) return OpenError(inPartition);
     layout = inPartition.layout;
   } else {
     layout = Dos1Layout(*source);
   }
   if (!layout) {
-    *error = LooksLikeBootSector(first) ? OpenError(atStart) : "not a FAT image";
-    return nullptr;
+    return LooksLikeBootSector(first) ? OpenError(atStart)
+                                      : Problem::InvalidInput("not a FAT image");
   }
 
   std::optional<std::vector<std::uint16_t>> table = ReadFat(*source, *layout);
-  if (!table) {
-    *error = "cannot read the image";
-    return nullptr;
-  }
-  return std::make_unique<FatVolume>(std::move(source), *layout, std::move(*table));
+  if (!table) return Problem::IoError("cannot read the image");
+  *volume = std::make_unique<FatVolume>(std::move(source), *layout, std::move(*table));
+  return Problem();
 }
 
 }  // namespace varno

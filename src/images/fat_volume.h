@@ -33,18 +33,17 @@
 #define VARNO_IMAGES_FAT_VOLUME_H_
 
 #include <memory>
-#include <string>
-
 #include "images/image_volume.h"
+#include "text/problem.h"
 
 namespace varno {
 
-// The volume in the image, or null with *error set to a sentence: "not a
-// FAT image" (with the reason when the first sector looks like a boot
-// sector), "FAT32 is not supported", "truncated image: ...", or "cannot
-// read the image".
-std::unique_ptr<ImageVolume> OpenFatVolume(std::unique_ptr<ImageSource> source,
-                                           std::string* error);
+// Opens the volume in the image into *volume. When there is none, *volume
+// is null and the Problem's message is a sentence: "not a FAT image" (with
+// the reason when the first sector looks like a boot sector), "FAT32 is not
+// supported" or "truncated image: ..." (invalid input), or "cannot read the
+// image" (an I/O Problem).
+Problem OpenFatVolume(std::unique_ptr<ImageSource> source, std::unique_ptr<ImageVolume>* volume);
 
 }  // namespace varno
 

@@ -96,27 +96,24 @@ std::unique_ptr<ImageSource> ImageSourceFromDescriptor(int fd) {
   return std::make_unique<DescriptorSource>(fd, size);
 }
 
-std::unique_ptr<ImageSource> ImageSourceFromFile(const std::string& path, std::string* error) {
+Problem ImageSourceFromFile(const std::string& path, std::unique_ptr<ImageSource>* source) {
+  source->reset();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *error = std::string("cannot open the image: ") + std::strerror(errno);
-    return nullptr;
-  }
+  if (fd < 0) return Problem::IoError(std::string("cannot open the image: ") + std::strerror(errno));
   struct stat status;
   if (fstat(fd, &status) != 0) {
-    *error = std::string("cannot use the image: ") + std::strerror(errno);
+    Problem problem = Problem::IoError(std::string("cannot use the image: ") + std::strerror(errno));
     close(fd);
-    return nullptr;
+    return problem;
   }
   if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
     // A directory, a pipe: nothing with a size to check offsets against.
-    *error = "not a file or a block device";
     close(fd);
-    return nullptr;
+    return Problem::InvalidInput("not a file or a block device");
   }
-  std::unique_ptr<ImageSource> source = ImageSourceFromDescriptor(fd);
-  if (!source) *error = "cannot read the image";
-  return source;
+  *source = ImageSourceFromDescriptor(fd);
+  if (!*source) return Problem::IoError("cannot read the image");
+  return Problem();
 }
 
 std::unique_ptr<ImageSource> ImageSourceFromMemory(const void* data, std::size_t size) {

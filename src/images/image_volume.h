@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "text/problem.h"
+
 namespace varno {
 
 // What went wrong inside an image.
@@ -110,9 +112,10 @@ std::unique_ptr<ImageSource> ImageSourceFromDescriptor(int fd);
 std::unique_ptr<ImageSource> ImageSourceFromMemory(const void* data, std::size_t size);
 
 // The image file at `path`, opened read-only without blocking (a FIFO does
-// not hang it); only a regular file or a block device is an image. Null,
-// with a sentence in *error, when it cannot be opened or is neither.
-std::unique_ptr<ImageSource> ImageSourceFromFile(const std::string& path, std::string* error);
+// not hang it); only a regular file or a block device is an image. When it
+// cannot be opened (an I/O Problem) or is neither (invalid input), a
+// Problem saying so in a sentence, and *source is left null.
+Problem ImageSourceFromFile(const std::string& path, std::unique_ptr<ImageSource>* source);
 
 }  // namespace varno
 

@@ -282,7 +282,7 @@ class IsoVolume final : public ImageVolume {
       : source_(std::move(source)), imageSize_(source_->Size()) {}
 
   // Reads the volume descriptors and chooses the tree to take names from.
-  bool Load(std::string* error);
+  Problem Load();
 
   ImageEntry Root() const override;
   ImageError ListDirectory(const ImageEntry& directory, std::vector<ImageEntry>* entries) override;
@@ -452,11 +452,8 @@ bool IsoVolume::DetectRockRidge() {
   return true;
 }
 
-bool IsoVolume::Load(std::string* error) {
-  if (imageSize_ > kMaxImageBytes) {
-    *error = "image larger than 2 TiB";
-    return false;
-  }
+Problem IsoVolume::Load() {
+  if (imageSize_ > kMaxImageBytes) return Problem::InvalidInput("image larger than 2 TiB");
   std::optional<std::array<std::uint8_t, kSectorSize>> primary;
   std::optional<std::array<std::uint8_t, kSectorSize>> joliet;
   std::array<std::uint8_t, kSectorSize> descriptor;
@@ -475,15 +472,9 @@ bool IsoVolume::Load(std::string* error) {
                     escapes.find("%/E") != escapes.npos;
     if (descriptor[0] == kSupplementaryDescriptor && isJoliet && !joliet) joliet = descriptor;
   }
-  if (!primary) {
-    *error = "no ISO 9660 primary volume descriptor";
-    return false;
-  }
+  if (!primary) return Problem::InvalidInput("no ISO 9660 primary volume descriptor");
   std::optional<Record> root = RootRecord(*primary);
-  if (!root) {
-    *error = "the root directory lies outside the image";
-    return false;
-  }
+  if (!root) return Problem::InvalidInput("the root directory lies outside the image");
   root_ = ExtentOfRecord(*root, true);
 
   std::string_view id = Chars(Bytes(*primary).subspan(kVolumeIdAt, kVolumeIdSize));
@@ -496,7 +487,7 @@ bool IsoVolume::Load(std::string* error) {
     naming_ = Naming::kJoliet;
     root_ = ExtentOfRecord(*jolietRoot, true);
   }
-  return true;
+  return Problem();
 }
 
 ImageEntry IsoVolume::Root() const {
@@ -643,21 +634,14 @@ bool LooksLikeIso(ImageSource& source) {
 
 }  // namespace
 
-std::unique_ptr<ImageVolume> OpenIsoVolume(std::unique_ptr<ImageSource> source,
-                                           std::string* error) {
-  std::string ignored;
-  if (error == nullptr) error = &ignored;
-  if (!source) {
-    *error = "cannot read the image";
-    return nullptr;
-  }
-  if (!LooksLikeIso(*source)) {
-    *error = "not an ISO 9660 image";
-    return nullptr;
-  }
-  auto volume = std::make_unique<IsoVolume>(std::move(source));
-  if (!volume->Load(error)) return nullptr;
-  return volume;
+Problem OpenIsoVolume(std::unique_ptr<ImageSource> source, std::unique_ptr<ImageVolume>* volume) {
+  volume->reset();
+  if (!source) return Problem::IoError("cannot read the image");
+  if (!LooksLikeIso(*source)) return Problem::InvalidInput("not an ISO 9660 image");
+  auto iso = std::make_unique<IsoVolume>(std::move(source));
+  if (Problem problem = iso->Load(); !problem.ok()) return problem;
+  *volume = std::move(iso);
+  return Problem();
 }
 
 }  // namespace varno

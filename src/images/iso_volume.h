@@ -20,17 +20,15 @@
 #define VARNO_IMAGES_ISO_VOLUME_H_
 
 #include <memory>
-#include <string>
-
 #include "images/image_volume.h"
+#include "text/problem.h"
 
 namespace varno {
 
-// The volume in the image. Returns null when the image cannot be read or
-// holds no usable ISO 9660 volume, with a short reason in *error (when
-// `error` is not null).
-std::unique_ptr<ImageVolume> OpenIsoVolume(std::unique_ptr<ImageSource> source,
-                                           std::string* error);
+// Opens the volume in the image into *volume. When the image cannot be read
+// (an I/O Problem) or holds no usable ISO 9660 volume (invalid input),
+// *volume is null and the Problem gives a short reason.
+Problem OpenIsoVolume(std::unique_ptr<ImageSource> source, std::unique_ptr<ImageVolume>* volume);
 
 }  // namespace varno
 

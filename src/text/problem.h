@@ -8,6 +8,7 @@
 #define VARNO_TEXT_PROBLEM_H_
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace varno {
@@ -36,6 +37,12 @@ class Problem {
   Kind kind() const { return kind_; }
   // Empty when ok().
   const std::string& message() const { return message_; }
+
+  // The same problem told from a caller's side: its kind, and `context`
+  // (such as a file's name and ": ") before its message.
+  Problem Within(std::string_view context) const {
+    return Problem(kind_, std::string(context) + message_);
+  }
 
  private:
   Problem(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}

@@ -168,7 +168,7 @@ TEST(FatImageWriterTest, RoundTripsEveryFloppySizeThroughTheReader) {
     EXPECT_EQ(image.substr(fat::kBootSignature, 2), "\x55\xAA");
 
     std::string error;
-    auto volume = OpenFatVolume(ImageSourceFromMemory(image.data(), image.size()), &error);
+    auto volume = OpenFat(ImageSourceFromMemory(image.data(), image.size()), &error);
     ASSERT_NE(volume, nullptr) << error;
     EXPECT_EQ(volume->Describe(), "FAT12, " + std::to_string(f.sizeKiB) + " KiB");
     std::map<std::string, std::string> read;
@@ -187,7 +187,7 @@ TEST(FatImageWriterTest, ClampsTimesToWhatFatHolds) {
   const std::string image =
       Build({File("OLD.TXT", "", 0), File("FUTURE.TXT", "", 9999999999)}, 1440);
   std::string error;
-  auto volume = OpenFatVolume(ImageSourceFromMemory(image.data(), image.size()), &error);
+  auto volume = OpenFat(ImageSourceFromMemory(image.data(), image.size()), &error);
   ASSERT_NE(volume, nullptr);
   std::map<std::string, std::string> read;
   std::map<std::string, std::time_t> times;
@@ -204,7 +204,7 @@ TEST(FatImageWriterTest, FillsTheDiskExactlyAndRefusesOneByteMore) {
   const std::string full = Noise(313 * 512, 4);
   const std::string image = Build({File("FULL.BIN", full)}, 160);
   std::string error;
-  auto volume = OpenFatVolume(ImageSourceFromMemory(image.data(), image.size()), &error);
+  auto volume = OpenFat(ImageSourceFromMemory(image.data(), image.size()), &error);
   ASSERT_NE(volume, nullptr);
   std::map<std::string, std::string> read;
   CollectTree(*volume, volume->Root(), "", &read);
@@ -332,7 +332,7 @@ TEST(FatHostTreeTest, AccentedNamesRoundTripInTheCodePage) {
   FatImageOptions options;
   std::string image, error;
   ASSERT_TRUE(BuildFatImageOfDirectory(dir.path(), options, &image, &error)) << error;
-  auto volume = OpenFatVolume(ImageSourceFromMemory(image.data(), image.size()), &error);
+  auto volume = OpenFat(ImageSourceFromMemory(image.data(), image.size()), &error);
   ASSERT_NE(volume, nullptr) << error;
   std::map<std::string, std::string> read;
   CollectTree(*volume, volume->Root(), "", &read);

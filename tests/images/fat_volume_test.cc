@@ -241,7 +241,7 @@ class CountingSource : public ImageSource {
 
 std::unique_ptr<ImageVolume> Open(const std::string& image, std::string* error = nullptr) {
   std::string ignored;
-  return OpenFatVolume(ImageSourceFromMemory(image.data(), image.size()),
+  return OpenFat(ImageSourceFromMemory(image.data(), image.size()),
                        error != nullptr ? error : &ignored);
 }
 
@@ -366,7 +366,7 @@ TEST_F(ToolImageTest, FollowsAFragmentedChain) {
   std::string bytes = ReadHostFile(image);
   int reads = 0;
   std::string error;
-  auto volume = OpenFatVolume(std::make_unique<CountingSource>(bytes, &reads), &error);
+  auto volume = OpenFat(std::make_unique<CountingSource>(bytes, &reads), &error);
   ASSERT_NE(volume, nullptr) << error;
   ImageEntry frag = Find(*volume, volume->Root(), "FRAG.BIN");
   std::string content(9000, '\0');
@@ -564,7 +564,7 @@ TEST(FatReadTest, ReadsOnlyDataAfterOpening) {
   std::string image = b.image();
   int reads = 0;
   std::string error;
-  auto volume = OpenFatVolume(std::make_unique<CountingSource>(image, &reads), &error);
+  auto volume = OpenFat(std::make_unique<CountingSource>(image, &reads), &error);
   ASSERT_NE(volume, nullptr) << error;
   ImageEntry file = Find(*volume, volume->Root(), "FOUR.BIN");
   reads = 0;
@@ -761,7 +761,7 @@ TEST(FatHostileBpbTest, TellsTheFatTypeByClusterCount) {
     g.sectorsPerFat = 256;  // enough for 65536 16-bit entries
     g.totalSectors = g.reservedSectors + g.sectorsPerFat + 1 + c.clusters;
     std::string error;
-    auto volume = OpenFatVolume(
+    auto volume = OpenFat(
         std::make_unique<SparseSource>(BootSector(g), g.ImageBytes()), &error);
     std::string result = volume ? volume->Describe().substr(0, 5) : error;
     EXPECT_EQ(result, c.expected);

@@ -34,10 +34,12 @@ constexpr std::size_t kSectorSize = 2048;
 
 // The image file at `path` as a volume, as an image drive opens it.
 std::unique_ptr<ImageVolume> OpenIsoFile(const fs::path& path, std::string* error) {
-  std::string ignored;
-  if (error == nullptr) error = &ignored;
-  std::unique_ptr<ImageSource> source = ImageSourceFromFile(path.string(), error);
-  return source ? OpenIsoVolume(std::move(source), error) : nullptr;
+  std::unique_ptr<ImageSource> source;
+  std::unique_ptr<ImageVolume> volume;
+  Problem problem = ImageSourceFromFile(path.string(), &source);
+  if (problem.ok()) problem = OpenIsoVolume(std::move(source), &volume);
+  if (error != nullptr) *error = problem.message();
+  return volume;
 }
 
 // Past what one directory record holds, so that Rock Ridge continues the

@@ -5,14 +5,24 @@
 #define VARNO_TESTS_SUPPORT_IMAGE_TREE_H_
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "images/fat_volume.h"
 #include "images/image_volume.h"
 
 namespace varno {
+
+// The FAT volume in `source`, or null with the opener's message in *error.
+inline std::unique_ptr<ImageVolume> OpenFat(std::unique_ptr<ImageSource> source,
+                                            std::string* error) {
+  std::unique_ptr<ImageVolume> volume;
+  *error = OpenFatVolume(std::move(source), &volume).message();
+  return volume;
+}
 
 // Reads a file from the start in `chunk`-byte steps until the end or an
 // error; returns the error, with what came before it in *content.

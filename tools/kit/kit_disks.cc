@@ -89,8 +89,9 @@ std::unique_ptr<DiskPlace> DiskPlace::Open(const std::string& path, const CodePa
   if (S_ISREG(st.st_mode)) {
     // An image is searched only once its reader accepts it.
     const NameFolding folding;
-    if (!ImageDrive::Open(real, folding, codePage, problem)) {
-      if (problem->empty()) *problem = "not a disk image";
+    std::unique_ptr<ImageDrive> drive;
+    if (Problem opened = ImageDrive::Open(real, folding, codePage, &drive); !opened.ok()) {
+      *problem = opened.message().empty() ? "not a disk image" : opened.message();
       return nullptr;
     }
   } else if (!S_ISDIR(st.st_mode)) {
