@@ -70,19 +70,24 @@ void NoteProfileCreated(Session& session, const std::string& path, bool existed)
 }
 
 int PrepareProfileFile(Session& session, const std::string& path) {
-  ProfileOpenError error;
   FileStatus3 before;
   const bool existed = session.host.QueryPathInfo(path, &before) == HostError::kNone;
-  if (Profile::Open(session.host, path, &error, session.codePage)) {
+  // Opened only to be made: the profile (and its directory's lock) goes at once.
+  std::unique_ptr<Profile> profile;
+  const Problem problem = Profile::Open(session.host, path, &profile, session.codePage);
+  profile.reset();
+  if (problem.ok()) {
     NoteProfileCreated(session, path, existed);
     return 1;
   }
-  if (error != ProfileOpenError::kDirectoryMissing) return 0;
+  if (problem.kind() != Problem::Kind::kNotFound) return 0;
   if (!MakeProfileDirectory(session, path)) {
     ShowMessage(session, kStringSubdirectory, path.c_str(), true);
     return 0;
   }
-  if (!Profile::Open(session.host, path, &error, session.codePage)) {
+  const bool opened = Profile::Open(session.host, path, &profile, session.codePage).ok();
+  profile.reset();
+  if (!opened) {
     ShowMessage(session, kStringCannotOpenFile, path.c_str(), true);
     return 0;
   }
@@ -130,9 +135,8 @@ void WriteProfileFile(Session& session, const std::string& path, int index) {
   const ProfileFileRecord& record = model.profileFiles[static_cast<std::size_t>(index)];
   int groups = std::clamp<int>(record.groupCount, 0, kMaxProfileGroups);
   if (groups == 0) return;
-  ProfileOpenError error;
-  std::unique_ptr<Profile> profile = Profile::Open(session.host, path, &error, session.codePage);
-  if (!profile) return;
+  std::unique_ptr<Profile> profile;
+  if (!Profile::Open(session.host, path, &profile, session.codePage).ok()) return;
   for (int g = 0; g < groups; ++g) {
     const ProfileGroup& group = record.groups[static_cast<std::size_t>(g)];
     std::string application = model.GetPoolString(group.application);

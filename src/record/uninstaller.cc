@@ -318,11 +318,11 @@ void Uninstaller::RemoveProfileEntry(const RecordedEvent& e) {
   const HostError error = host_.QueryPathInfo(e.event.path, &info);
   if (Gone(error)) return;
   if (error != HostError::kNone) return Fail(e, HostErrorName(error));
-  ProfileOpenError openError;
-  std::unique_ptr<Profile> profile =
-      Profile::Open(host_, e.event.path, &openError, codePage_ ? codePage_.get() : nullptr);
-  if (!profile) {
-    if (openError == ProfileOpenError::kDirectoryMissing) return;  // gone with its directory
+  std::unique_ptr<Profile> profile;
+  const Problem opened =
+      Profile::Open(host_, e.event.path, &profile, codePage_ ? codePage_.get() : nullptr);
+  if (!opened.ok()) {
+    if (opened.kind() == Problem::Kind::kNotFound) return;  // gone with its directory
     return Fail(e, "the profile cannot be opened");
   }
   std::optional<std::string> value = profile->Find(e.event.group, e.event.key);

@@ -241,41 +241,43 @@ bool ReadWholeFile(Host& host, std::string_view path, std::string* bytes) {
   return ok;
 }
 
-std::unique_ptr<Profile> Profile::Open(Host& host, std::string_view path,
-                                       ProfileOpenError* error, const CodePage* codePage) {
-  *error = ProfileOpenError::kFailed;
+Problem Profile::Open(Host& host, std::string_view path, std::unique_ptr<Profile>* profile,
+                      const CodePage* codePage) {
+  profile->reset();
+  const auto directoryMissing = [&] {
+    return Problem::NotFound(std::string(path) + ": its directory does not exist");
+  };
+  const auto failed = [&] {
+    return Problem::IoError(std::string(path) + ": the profile cannot be opened");
+  };
   // The directory's lock first: what is read now is what the writes change.
   int lock = -1;
   HostError locked = host.LockDirectoryOf(path, &lock);
-  if (locked == HostError::kFileNotFound || locked == HostError::kPathNotFound) {
-    *error = ProfileOpenError::kDirectoryMissing;
-    return nullptr;
-  }
-  if (locked != HostError::kNone) return nullptr;
-  auto fail = [&](ProfileOpenError why) -> std::unique_ptr<Profile> {
+  if (locked == HostError::kFileNotFound || locked == HostError::kPathNotFound)
+    return directoryMissing();
+  if (locked != HostError::kNone) return failed();
+  auto fail = [&](Problem why) {
     host.Unlock(lock);
-    *error = why;
-    return nullptr;
+    return why;
   };
   FileStatus3 info;
   HostError found = host.QueryPathInfo(path, &info);
-  if (found == HostError::kPathNotFound) return fail(ProfileOpenError::kDirectoryMissing);
+  if (found == HostError::kPathNotFound) return fail(directoryMissing());
   std::string bytes;
   if (found == HostError::kFileNotFound) {
     // A new profile: created empty, as opening a profile does. A link that
     // leads off the drive (or nowhere) stays as it is: the profile opens
     // empty and refuses its writes, which the user is told of.
     const HostError created = host.ReplaceFile(path, "");
-    if (created == HostError::kPathNotFound) return fail(ProfileOpenError::kDirectoryMissing);
+    if (created == HostError::kPathNotFound) return fail(directoryMissing());
     if (created != HostError::kNone && created != HostError::kLinkLeavesDrive)
-      return fail(ProfileOpenError::kFailed);
+      return fail(failed());
   } else if (found != HostError::kNone || (info.attributes & kAttrDirectory) ||
              !ReadWholeFile(host, path, &bytes)) {
-    return fail(ProfileOpenError::kFailed);
+    return fail(failed());
   }
-  *error = ProfileOpenError::kNone;
-  return std::unique_ptr<Profile>(
-      new Profile(host, std::string(path), IniText(bytes, codePage), lock));
+  profile->reset(new Profile(host, std::string(path), IniText(bytes, codePage), lock));
+  return Problem();
 }
 
 Profile::~Profile() { host_.Unlock(lock_); }

@@ -34,6 +34,7 @@
 
 #include "host/host.h"
 #include "text/code_page.h"
+#include "text/problem.h"
 
 namespace varno {
 
@@ -105,13 +106,6 @@ class IniText {
   const CodePage* codePage_ = nullptr;
 };
 
-// Why a profile could not be opened.
-enum class ProfileOpenError {
-  kNone,
-  kDirectoryMissing,  // the directory the file should be in does not exist
-  kFailed,            // anything else: no such drive, no permission, a directory, ...
-};
-
 // One open profile file. Opening creates the file (empty) when it does not
 // exist but its directory does; every write stores the file at once. A
 // profile that is a link is written where the link leads when that lies on
@@ -119,12 +113,14 @@ enum class ProfileOpenError {
 // and refuses every write.
 class Profile {
  public:
-  // The profile at `path` (a path of the system, on a drive), or null with
-  // *error saying why. Its names are compared in `codePage`'s letters too
-  // when one is given (IniText).
-  static std::unique_ptr<Profile> Open(Host& host, std::string_view path,
-                                       ProfileOpenError* error,
-                                       const CodePage* codePage = nullptr);
+  // Opens the profile at `path` (a path of the system, on a drive) into
+  // *profile. When it cannot, *profile is null and the Problem says why: a
+  // not-found Problem when the directory the file should be in does not
+  // exist, an I/O Problem for anything else (no such drive, no permission,
+  // a directory). Its names are compared in `codePage`'s letters too when
+  // one is given (IniText).
+  static Problem Open(Host& host, std::string_view path, std::unique_ptr<Profile>* profile,
+                      const CodePage* codePage = nullptr);
   ~Profile();
   Profile(const Profile&) = delete;
   Profile& operator=(const Profile&) = delete;

@@ -35,9 +35,8 @@ TEST(ProfileLockTest, ConcurrentWritersKeepEveryEntry) {
       // The child writes its entries as one installation would, and says by
       // its exit status whether every write was stored.
       PosixHost host(drives);
-      ProfileOpenError error;
-      std::unique_ptr<Profile> profile = Profile::Open(host, "C:\\SHARED.INI", &error);
-      bool ok = profile != nullptr;
+      std::unique_ptr<Profile> profile;
+      bool ok = Profile::Open(host, "C:\\SHARED.INI", &profile).ok();
       for (int entry = 0; ok && entry < kEntries; ++entry) {
         ok = profile->WriteString("Shared", "w" + std::to_string(writer) + "e" +
                                                 std::to_string(entry),

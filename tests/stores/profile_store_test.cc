@@ -176,27 +176,29 @@ class ProfileTest : public testing::StoresTest {
 };
 
 TEST_F(ProfileTest, OpeningCreatesTheFileOnlyWhereItsDirectoryExists) {
-  ProfileOpenError error;
-  EXPECT_FALSE(Profile::Open(memory_, "D:\\NEW\\APP.INI", &error));
-  EXPECT_EQ(error, ProfileOpenError::kDirectoryMissing);
+  std::unique_ptr<Profile> profile;
+  EXPECT_EQ(Profile::Open(memory_, "D:\\NEW\\APP.INI", &profile).kind(),
+            Problem::Kind::kNotFound);
+  EXPECT_FALSE(profile);
   EXPECT_FALSE(memory_.Exists("D:\\NEW"));
 
-  EXPECT_TRUE(Profile::Open(memory_, "D:\\APP.INI", &error));
-  EXPECT_EQ(error, ProfileOpenError::kNone);
+  EXPECT_TRUE(Profile::Open(memory_, "D:\\APP.INI", &profile).ok());
+  EXPECT_TRUE(profile);
   EXPECT_TRUE(memory_.Exists("D:\\APP.INI"));
+  profile.reset();
 
   memory_.AddDirectory("D:\\ADIR");
-  EXPECT_FALSE(Profile::Open(memory_, "D:\\ADIR", &error));
-  EXPECT_EQ(error, ProfileOpenError::kFailed);
-  EXPECT_FALSE(Profile::Open(memory_, "Q:\\APP.INI", &error));
-  EXPECT_EQ(error, ProfileOpenError::kFailed);
+  EXPECT_EQ(Profile::Open(memory_, "D:\\ADIR", &profile).kind(), Problem::Kind::kIoError);
+  EXPECT_FALSE(profile);
+  EXPECT_EQ(Profile::Open(memory_, "Q:\\APP.INI", &profile).kind(), Problem::Kind::kIoError);
+  EXPECT_FALSE(profile);
 }
 
 TEST_F(ProfileTest, WritesKeepTheFilesPermissionsAndLeaveNoTemporary) {
   WriteHostFile(DriveD() + "/app.ini", "[A]\nk=v\n");
   chmod((DriveD() + "/app.ini").c_str(), 0640);
-  ProfileOpenError error;
-  auto profile = Profile::Open(host_, "D:\\APP.INI", &error);  // found whatever its case
+  std::unique_ptr<Profile> profile;
+  ASSERT_TRUE(Profile::Open(host_, "D:\\APP.INI", &profile).ok());  // found whatever its case
   ASSERT_TRUE(profile);
   ASSERT_TRUE(profile->WriteString("A", "m", "w"));
   EXPECT_EQ(ReadHostFile(DriveD() + "/app.ini"), "[A]\nk=v\nm=w\n");
@@ -213,8 +215,8 @@ TEST_F(ProfileTest, WritesKeepTheFilesPermissionsAndLeaveNoTemporary) {
 
 TEST_F(ProfileTest, AReadOnlyProfileIsNotWritten) {
   memory_.AddFile("D:\\RO.INI", "[A]\n", kAttrReadOnly);
-  ProfileOpenError error;
-  auto profile = Profile::Open(memory_, "D:\\RO.INI", &error);
+  std::unique_ptr<Profile> profile;
+  ASSERT_TRUE(Profile::Open(memory_, "D:\\RO.INI", &profile).ok());
   ASSERT_TRUE(profile);
   EXPECT_FALSE(profile->WriteString("A", "k", "v"));
   ASSERT_NE(memory_.Contents("D:\\RO.INI"), nullptr);
