@@ -27,6 +27,7 @@ Peak resident size of varno is reported over all the installations.
 """
 
 import argparse
+import contextlib
 import os
 import shutil
 import statistics
@@ -99,6 +100,16 @@ def copy_tree(source, target, synced):
     return seconds
 
 
+@contextlib.contextmanager
+def scratch_varno(build, where):
+    """A Varno in a new folder under `where`, removed afterwards."""
+    place = tempfile.mkdtemp(prefix="varno-peer-", dir=where)
+    try:
+        yield Varno(build, place)
+    finally:
+        shutil.rmtree(place, ignore_errors=True)
+
+
 def places(args):
     return [("tmpfs", args.tmpfs, False), ("disk", args.disk, True)]
 
@@ -107,9 +118,7 @@ def case_big(args, build, sources):
     size = args.big_mb << 20
     rounds = max(3, args.rounds // 2)
     for label, where, synced in places(args):
-        place = tempfile.mkdtemp(prefix="varno-peer-", dir=where)
-        try:
-            v = Varno(build, place)
+        with scratch_varno(build, where) as v:
             plain = os.path.join(sources, "plain")
             packed = os.path.join(sources, "packed")
             if not os.path.exists(plain):
@@ -117,8 +126,8 @@ def case_big(args, build, sources):
                 big_disk(v.kit, packed, size, True)
             warm(plain)
             warm(packed)
-            target = os.path.join(place, "copy")
-            out = os.path.join(place, "expanded.dat")
+            target = os.path.join(v.place, "copy")
+            out = os.path.join(v.place, "expanded.dat")
 
             def expand():
                 if os.path.exists(out):
@@ -137,18 +146,14 @@ def case_big(args, build, sources):
                   % (args.big_mb, label, ms(times["varno"]), ms(times["expand"]),
                      spread(a / b for a, b in zip(times["varno"], times["expand"]))), flush=True)
             print("  peak resident size of varno: %.1f MiB" % (v.peak / 1024))
-        finally:
-            shutil.rmtree(place, ignore_errors=True)
 
 
 def case_small(args, build, sources):
     for directories in (1, 20):
         disk = small_source(sources, directories)
         for label, where, synced in places(args):
-            place = tempfile.mkdtemp(prefix="varno-peer-", dir=where)
-            try:
-                v = Varno(build, place)
-                target = os.path.join(place, "copy")
+            with scratch_varno(build, where) as v:
+                target = os.path.join(v.place, "copy")
                 times = paired(args.rounds, {"varno": lambda: v.install(disk),
                                              "cp": lambda: copy_tree(disk, target, synced)})
                 print("801 x 4 KiB, %s, %s: varno %s, cp -r%s %s, ratio %s (goal <= %s)"
@@ -156,18 +161,14 @@ def case_small(args, build, sources):
                          ms(times["varno"]), " + sync -f" if synced else "", ms(times["cp"]),
                          spread(a / b for a, b in zip(times["varno"], times["cp"])),
                          "1.3" if synced else "1.5"), flush=True)
-            finally:
-                shutil.rmtree(place, ignore_errors=True)
 
 
 def case_grow(args, build, sources):
-    place = tempfile.mkdtemp(prefix="varno-peer-", dir=args.tmpfs)
-    try:
-        v = Varno(build, place)
+    with scratch_varno(build, args.tmpfs) as v:
         v.fresh()
         disks = []
         for p in range(args.products):
-            disk = os.path.join(place, "disk%03d" % p)
+            disk = os.path.join(v.place, "disk%03d" % p)
             small_disk(disk, 801, 1, product="Bench%03d" % p, prefix="%c%c" % (
                 chr(ord("A") + p // 26 % 26), chr(ord("A") + p % 26)))
             disks.append(disk)
@@ -179,15 +180,11 @@ def case_grow(args, build, sources):
               % (args.products, files, ms(first), 1e6 * statistics.median(first) / 801,
                  ms(last), 1e6 * statistics.median(last) / 801,
                  statistics.median(last) / statistics.median(first)), flush=True)
-    finally:
-        shutil.rmtree(place, ignore_errors=True)
 
 
 def case_uninstall(args, build, sources):
     disk = small_source(sources, 1)
-    place = tempfile.mkdtemp(prefix="varno-peer-", dir=args.tmpfs)
-    try:
-        v = Varno(build, place)
+    with scratch_varno(build, args.tmpfs) as v:
 
         def uninstall():
             v.install(disk)
@@ -201,15 +198,11 @@ def case_uninstall(args, build, sources):
         print("--uninstall of 801 files, tmpfs: varno %s, rm -rf %s, ratio %s (goal <= 1.5)"
               % (ms(times["varno"]), ms(times["rm"]),
                  spread(a / b for a, b in zip(times["varno"], times["rm"]))), flush=True)
-    finally:
-        shutil.rmtree(place, ignore_errors=True)
 
 
 def case_list(args, build, sources):
     disk = small_source(sources, 1)
-    place = tempfile.mkdtemp(prefix="varno-peer-", dir=args.tmpfs)
-    try:
-        v = Varno(build, place)
+    with scratch_varno(build, args.tmpfs) as v:
         v.install(disk)
         one = [v.command("--list") for _ in range(args.rounds)]
         # 999 more records of 801 files: copies of the first under other
@@ -225,8 +218,6 @@ def case_list(args, build, sources):
         many = [v.command("--list") for _ in range(args.rounds)]
         print("--list, tmpfs: 1 record %s, 1,000 records of 801 files %s (goal <= 20 ms)"
               % (ms(one), ms(many)), flush=True)
-    finally:
-        shutil.rmtree(place, ignore_errors=True)
 
 
 CASES = {"big": case_big, "small": case_small, "grow": case_grow,
