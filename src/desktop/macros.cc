@@ -2,18 +2,15 @@
 
 #include "host/file_utils.h"
 #include "script/script_model.h"
-#include "session/session.h"
 #include "text/ascii.h"
 
 namespace varno {
-namespace {
 
-}  // namespace
-
-int ResolveMacro(const Session& session, std::string& name) {
-  const ScriptModel* model = session.script.get();
+int ResolveMacro(const MacroValues& values, std::string& name) {
+  const ScriptModel* model = values.script;
   if (name == "0" || name == "1") {
-    std::string value = name == "0" ? GetDestinationDirectory(model) : session.homeLocation;
+    std::string value = name == "0" ? GetDestinationDirectory(model)
+                                     : std::string(values.homeLocation);
     DropTrailingBackslash(value);
     name = std::move(value);
     return 1;
@@ -36,7 +33,7 @@ int ResolveMacro(const Session& session, std::string& name) {
   return 0;
 }
 
-int ExpandOneMacro(const Session& session, std::string& text) {
+int ExpandOneMacro(const MacroValues& values, std::string& text) {
   // The opening percent sign: the first one not followed by another; of a
   // pair, the second may open a macro.
   std::size_t open = 0;
@@ -50,16 +47,16 @@ int ExpandOneMacro(const Session& session, std::string& text) {
   if (text.size() - open > kMacroPartLimit) return 1;
 
   std::string value = text.substr(open + 1, close - open - 1);
-  if (!ResolveMacro(session, value)) return 1;
+  if (!ResolveMacro(values, value)) return 1;
   if (value.size() > kMacroPartLimit) return 1;
   if (text.size() - (close + 1 - open) + value.size() > kMacroTextLimit) return 1;
   text.replace(open, close + 1 - open, value);
   return 0;
 }
 
-void ExpandMacros(const Session& session, std::string& text) {
+void ExpandMacros(const MacroValues& values, std::string& text) {
   for (int call = 0; call < kMaxMacroCalls; ++call) {
-    if (ExpandOneMacro(session, text) != 0) break;
+    if (ExpandOneMacro(values, text) != 0) break;
   }
 }
 

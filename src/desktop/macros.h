@@ -14,10 +14,19 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace varno {
 
-struct Session;
+class ScriptModel;
+
+// Where the macros take their values: the script (its destination, [setup]
+// values and [directories]; none before one is loaded, when only %0% and
+// %1% have values) and the home location.
+struct MacroValues {
+  const ScriptModel* script = nullptr;
+  std::string_view homeLocation;
+};
 
 // A text that holds macros is worked on in a 256-byte buffer: at most this
 // many characters, before and after its macros are replaced.
@@ -33,14 +42,14 @@ inline constexpr int kMaxMacroCalls = 16;
 // returns 0, at most 16 times. A replacement that would not fit the limits
 // above is not made (the text stays as it is and 1 is returned): a cut
 // path must never be used.
-int ExpandOneMacro(const Session& session, std::string& text);
+int ExpandOneMacro(const MacroValues& values, std::string& text);
 
 // Replaces `name` by its value and returns 1, or returns 0 when the name has
 // no value.
-int ResolveMacro(const Session& session, std::string& name);
+int ResolveMacro(const MacroValues& values, std::string& name);
 
 // ExpandOneMacro repeated while it replaces, at most kMaxMacroCalls times.
-void ExpandMacros(const Session& session, std::string& text);
+void ExpandMacros(const MacroValues& values, std::string& text);
 
 }  // namespace varno
 

@@ -29,7 +29,7 @@ std::string Trimmed(std::string_view text) {
 
 void ResolveProfileFileName(const Session& session, std::string& name) {
   if (name.find('%') != std::string::npos) {
-    ExpandMacros(session, name);
+    ExpandMacros(MacroValues{session.script.get(), session.homeLocation}, name);
   } else {
     std::string path = GetDestinationDirectory(session.script.get());
     EnsureTrailingBackslash(path);
@@ -112,7 +112,7 @@ int WriteApplicationGroup(Session& session, const ProfileGroup& group,
       key = text.substr(0, equals);
       value = text.substr(equals + 1);
     }
-    ExpandMacros(session, value);
+    ExpandMacros(MacroValues{session.script.get(), session.homeLocation}, value);
     if (IsBlankOnly(key)) continue;
     if (profile.HasData(application, key)) continue;
     InstallEvent added;

@@ -33,7 +33,8 @@ std::string ProgramToRun(const Session& session) {
   if (!session.script) return std::string();
   std::string text = CutToBuffer(session.script->GetPoolString(session.script->programToRun),
                                  kProgramTextBytes);
-  ExpandMacros(session, text);  // never grows past the same 255 characters
+  // Never grows past the same 255 characters.
+  ExpandMacros(MacroValues{session.script.get(), session.homeLocation}, text);
   return text;
 }
 

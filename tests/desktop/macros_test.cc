@@ -24,8 +24,9 @@ class MacrosTest : public DesktopTest {
          "[apps]\n"
          "0,R,0,,A.EXE\n");
   }
+  MacroValues Values() const { return {session_.script.get(), session_.homeLocation}; }
   std::string Expanded(std::string text) {
-    ExpandMacros(session_, text);
+    ExpandMacros(Values(), text);
     return text;
   }
 };
@@ -67,11 +68,11 @@ TEST_F(MacrosTest, DestinationAtADriveRootLosesOneBackslash) {
 
 TEST_F(MacrosTest, OneCallReplacesOneMacroAndReportsTheRest) {
   std::string text = "%1%%1%";
-  EXPECT_EQ(ExpandOneMacro(session_, text), 0);
+  EXPECT_EQ(ExpandOneMacro(Values(), text), 0);
   EXPECT_EQ(text, "C:%1%");
-  EXPECT_EQ(ExpandOneMacro(session_, text), 0);
+  EXPECT_EQ(ExpandOneMacro(Values(), text), 0);
   EXPECT_EQ(text, "C:C:");
-  EXPECT_EQ(ExpandOneMacro(session_, text), 1);
+  EXPECT_EQ(ExpandOneMacro(Values(), text), 1);
 }
 
 TEST_F(MacrosTest, AtMostSixteenMacrosAreReplaced) {
@@ -105,10 +106,10 @@ TEST_F(MacrosTest, AReplacementBeyondTheBuffersIsNotMade) {
 
 TEST_F(MacrosTest, ResolveMacroSaysWhetherANameHasAValue) {
   std::string name = "Bin";
-  EXPECT_EQ(ResolveMacro(session_, name), 1);
+  EXPECT_EQ(ResolveMacro(Values(), name), 1);
   EXPECT_EQ(name, "\\BIN");
   name = "BINX";
-  EXPECT_EQ(ResolveMacro(session_, name), 0);
+  EXPECT_EQ(ResolveMacro(Values(), name), 0);
   EXPECT_EQ(name, "BINX");
 }
 
