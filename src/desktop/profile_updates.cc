@@ -7,8 +7,8 @@
 #include "host/file_utils.h"
 #include "resources/string_ids.h"
 #include "script/script_model.h"
+#include "session/install_log.h"
 #include "session/messages.h"
-#include "session/session.h"
 #include "stores/profile_store.h"
 
 namespace varno {
@@ -25,20 +25,22 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
+MacroValues MacrosOf(const ProfileUpdateContext& run) { return {run.script, run.homeLocation}; }
+
 }  // namespace
 
-void ResolveProfileFileName(const Session& session, std::string& name) {
+void ResolveProfileFileName(const MacroValues& values, std::string& name) {
   if (name.find('%') != std::string::npos) {
-    ExpandMacros(MacroValues{session.script.get(), session.homeLocation}, name);
+    ExpandMacros(values, name);
   } else {
-    std::string path = GetDestinationDirectory(session.script.get());
+    std::string path = GetDestinationDirectory(values.script);
     EnsureTrailingBackslash(path);
     name = path + name;
   }
   ConfineToDrives(name);
 }
 
-int MakeProfileDirectory(Session& session, const std::string& path) {
+int MakeProfileDirectory(const ProfileUpdateContext& run, const std::string& path) {
   // The directory part: up to the last separator, which stays when it
   // follows a drive's colon (C:\ is a whole directory).
   std::size_t separator = std::string::npos;
@@ -52,53 +54,53 @@ int MakeProfileDirectory(Session& session, const std::string& path) {
   // not become one).
   if (separator == std::string::npos) return 0;
   std::string directory = path.substr(0, path[separator - 1] == ':' ? separator + 1 : separator);
-  if (CreateDirectoryChain(session.host, directory)) return 1;
+  if (CreateDirectoryChain(run.host, directory)) return 1;
   // A file of the directory's name counts as there: opening the profile
   // then fails and says so (message 3004) rather than message 19.
   FileStatus3 info;
-  return session.host.QueryPathInfo(directory, &info) == HostError::kNone ? 1 : 0;
+  return run.host.QueryPathInfo(directory, &info) == HostError::kNone ? 1 : 0;
 }
 
 // Notes the profile as made by the installation when it was not there
 // before.
-void NoteProfileCreated(Session& session, const std::string& path, bool existed) {
+void NoteProfileCreated(const ProfileUpdateContext& run, const std::string& path, bool existed) {
   if (existed) return;
   InstallEvent created;
   created.kind = InstallEvent::Kind::kProfileCreated;
   created.path = path;
-  NoteInstall(session, created);
+  if (run.log) run.log->Note(created);
 }
 
-int PrepareProfileFile(Session& session, const std::string& path) {
+int PrepareProfileFile(const ProfileUpdateContext& run, const std::string& path) {
   FileStatus3 before;
-  const bool existed = session.host.QueryPathInfo(path, &before) == HostError::kNone;
+  const bool existed = run.host.QueryPathInfo(path, &before) == HostError::kNone;
   // Opened only to be made: the profile (and its directory's lock) goes at once.
   std::unique_ptr<Profile> profile;
-  const Problem problem = Profile::Open(session.host, path, &profile, session.codePage);
+  const Problem problem = Profile::Open(run.host, path, &profile, run.ui.codePage);
   profile.reset();
   if (problem.ok()) {
-    NoteProfileCreated(session, path, existed);
+    NoteProfileCreated(run, path, existed);
     return 1;
   }
   if (problem.kind() != Problem::Kind::kNotFound) return 0;
-  if (!MakeProfileDirectory(session, path)) {
-    ShowMessage(session, kStringSubdirectory, path.c_str(), true);
+  if (!MakeProfileDirectory(run, path)) {
+    ShowMessage(run.ui, kStringSubdirectory, path.c_str(), true);
     return 0;
   }
-  const bool opened = Profile::Open(session.host, path, &profile, session.codePage).ok();
+  const bool opened = Profile::Open(run.host, path, &profile, run.ui.codePage).ok();
   profile.reset();
   if (!opened) {
-    ShowMessage(session, kStringCannotOpenFile, path.c_str(), true);
+    ShowMessage(run.ui, kStringCannotOpenFile, path.c_str(), true);
     return 0;
   }
-  NoteProfileCreated(session, path, false);
+  NoteProfileCreated(run, path, false);
   return 1;
 }
 
-int WriteApplicationGroup(Session& session, const ProfileGroup& group,
+int WriteApplicationGroup(const ProfileUpdateContext& run, const ProfileGroup& group,
                           const std::string& application, Profile& profile,
                           const std::string& path) {
-  const ScriptModel& model = *session.script;
+  const ScriptModel& model = *run.script;
   int count = std::clamp<int>(group.entryCount, 0, kMaxProfileEntries);
   for (int i = 0; i < count; ++i) {
     std::string text = model.GetPoolString(group.entries[static_cast<std::size_t>(i)]);
@@ -112,7 +114,7 @@ int WriteApplicationGroup(Session& session, const ProfileGroup& group,
       key = text.substr(0, equals);
       value = text.substr(equals + 1);
     }
-    ExpandMacros(MacroValues{session.script.get(), session.homeLocation}, value);
+    ExpandMacros(MacrosOf(run), value);
     if (IsBlankOnly(key)) continue;
     if (profile.HasData(application, key)) continue;
     InstallEvent added;
@@ -125,31 +127,31 @@ int WriteApplicationGroup(Session& session, const ProfileGroup& group,
     added.group = Trimmed(application);
     added.key = Trimmed(key);
     added.value = Trimmed(value);
-    NoteInstall(session, added);
+    if (run.log) run.log->Note(added);
   }
   return 1;
 }
 
-void WriteProfileFile(Session& session, const std::string& path, int index) {
-  const ScriptModel& model = *session.script;
+void WriteProfileFile(const ProfileUpdateContext& run, const std::string& path, int index) {
+  const ScriptModel& model = *run.script;
   const ProfileFileRecord& record = model.profileFiles[static_cast<std::size_t>(index)];
   int groups = std::clamp<int>(record.groupCount, 0, kMaxProfileGroups);
   if (groups == 0) return;
   std::unique_ptr<Profile> profile;
-  if (!Profile::Open(session.host, path, &profile, session.codePage).ok()) return;
+  if (!Profile::Open(run.host, path, &profile, run.ui.codePage).ok()) return;
   for (int g = 0; g < groups; ++g) {
     const ProfileGroup& group = record.groups[static_cast<std::size_t>(g)];
     std::string application = model.GetPoolString(group.application);
     if (application.empty()) continue;
-    if (!WriteApplicationGroup(session, group, application, *profile, path)) {
-      ShowMessage(session, kStringCannotWriteProfile, path.c_str(), true);
+    if (!WriteApplicationGroup(run, group, application, *profile, path)) {
+      ShowMessage(run.ui, kStringCannotWriteProfile, path.c_str(), true);
       break;
     }
   }
 }
 
-int ApplyProfileUpdates(Session& session) {
-  const ScriptModel* model = session.script.get();
+int ApplyProfileUpdates(const ProfileUpdateContext& run) {
+  const ScriptModel* model = run.script;
   if (model == nullptr || !model->HasPool()) return 0;
   int files = static_cast<int>(model->ProfileFiles().size());
   for (int i = 0; i < files; ++i) {
@@ -157,9 +159,9 @@ int ApplyProfileUpdates(Session& session) {
     if (name.empty()) continue;
     // A name that does not fit its buffer is not opened cut short.
     if (name.size() > kMacroTextLimit) continue;
-    ResolveProfileFileName(session, name);
+    ResolveProfileFileName(MacrosOf(run), name);
     if (name.size() > kMacroTextLimit) continue;
-    if (PrepareProfileFile(session, name)) WriteProfileFile(session, name, i);
+    if (PrepareProfileFile(run, name)) WriteProfileFile(run, name, i);
   }
   return 1;
 }

@@ -54,7 +54,10 @@ int RunInstallSequence(Session& session) {
   if (result) {
     result = RunInstallPhases(session);
     if (session.mainClient) session.ui.Send(session.mainClient, UM_REMOVECOMMENT);
-    if (result == 1) ApplyProfileUpdates(session);
+    if (result == 1) {
+      ApplyProfileUpdates(ProfileUpdateContext{session.host, session.script.get(),
+                                               session.homeLocation, session.Ui(), session.log});
+    }
   }
   RefreshMainWindow(session);
   if (result == 0 && !session.exitConfirmed) ShowInterrupted(session);

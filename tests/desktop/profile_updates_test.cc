@@ -8,6 +8,7 @@
 #include "desktop_fixture.h"
 #include "host/fault_injection_host.h"
 #include "resources/string_ids.h"
+#include "session/session.h"
 
 namespace varno {
 namespace {
@@ -23,6 +24,11 @@ const std::string kDirectories =
     "BIN,\\BIN\n"
     "[apps]\n"
     "0,R,0,,A.EXE\n";
+
+// What the install sequence gives the profile updates of a session.
+ProfileUpdateContext UpdatesOf(Session& session) {
+  return {session.host, session.script.get(), session.homeLocation, session.Ui(), session.log};
+}
 
 class ProfileUpdatesTest : public DesktopTest {
  protected:
@@ -48,7 +54,7 @@ TEST_F(ProfileUpdatesTest, WritesEveryEntryAndAddsNothingOnASecondRun) {
        "Drive=%1%\n");
   WriteHostFile(DriveD() + "/PROG/APP.INI", "; mine\n[Paths]\nKept=old value\n");
 
-  ApplyProfileUpdates(session_);
+  ApplyProfileUpdates(UpdatesOf(session_));
   const std::string expected =
       "; mine\n"
       "[Paths]\n"
@@ -63,7 +69,7 @@ TEST_F(ProfileUpdatesTest, WritesEveryEntryAndAddsNothingOnASecondRun) {
   EXPECT_EQ(ReadHostFile(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
   EXPECT_TRUE(ui_.boxes.empty());
 
-  ApplyProfileUpdates(session_);
+  ApplyProfileUpdates(UpdatesOf(session_));
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/APP.INI"), expected);
   EXPECT_EQ(ReadHostFile(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
 }
@@ -84,7 +90,7 @@ TEST_F(ProfileUpdatesTest, ProfileNamesResolveInTheDestinationOrThroughTheirMacr
   for (const Case& c : cases) {
     session_.script->SetDestinationDirectory(c.destination);
     std::string name = c.name;
-    ResolveProfileFileName(session_, name);
+    ResolveProfileFileName(MacroValues{session_.script.get(), session_.homeLocation}, name);
     EXPECT_EQ(name, c.path) << c.name;
   }
 }
@@ -103,7 +109,7 @@ TEST_F(ProfileUpdatesTest, ADirectoryThatCannotBeMadeShowsMessage19AndLaterFiles
        "k=v\n");
   WriteHostFile(DriveD() + "/PROG/BLOCKED", "a file where a directory should be");
 
-  ApplyProfileUpdates(session_);
+  ApplyProfileUpdates(UpdatesOf(session_));
   // BLOCKED\SUB cannot be made; BLOCKED exists (as a file), so its profile
   // is asked for again and does not open.
   ASSERT_EQ(ui_.BoxIds(), (std::vector<std::uint16_t>{kStringSubdirectory, kStringCannotOpenFile}));
@@ -139,7 +145,7 @@ TEST_F(ProfileUpdatesTest, AProfileThatStillDoesNotOpenShowsMessage3004) {
        "k=v\n");
   session.script = std::move(session_.script);
 
-  ApplyProfileUpdates(session);
+  ApplyProfileUpdates(UpdatesOf(session));
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringCannotOpenFile});
   EXPECT_NE(ui_.boxes[0].box.text.find("D:\\PROG\\NEW\\A.INI"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(DriveD() + "/PROG/NEW"));
@@ -175,7 +181,7 @@ TEST_F(ProfileUpdatesTest, AProfileThatIsALinkIsWrittenOnlyInsideItsDrive) {
        "IniFileName: DANGLING.INI\n[G]\nk=v\n"
        "IniFileName: LAST.INI\n[G]\nk=v\n");
 
-  ApplyProfileUpdates(session_);
+  ApplyProfileUpdates(UpdatesOf(session_));
   EXPECT_EQ(ui_.BoxIds(),
             (std::vector<std::uint16_t>{kStringCannotWriteProfile, kStringCannotWriteProfile}));
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/REAL.INI"), "[G]\nold=1\nk=v\n");
@@ -202,7 +208,7 @@ TEST_F(ProfileUpdatesTest, AFailedWriteShowsMessage55AndSkipsTheRestOfThatFile) 
   session.script = std::move(session_.script);
   WriteHostFile(DriveD() + "/PROG/A.INI", "; before\n");
 
-  ApplyProfileUpdates(session);
+  ApplyProfileUpdates(UpdatesOf(session));
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringCannotWriteProfile});
   EXPECT_NE(ui_.boxes[0].box.text.find("D:\\PROG\\A.INI"), std::string::npos);
   EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/A.INI"), "; before\n");
@@ -225,7 +231,7 @@ TEST_F(ProfileUpdatesTest, EveryFailingOperationLeavesTheProfileWholeOrUpdated) 
   session.script = std::move(session_.script);
 
   WriteHostFile(DriveD() + "/PROG/A.INI", before);
-  ApplyProfileUpdates(session);
+  ApplyProfileUpdates(UpdatesOf(session));
   const std::string after = ReadHostFile(DriveD() + "/PROG/A.INI");
   ASSERT_EQ(after, "; keep me\n[G]\nb=old\na=1\n");
   int operations = host.operationCount();
@@ -234,7 +240,7 @@ TEST_F(ProfileUpdatesTest, EveryFailingOperationLeavesTheProfileWholeOrUpdated) 
     WriteHostFile(DriveD() + "/PROG/A.INI", before);
     host.ResetCount();
     host.FailOperation(n, HostError::kGeneralFailure);
-    ApplyProfileUpdates(session);
+    ApplyProfileUpdates(UpdatesOf(session));
     host.ClearFault();
     std::string now = ReadHostFile(DriveD() + "/PROG/A.INI");
     EXPECT_TRUE(now == before || now == after) << "operation " << n << ": " << now;
