@@ -400,7 +400,7 @@ HostError DirectoryRoot::MakeDirectory(const Place& place) {
   const int dir = DirectoryFd(place);
   if (dir < 0) return LookupError(errno);
   if (::mkdirat(dir, place.name.c_str(), 0777) != 0) return LastError();
-  tree_->Added(place.directory, place.name);
+  tree_->Made(place.directory, place.name);
   written_ = true;
   return HostError::kNone;
 }

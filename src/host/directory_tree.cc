@@ -212,6 +212,16 @@ void DirectoryTree::Added(const std::string& directory, const std::string& name)
   if (entry.names.size() > kListedNames) MakeLarge(entry);
 }
 
+void DirectoryTree::Made(const std::string& directory, const std::string& name) {
+  // Whatever was known at that path (and below it) was of a directory that
+  // is gone, since mkdir made a new one: its handle would reach the old.
+  Removed(directory, name);
+  Added(directory, name);
+  Directory& made = Entry(directory.empty() ? name : directory + "/" + name);
+  made.listed = true;
+  made.changedByUs = true;
+}
+
 void DirectoryTree::Removed(const std::string& directory, const std::string& name) {
   auto it = directories_.find(directory);
   if (it == directories_.end()) return;

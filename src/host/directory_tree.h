@@ -75,6 +75,10 @@ class DirectoryTree {
   // Changes the host made in `directory`.
   void Added(const std::string& directory, const std::string& name);
   void Removed(const std::string& directory, const std::string& name);
+  // The host made the directory `name` in `directory`: known to be empty
+  // without reading it, and, like every directory the host writes in,
+  // taken to change through the host alone.
+  void Made(const std::string& directory, const std::string& name);
 
   // Forgets every name and closes every handle.
   void Forget();

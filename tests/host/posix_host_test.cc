@@ -149,6 +149,21 @@ TEST_F(PosixHostTest, DeleteRenameAndCreateDirectory) {
   EXPECT_TRUE(host_.IsDirectory("A:\\SUB"));
 }
 
+// A directory the host made is known to be empty without reading it; what
+// the host then writes there is found in any case, and nothing else is.
+TEST_F(PosixHostTest, ADirectoryItMadeHoldsWhatItWritesThere) {
+  ASSERT_EQ(host_.CreateDirectory("A:\\NEW"), HostError::kNone);
+  EXPECT_FALSE(host_.IsFile("A:\\NEW\\MADE.TXT"));
+  int handle = -1;
+  ASSERT_EQ(host_.Open("A:\\new\\Made.Txt", OpenMode::kCreateOrReplace, &handle),
+            HostError::kNone);
+  host_.Close(handle);
+  EXPECT_TRUE(host_.IsFile("A:\\NEW\\MADE.TXT"));
+  EXPECT_EQ(Host("A:\\NEW\\made.txt"), dir_ / "a/NEW/Made.Txt");
+  EXPECT_FALSE(host_.IsFile("A:\\NEW\\OTHER.TXT"));
+  EXPECT_EQ(host_.CreateDirectory("A:\\NEW\\made.txt"), HostError::kFileExists);
+}
+
 // The in-kernel copy continues from both files' positions and moves them.
 TEST_F(PosixHostTest, CopyRangeCopiesFromAndToTheFilePositions) {
   dir_.Write("a/SRC.BIN", "0123456789");
