@@ -421,8 +421,9 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
     const std::size_t slash = manifestPath.rfind('/');
     filesDir = (slash == std::string::npos ? std::string(".") : manifestPath.substr(0, slash)) + "/" + filesDir;
   }
-  auto tree = DiskPlace::Open(filesDir, codePage, &error);
-  if (!tree) throw Failure{"files: " + filesDir + ": " + error};
+  std::unique_ptr<DiskPlace> tree;
+  if (Problem opened = DiskPlace::Open(filesDir, codePage, &tree); !opened.ok())
+    throw Failure{"files: " + filesDir + ": " + opened.message()};
 
   // The files, in script order, as they are stored.
   struct Entry {

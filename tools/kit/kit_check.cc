@@ -555,18 +555,17 @@ int Check(int argc, char** argv) {
   ScriptFile file;
   DiskScript onDisk;
   ScriptByteSource* source = &file;
-  std::string error;
   if (IsDirectory(script) || LooksLikeDiskImage(script)) {
-    firstDisk = DiskPlace::Open(script, page, &error);
-    if (!firstDisk) return DiskProblem(script, error);
+    if (Problem opened = DiskPlace::Open(script, page, &firstDisk); !opened.ok())
+      return DiskProblem(script, opened.message());
     shownName = std::string(script) + "/" + std::string(kScriptName);
     hostScript = firstDisk->image() ? std::string() : ScriptInDirectory(script);
     if (!firstDisk->OpenScript(std::string(kScriptName), &onDisk)) {
       return DiskProblem(script, "it holds no " + std::string(kScriptName));
     }
     source = &onDisk;
-  } else if (!file.Open(script, &error)) {
-    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+  } else if (Problem opened = file.Open(script); !opened.ok()) {
+    std::fprintf(stderr, "varno-kit: %s\n", opened.message().c_str());
     return 2;
   }
   if (fixSizes && hostScript.empty()) {
@@ -598,8 +597,9 @@ int Check(int argc, char** argv) {
         return UsageError("check", "--disk " + std::to_string(option.number) + ": the script has " +
                                        std::to_string(disks) + " disks");
       }
-      auto place = DiskPlace::Open(option.path, page, &error);
-      if (!place) return DiskProblem("--disk " + option.path, error);
+      std::unique_ptr<DiskPlace> place;
+      if (Problem opened = DiskPlace::Open(option.path, page, &place); !opened.ok())
+        return DiskProblem("--disk " + option.path, opened.message());
       product.disks[static_cast<std::size_t>(option.number - 1)] = std::move(place);
     }
     std::unique_ptr<DiskPlace> everywhere;
@@ -607,14 +607,15 @@ int Check(int argc, char** argv) {
       auto& place = product.disks[static_cast<std::size_t>(d)];
       if (place) continue;
       if (media) {
-        place = DiskPlace::Open(media, page, &error);
-        if (!place) return DiskProblem("--media " + std::string(media), error);
+        if (Problem opened = DiskPlace::Open(media, page, &place); !opened.ok())
+          return DiskProblem("--media " + std::string(media), opened.message());
       } else if (firstDisk && d == 0) {
         place = std::move(firstDisk);
       } else if (firstDisk || product.disks[0]) {
         const std::string sibling = SiblingDisk(product.disks[0] ? product.disks[0]->given() : script, d + 1);
         if (!sibling.empty() && sibling != script && (IsDirectory(sibling) || LooksLikeDiskImage(sibling))) {
-          place = DiskPlace::Open(sibling, page, &error);
+          // A sibling that does not open is a disk not found, told below.
+          (void)DiskPlace::Open(sibling, page, &place);
         }
       }
     }
@@ -625,8 +626,8 @@ int Check(int argc, char** argv) {
   CheckProduct(*model, checker.lines(), page, product, report);
   if (!accepted) ExplainRejection(shownName.c_str(), *model);
   if (fixSizes && !product.fixes.empty()) {
-    if (!RewriteSizeFields(hostScript, product.fixes, &error)) {
-      std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+    if (Problem rewritten = RewriteSizeFields(hostScript, product.fixes); !rewritten.ok()) {
+      std::fprintf(stderr, "varno-kit: %s\n", rewritten.message().c_str());
       return 1;
     }
     for (const SizeFix& fix : product.fixes) report.Note(fix.line, "size set to %d", fix.kiB);

@@ -78,27 +78,26 @@ DiskPlace::DiskPlace(std::string given, std::string root, bool image, const Code
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
-std::unique_ptr<DiskPlace> DiskPlace::Open(const std::string& path, const CodePage& codePage,
-                                           std::string* problem) {
+Problem DiskPlace::Open(const std::string& path, const CodePage& codePage,
+                        std::unique_ptr<DiskPlace>* place) {
+  place->reset();
   char real[PATH_MAX];
   struct stat st;
   if (::realpath(path.c_str(), real) == nullptr || ::stat(real, &st) != 0) {
-    *problem = std::strerror(errno);
-    return nullptr;
+    return Problem::IoError(std::strerror(errno));
   }
   if (S_ISREG(st.st_mode)) {
     // An image is searched only once its reader accepts it.
     const NameFolding folding;
     std::unique_ptr<ImageDrive> drive;
     if (Problem opened = ImageDrive::Open(real, folding, codePage, &drive); !opened.ok()) {
-      *problem = opened.message().empty() ? "not a disk image" : opened.message();
-      return nullptr;
+      return opened.message().empty() ? Problem::InvalidInput("not a disk image") : opened;
     }
   } else if (!S_ISDIR(st.st_mode)) {
-    *problem = "neither a directory nor a disk image";
-    return nullptr;
+    return Problem::InvalidInput("neither a directory nor a disk image");
   }
-  return std::unique_ptr<DiskPlace>(new DiskPlace(path, real, S_ISREG(st.st_mode), codePage));
+  place->reset(new DiskPlace(path, real, S_ISREG(st.st_mode), codePage));
+  return Problem();
 }
 
 DiskFile DiskPlace::Examine(const std::string& relative) {

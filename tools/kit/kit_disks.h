@@ -16,6 +16,7 @@
 #include "host/posix_host.h"
 #include "script/script_reader.h"
 #include "text/code_page.h"
+#include "text/problem.h"
 
 namespace varno::kit {
 
@@ -34,10 +35,11 @@ struct DiskFile {
 
 class DiskPlace {
  public:
-  // The directory or image at `path`; null with `problem` set when it is
-  // neither, or an image its reader refuses.
-  static std::unique_ptr<DiskPlace> Open(const std::string& path, const CodePage& codePage,
-                                         std::string* problem);
+  // Opens the directory or image at `path` into *place. When it is not
+  // there, is neither, or is an image its reader refuses, *place is null
+  // and the Problem says why.
+  static Problem Open(const std::string& path, const CodePage& codePage,
+                      std::unique_ptr<DiskPlace>* place);
 
   const std::string& given() const { return given_; }
   bool image() const { return image_; }

@@ -38,9 +38,8 @@ int Dump(int argc, char** argv) {
   }
   if (!script) return UsageError("dump", "give SCRIPT");
   ScriptFile source;
-  std::string error;
-  if (!source.Open(script, &error)) {
-    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+  if (Problem opened = source.Open(script); !opened.ok()) {
+    std::fprintf(stderr, "varno-kit: %s\n", opened.message().c_str());
     return 2;
   }
   std::unique_ptr<ScriptModel> model = CreateScriptModel();

@@ -14,18 +14,13 @@ ScriptFile::~ScriptFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool ScriptFile::Open(const std::string& path, std::string* error) {
+Problem ScriptFile::Open(const std::string& path) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    *error = "cannot open '" + path + "': " + std::strerror(errno);
-    return false;
-  }
+  if (fd_ < 0) return Problem::IoError("cannot open '" + path + "': " + std::strerror(errno));
   struct stat st;
-  if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    *error = "cannot read '" + path + "': " + (S_ISDIR(st.st_mode) ? "it is a directory" : std::strerror(errno));
-    return false;
-  }
-  return true;
+  if (fstat(fd_, &st) != 0) return Problem::IoError("cannot read '" + path + "': " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return Problem::InvalidInput("cannot read '" + path + "': it is a directory");
+  return Problem();
 }
 
 int ScriptFile::Read(void* buffer, int count) {

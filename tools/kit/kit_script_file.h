@@ -11,6 +11,7 @@
 #include <string>
 
 #include "script/script_reader.h"
+#include "text/problem.h"
 
 namespace varno::kit {
 
@@ -21,10 +22,10 @@ class ScriptFile : public ScriptByteSource {
   ScriptFile& operator=(const ScriptFile&) = delete;
   ~ScriptFile() override;
 
-  // False with `error` set when `path` cannot be opened or is a directory.
-  // Anything else that reads (a pipe, a device) is read as the installer
-  // would read it.
-  bool Open(const std::string& path, std::string* error);
+  // A Problem when `path` cannot be opened (I/O) or is a directory
+  // (invalid input). Anything else that reads (a pipe, a device) is read as
+  // the installer would read it.
+  Problem Open(const std::string& path);
 
   int Read(void* buffer, int count) override;
   // The reader seeks only back to the start after looking at the first

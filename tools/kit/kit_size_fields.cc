@@ -89,12 +89,12 @@ bool SetSizeFields(std::string& plain, const std::vector<SizeFix>& fixes) {
   return SetFields(plain, std::move(edits));
 }
 
-bool RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& fixes, std::string* error) {
+Problem RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& fixes) {
   InputFile in;
-  if (!in.Open(path, error)) return false;
+  std::string error;
+  if (!in.Open(path, &error)) return Problem::IoError(error);
   if (in.size() > kLargestScript) {
-    *error = "'" + path + "' is too large to be rewritten as a script";
-    return false;
+    return Problem::InvalidInput("'" + path + "' is too large to be rewritten as a script");
   }
   std::string bytes;
   unsigned char chunk[32768];
@@ -102,20 +102,21 @@ bool RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& fixe
     bytes.append(reinterpret_cast<char*>(chunk), static_cast<std::size_t>(n));
   }
   if (in.error_number() != 0) {
-    *error = "cannot read '" + path + "': " + std::strerror(in.error_number());
-    return false;
+    return Problem::IoError("cannot read '" + path + "': " + std::strerror(in.error_number()));
   }
   UnscrambleResult unscrambled;
   const bool scrambled = UnscrambleScript(bytes, unscrambled);
   std::string plain = scrambled ? unscrambled.plain : bytes;
   if (!SetSizeFields(plain, fixes)) {
-    *error = "'" + path + "' changed while it was checked";
-    return false;
+    return Problem::InvalidInput("'" + path + "' changed while it was checked");
   }
   const std::string out = scrambled ? ScrambleScript(plain) : plain;
   OutputFile file;
-  return file.Create(path, error) &&
-         file.Write(reinterpret_cast<const unsigned char*>(out.data()), out.size()) && file.Commit(error);
+  if (file.Create(path, &error) &&
+      file.Write(reinterpret_cast<const unsigned char*>(out.data()), out.size()) && file.Commit(&error)) {
+    return Problem();
+  }
+  return Problem::IoError(error);
 }
 
 }  // namespace varno::kit

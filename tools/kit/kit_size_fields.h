@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/kit_product_check.h"
+#include "text/problem.h"
 
 namespace varno::kit {
 
@@ -33,8 +34,9 @@ bool SetFields(std::string& plain, std::vector<FieldEdit> edits);
 bool SetSizeFields(std::string& plain, const std::vector<SizeFix>& fixes);
 
 // SetSizeFields on the script file at `path`, plain or scrambled, replaced
-// whole once written. False with `error` set.
-bool RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& fixes, std::string* error);
+// whole once written. A Problem when the file cannot be read or written
+// (I/O), or is too large or no longer holds the lines (invalid input).
+Problem RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& fixes);
 
 }  // namespace varno::kit
 
