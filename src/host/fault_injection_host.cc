@@ -78,6 +78,17 @@ HostError FaultInjectionHost::QueryPathInfo(std::string_view path, FileStatus3* 
   return target().QueryPathInfo(path, info);
 }
 
+HostError FaultInjectionHost::ListDirectory(std::string_view path,
+                                            std::vector<std::string>* names) {
+  if (HostError e = Count("ListDirectory", path); e != HostError::kNone) return e;
+  return target().ListDirectory(path, names);
+}
+
+HostError FaultInjectionHost::CheckPrivate(std::string_view path) {
+  if (HostError e = Count("CheckPrivate", path); e != HostError::kNone) return e;
+  return target().CheckPrivate(path);
+}
+
 HostError FaultInjectionHost::Delete(std::string_view path) {
   if (HostError e = Count("Delete", path); e != HostError::kNone) return e;
   return target().Delete(path);

@@ -6,8 +6,9 @@
 //
 // Counted: Open, Close, Read, ReadAt, Write, CopyRange, Seek, QueryInfo,
 // SetInfo, QueryPathInfo, Delete, Rename, CreateDirectory, RemoveDirectory,
-// CreateTemporary, ReplaceFile, Flush, SetCurrentDirectory and FreeSpace.
-// The drive and path queries that touch no file, and the locks, are not.
+// CreateTemporary, ReplaceFile, Flush, SetCurrentDirectory, FreeSpace,
+// ListDirectory and CheckPrivate. The drive and path queries that touch no
+// file, and the locks, are not.
 // A failed Close still closes the file (no handle is leaked); every other
 // failed operation does nothing.
 
@@ -15,6 +16,7 @@
 #define VARNO_HOST_FAULT_INJECTION_HOST_H_
 
 #include <string>
+#include <vector>
 
 #include "host/forwarding_host.h"
 
@@ -60,6 +62,8 @@ class FaultInjectionHost : public ForwardingHost {
   bool IsDirectory(std::string_view path) override { return Host::IsDirectory(path); }
   HostError FreeSpace(int drive, std::uint64_t* bytes) override;
   HostError SetCurrentDirectory(std::string_view path) override;
+  HostError ListDirectory(std::string_view path, std::vector<std::string>* names) override;
+  HostError CheckPrivate(std::string_view path) override;
 
  private:
   // Counts one operation; returns the error it is to fail with, or kNone.
