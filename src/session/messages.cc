@@ -54,20 +54,26 @@ void ShowStartupError(WindowSystem& ui, std::string_view text) {
   ui.MessageBox(0, box);
 }
 
-void ShowCompletion(Session& session) {
+void ShowCompletion(const UiContext& context) {
   MessageBoxRequest box;
   box.caption = LoadString(kStringInstallation, kCaptionBytes);
   box.text = LoadString(kStringComplete, kMessageTextBytes);
   box.buttons = MessageButtons::kOk;
   box.icon = MessageIcon::kInformation;
   box.textId = kStringComplete;
-  session.ui.MessageBox(session.mainClient, box);
+  context.ui.MessageBox(context.owner, box);
 }
 
-void ShowInterrupted(Session& session) { ShowMessage(session, kStringInterrupt, nullptr, true); }
+void ShowInterrupted(const UiContext& context) {
+  ShowMessage(context, kStringInterrupt, nullptr, true);
+}
 
-int ConfirmExit(Session& session, Hwnd dialog) {
-  std::string name = GetApplicationName(session.script.get());
+ExitQuestion ExitQuestionOf(Session& session) {
+  return ExitQuestion{GetApplicationName(session.script.get()), session.exitConfirmed};
+}
+
+int ConfirmExit(WindowSystem& ui, Hwnd dialog, const ExitQuestion& question) {
+  const std::string& name = question.productName;
   bool usable = name.size() >= 4 && name.size() <= 80;
   MessageBoxRequest box;
   box.caption = LoadString(kStringInstallation, kCaptionBytes);
@@ -81,13 +87,17 @@ int ConfirmExit(Session& session, Hwnd dialog) {
     box.textId = kStringExitNeutral;
     box.text = LoadString(kStringExitNeutral, kExitQuestionBytes);
   }
-  if (session.ui.MessageBox(dialog, box) == MBID_YES) {
-    session.exitConfirmed = true;
+  if (ui.MessageBox(dialog, box) == MBID_YES) {
+    question.confirmed = true;
     return 1;
   }
   // No: back to the dialog's default push button.
-  if (Hwnd button = session.ui.ControlOf(dialog, kFirstButtonId)) session.ui.SetFocus(button);
+  if (Hwnd button = ui.ControlOf(dialog, kFirstButtonId)) ui.SetFocus(button);
   return 0;
+}
+
+int ConfirmExit(Session& session, Hwnd dialog) {
+  return ConfirmExit(session.ui, dialog, ExitQuestionOf(session));
 }
 
 void SetDialogTitle(const UiContext& context, Hwnd dialog) {

@@ -5,6 +5,7 @@
 #define VARNO_SESSION_MESSAGES_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "session/ui_context.h"
@@ -25,11 +26,23 @@ int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool w
 // A start-up failure: the error alarm, then `text` with no caption.
 void ShowStartupError(WindowSystem& ui, std::string_view text);
 
-void ShowCompletion(Session& session);   // "Installation Complete!"
-void ShowInterrupted(Session& session);  // "Install interrupt"
+void ShowCompletion(const UiContext& context);   // "Installation Complete!"
+void ShowInterrupted(const UiContext& context);  // "Install interrupt"
 
-// The exit confirmation that every phase dialog and prompt asks. Returns 1
-// (and sets exitConfirmed) on Yes, else 0.
+// What the exit confirmation names and changes: the product (the script's
+// application name; empty or none before a script asks without it) and the
+// run's flag that a Yes sets.
+struct ExitQuestion {
+  std::string productName;
+  bool& confirmed;
+};
+// The session's: its script's application name and its exitConfirmed.
+ExitQuestion ExitQuestionOf(Session& session);
+
+// The exit confirmation that every phase dialog and prompt asks, owned by
+// `dialog`. Returns 1 (and sets the question's flag) on Yes, else 0, with
+// the focus back on the dialog's default push button.
+int ConfirmExit(WindowSystem& ui, Hwnd dialog, const ExitQuestion& question);
 int ConfirmExit(Session& session, Hwnd dialog);
 
 // Title of a phase dialog: the context's title (the script's PACKAGENAME).

@@ -60,7 +60,7 @@ int RunInstallSequence(Session& session) {
     }
   }
   RefreshMainWindow(session);
-  if (result == 0 && !session.exitConfirmed) ShowInterrupted(session);
+  if (result == 0 && !session.exitConfirmed) ShowInterrupted(session.Ui());
   return result;
 }
 

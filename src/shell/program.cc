@@ -107,7 +107,7 @@ int RunInstaller(Session& session) {
     installed = RunInstallSequence(session);
   }
 
-  if (installed) ShowCompletion(session);
+  if (installed) ShowCompletion(session.Ui());
   if (session.workplaceRequest) {
     CreateWorkplaceObjects(session, *session.workplaceRequest);
     session.workplaceRequest.reset();

@@ -36,7 +36,7 @@ TEST_F(MessagesTest, ErrorsAndWarningsCarryTheirCaptionAndIcon) {
   EXPECT_EQ(ui_.boxes.back().owner, 0u);  // no main window yet: the desktop
 
   MakeMainWindow(600, 400);
-  ShowInterrupted(session_);
+  ShowInterrupted(session_.Ui());
   EXPECT_EQ(Last().text, "Install interrupt");
   EXPECT_EQ(Last().caption, "Warning !");
   EXPECT_EQ(Last().icon, MessageIcon::kInformation);
@@ -62,7 +62,7 @@ TEST_F(MessagesTest, StartupErrorCompletionAndTheirBoxes) {
   EXPECT_EQ(Last().text, "Failed to create main window.");
   EXPECT_EQ(Last().caption, "");
   EXPECT_EQ(Last().icon, MessageIcon::kError);
-  ShowCompletion(session_);
+  ShowCompletion(session_.Ui());
   EXPECT_EQ(Last().text, "Installation Complete!");
   EXPECT_EQ(Last().caption, "Installation");
   EXPECT_EQ(Last().icon, MessageIcon::kInformation);
