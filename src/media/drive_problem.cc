@@ -9,7 +9,6 @@
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "session/messages.h"
-#include "session/session.h"
 
 namespace varno {
 namespace {
@@ -19,13 +18,13 @@ constexpr int kDriveB = 2;
 
 class DriveProblemDialog : public WindowProcedure {
  public:
-  explicit DriveProblemDialog(Session& session) : session_(session) {}
+  DriveProblemDialog(WindowSystem& ui, const ExitQuestion& exit) : ui_(ui), exit_(exit) {}
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
-    WindowSystem& ui = session_.ui;
+    WindowSystem& ui = ui_;
     switch (msg) {
       case WM_INITDLG: {
-        CenterDialog(session_.ui, dialog);
+        CenterDialog(ui, dialog);
         const char letter = static_cast<char>(mp2);
         // Dialog 500 has two statics with id 100; the drive field is the one
         // that shows a drive ("A:\"), which ControlOf finds first.
@@ -41,7 +40,7 @@ class DriveProblemDialog : public WindowProcedure {
         if (LowWord(mp1) == DriveProblemIds::kTryAgain) {
           ui.DismissDialog(dialog, 1);
         } else if (LowWord(mp1) == DriveProblemIds::kExitInstallation) {
-          if (ConfirmExit(session_, dialog) == 1) ui.DismissDialog(dialog, 0);
+          if (ConfirmExit(ui, dialog, exit_) == 1) ui.DismissDialog(dialog, 0);
         }
         return 0;
       default:
@@ -50,7 +49,8 @@ class DriveProblemDialog : public WindowProcedure {
   }
 
  private:
-  Session& session_;
+  WindowSystem& ui_;
+  const ExitQuestion& exit_;
 };
 
 }  // namespace
@@ -66,12 +66,12 @@ void MakePathDriveDefault(Host& host, std::string_view homeLocation, std::string
   host.SetDefaultDrive(drive);
 }
 
-int AskDriveProblem(Session& session, char letter) {
+int AskDriveProblem(const UiContext& context, const ExitQuestion& exit, char letter) {
   const DialogTemplate* tmpl = FindDialogTemplate(DriveProblemIds::kDialog);
   if (tmpl == nullptr) return 0;
-  DriveProblemDialog proc(session);
-  const int result = session.ui.RunDialog(session.mainClient, *tmpl, proc,
-                                          reinterpret_cast<void*>(static_cast<std::intptr_t>(letter)));
+  DriveProblemDialog proc(context.ui, exit);
+  const int result = context.ui.RunDialog(
+      context.owner, *tmpl, proc, reinterpret_cast<void*>(static_cast<std::intptr_t>(letter)));
   return result == 1 ? 1 : 0;
 }
 

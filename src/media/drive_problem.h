@@ -13,7 +13,8 @@
 
 namespace varno {
 
-struct Session;
+struct ExitQuestion;
+struct UiContext;
 
 // Makes the drive of `path` the default drive, as the disk changes need:
 // the drive of `homeLocation` (C:) first when it is a floppy drive (A: or
@@ -31,8 +32,9 @@ int OpenFileOnDrive(Host& host, std::string_view homeLocation, std::string_view 
 
 // Shows dialog 500 for drive `letter` (0: the dialog's own text stays).
 // Returns 1 for Try Again, 0 when the user confirmed leaving the
-// installation (the copy state is not changed here).
-int AskDriveProblem(Session& session, char letter);
+// installation (`exit`'s flag is then set; the copy state is not changed
+// here).
+int AskDriveProblem(const UiContext& context, const ExitQuestion& exit, char letter);
 
 }  // namespace varno
 

@@ -211,7 +211,9 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     return retry;
   }
 
-  bool RetryCreate(char letter) override { return AskDriveProblem(session_, letter) == 1; }
+  bool RetryCreate(char letter) override {
+    return AskDriveProblem(session_.Ui(), ExitQuestionOf(session_), letter) == 1;
+  }
 
   bool Overwrite(std::string_view destination) override {
     const bool overwrite = AskOverwrite(session_.Ui(), session_.copy, dialog_, destination) == 1;

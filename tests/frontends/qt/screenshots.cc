@@ -24,6 +24,7 @@
 #include "host/posix_host.h"
 #include "media/drive_problem.h"
 #include "resources/dialog_ids.h"
+#include "session/messages.h"
 #include "session/session.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -252,7 +253,7 @@ int Main(int argc, char** argv) {
       c.Shoot("dialog-500-drive-problem");
       d.Click(dialog, DriveProblemIds::kTryAgain);
     });
-    AskDriveProblem(session, 'C');
+    AskDriveProblem(session.Ui(), ExitQuestionOf(session), 'C');
     saved += c.saved();
   }
 
