@@ -9,9 +9,9 @@
 #include "resources/resources.h"
 #include "resources/string_ids.h"
 #include "script/script_model.h"
+#include "session/disk_changer.h"
 #include "session/message_text.h"
 #include "session/messages.h"
-#include "session/session.h"
 
 namespace varno {
 namespace {
@@ -39,10 +39,10 @@ struct DiskRequest {
 
 class DiskPromptDialog : public WindowProcedure {
  public:
-  explicit DiskPromptDialog(Session& session) : session_(session) {}
+  explicit DiskPromptDialog(const DiskPromptContext& run) : run_(run) {}
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
-    WindowSystem& ui = session_.ui;
+    WindowSystem& ui = run_.ui.ui;
     switch (msg) {
       case WM_INITDLG: {
         const auto& request = *reinterpret_cast<const DiskRequest*>(mp2);
@@ -50,16 +50,15 @@ class DiskPromptDialog : public WindowProcedure {
         if (!request.lookedFor.empty())
           ui.SetDialogNote(dialog, "looking for " + std::string(request.lookedFor));
         std::string label, defaultPlace;
-        if (const DiskRecord* disk = DiskOfEntry(session_.script.get(), entry)) {
-          label = session_.script->GetPoolString(disk->label);
-          defaultPlace = session_.script->GetPoolString(disk->path);
+        if (const DiskRecord* disk = DiskOfEntry(run_.script, entry)) {
+          label = run_.script->GetPoolString(disk->label);
+          defaultPlace = run_.script->GetPoolString(disk->path);
         }
         ui.SetWindowText(ui.ControlOf(dialog, DiskPromptIds::kDiskLabel), label);
         const Hwnd place = ui.ControlOf(dialog, DiskPromptIds::kPlaceField);
         ui.SetTextLimit(place, kDiskPromptEntryLimit);
-        ui.SetWindowText(place, session_.sourceDirectory.empty() ? defaultPlace
-                                                                 : session_.sourceDirectory);
-        CenterDialog(session_.ui, dialog);
+        ui.SetWindowText(place, run_.sourceLocation.empty() ? defaultPlace : run_.sourceLocation);
+        CenterDialog(ui, dialog);
         ui.SetFocus(place);
         return 0;
       }
@@ -67,12 +66,12 @@ class DiskPromptDialog : public WindowProcedure {
         if (LowWord(mp1) == DiskPromptIds::kContinue) {
           std::string typed = ui.WindowText(ui.ControlOf(dialog, DiskPromptIds::kPlaceField));
           if (typed.size() > kSourceLocationLength) typed.resize(kSourceLocationLength);
-          session_.sourceDirectory = typed;
-          if (session_.script) session_.script->StoreSourcePath(typed);
+          run_.sourceLocation = typed;
+          if (run_.script) run_.script->StoreSourcePath(typed);
           ui.DismissDialog(dialog, 1);
         } else if (LowWord(mp1) == DiskPromptIds::kCancel) {
-          session_.copy.cancelled = ConfirmExit(session_, dialog) == 1;
-          if (session_.copy.cancelled) ui.DismissDialog(dialog, 0);
+          run_.cancelled = ConfirmExit(ui, dialog, run_.exit) == 1;
+          if (run_.cancelled) ui.DismissDialog(dialog, 0);
         }
         return 0;
       default:
@@ -81,43 +80,44 @@ class DiskPromptDialog : public WindowProcedure {
   }
 
  private:
-  Session& session_;
+  const DiskPromptContext& run_;
 };
 
 }  // namespace
 
-int AskForDisk(Session& session, Hwnd repaint, int entry, std::string_view lookedFor) {
+int AskForDisk(const DiskPromptContext& run, Hwnd repaint, int entry, std::string_view lookedFor) {
   // A drive given several disks takes the next, as if it were typed.
-  if (const DiskRecord* disk = DiskOfEntry(session.script.get(), entry)) {
-    std::string next = session.diskChanger.TakeNext(session.script->GetPoolString(disk->path));
+  if (const DiskRecord* disk = DiskOfEntry(run.script, entry)) {
+    std::string next = run.diskChanger.TakeNext(run.script->GetPoolString(disk->path));
     if (!next.empty()) {
       if (next.size() > kSourceLocationLength) next.resize(kSourceLocationLength);
-      session.sourceDirectory = next;
-      session.script->StoreSourcePath(next);
+      run.sourceLocation = next;
+      run.script->StoreSourcePath(next);
       return 1;
     }
   }
   const DialogTemplate* tmpl = FindDialogTemplate(DiskPromptIds::kDialog);
   if (tmpl == nullptr) return 0;
-  DiskPromptDialog proc(session);
+  DiskPromptDialog proc(run);
   DiskRequest request{static_cast<std::int16_t>(entry), lookedFor};
-  const int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &request);
-  if (repaint != 0 && session.ui.IsWindow(repaint)) {
-    session.ui.InvalidateWindow(repaint);
-    session.ui.UpdateWindow(repaint);
+  WindowSystem& ui = run.ui.ui;
+  const int result = ui.RunDialog(run.ui.owner, *tmpl, proc, &request);
+  if (repaint != 0 && ui.IsWindow(repaint)) {
+    ui.InvalidateWindow(repaint);
+    ui.UpdateWindow(repaint);
   }
   return result == 1 ? 1 : 0;
 }
 
-int VerifyDiskInDrive(Session& session, Hwnd owner, int entry) {
+int VerifyDiskInDrive(const DiskPromptContext& run, Hwnd owner, int entry) {
   std::string label;
-  if (const DiskRecord* disk = DiskOfEntry(session.script.get(), entry))
-    label = session.script->GetPoolString(disk->label);
+  if (const DiskRecord* disk = DiskOfEntry(run.script, entry))
+    label = run.script->GetPoolString(disk->label);
   // %s is the disk's label, %c the first character of the source location
   // (a host path names no drive letter: the whole directory reads better).
   // Both are put in in one pass over the format, so that neither is read as
   // a format itself.
-  const std::string& where = session.sourceDirectory;
+  const std::string& where = run.sourceLocation;
   const std::string drive = where.empty() ? std::string()
                             : where[0] == '/' ? where
                                               : where.substr(0, 1);
@@ -147,7 +147,7 @@ int VerifyDiskInDrive(Session& session, Hwnd owner, int entry) {
   box.buttons = MessageButtons::kOkCancel;
   box.icon = MessageIcon::kExclamation;
   box.textId = kStringVerifyDisk;
-  return session.ui.MessageBox(owner, box) == MBID_OK ? 1 : 0;
+  return run.ui.ui.MessageBox(owner, box) == MBID_OK ? 1 : 0;
 }
 
 }  // namespace varno

@@ -7,13 +7,32 @@
 #ifndef VARNO_MEDIA_DISK_PROMPT_H_
 #define VARNO_MEDIA_DISK_PROMPT_H_
 
+#include <string>
 #include <string_view>
 
+#include "session/messages.h"
+#include "session/ui_context.h"
 #include "window/window_system.h"
 
 namespace varno {
 
-struct Session;
+class DiskChanger;
+class ScriptModel;
+
+// What the disk prompts read and change of a run: the owner of the prompt
+// (the main window), the script (the disks' labels and places; a typed
+// place is stored in it; none before one is loaded), the current source
+// location, the further disks of drives given several times, the exit
+// question asked on Cancel, and the copy's cancel flag, set when the user
+// leaves.
+struct DiskPromptContext {
+  UiContext ui;
+  ScriptModel* script = nullptr;
+  std::string& sourceLocation;
+  DiskChanger& diskChanger;
+  ExitQuestion exit;
+  bool& cancelled;
+};
 
 // The longest source location the disk prompt stores, and the entry field's
 // limit.
@@ -25,10 +44,11 @@ inline constexpr int kDiskPromptEntryLimit = 127;
 // then the source location and the model's stored source path), 0 when the
 // user confirmed leaving (the copy state is then cancelled). `lookedFor`, the path
 // of the file that was not found, becomes the dialog's note.
-int AskForDisk(Session& session, Hwnd repaint, int entry, std::string_view lookedFor = {});
+int AskForDisk(const DiskPromptContext& run, Hwnd repaint, int entry,
+               std::string_view lookedFor = {});
 
 // Message 60 for the disk of file entry `entry`: 1 for OK, 0 for Cancel.
-int VerifyDiskInDrive(Session& session, Hwnd owner, int entry);
+int VerifyDiskInDrive(const DiskPromptContext& run, Hwnd owner, int entry);
 
 }  // namespace varno
 

@@ -223,7 +223,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
   bool DiskIsIn(int entry, std::string_view lookedFor) override {
     SetNote(lookedFor);
-    const bool ok = VerifyDiskInDrive(session_, dialog_, entry) == 1;
+    const bool ok = VerifyDiskInDrive(DiskPrompt(), dialog_, entry) == 1;
     SetNote({});
     Repaint(session_.ui, dialog_);
     Repaint(session_.ui, session_.mainClient);
@@ -237,7 +237,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     disk.kind = RunEvent::Kind::kDiskAsked;
     disk.path = std::string(lookedFor);
     ReportRun(session_, disk);
-    const bool given = varno::AskForDisk(session_, dialog_, entry, lookedFor) == 1;
+    const bool given = varno::AskForDisk(DiskPrompt(), dialog_, entry, lookedFor) == 1;
     disk.kind = RunEvent::Kind::kDiskAnswered;
     disk.text = given ? session_.sourceDirectory : std::string();
     ReportRun(session_, disk);
@@ -247,6 +247,16 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   }
 
  private:
+  // What the disk prompts read and change of the session.
+  DiskPromptContext DiskPrompt() {
+    return DiskPromptContext{.ui = session_.Ui(),
+                             .script = session_.script.get(),
+                             .sourceLocation = session_.sourceDirectory,
+                             .diskChanger = session_.diskChanger,
+                             .exit = ExitQuestionOf(session_),
+                             .cancelled = session_.copy.cancelled};
+  }
+
   // Sets the bytes done, at most the bytes to copy, and paints the bar when
   // it looks different now. The bar looks the same until its percentage or
   // its filled width changes: painting only then keeps a long copy (or one
