@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/temp_directory.h"
@@ -81,6 +82,28 @@ TEST(KitOutputTest, ReplacesRegularFilesOnly) {
   }
   EXPECT_EQ(ReadHostFile(plain), "some text to compress");
   EXPECT_EQ(ReadHostFile(target), "a file elsewhere");
+}
+
+// An output written whole (an image here) whose write fails says why, and
+// leaves neither the file nor its temporary: a limit on file sizes makes
+// the write of a 1440 KiB image fail part way.
+TEST(KitOutputTest, AFailedWriteIsToldWithItsReason) {
+  TempDirectory dir;
+  dir.Write("tree/A.TXT", "a");
+  const std::string image = dir / "A.IMG";
+  const std::string log = dir / "stderr.log";
+  const int status = std::system(("trap '' XFSZ; ulimit -f 100; exec " + std::string(VARNO_KIT_PATH) +
+                                  " image '" + (dir / "tree") + "' '" + image + "' 2>'" + log + "'")
+                                     .c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = ReadHostFile(log);
+  EXPECT_NE(err.find("varno-kit image: cannot write '" + image + "': "), std::string::npos) << err;
+  int left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename() != "tree" && entry.path().filename() != "stderr.log") ++left;
+  }
+  EXPECT_EQ(left, 0);
 }
 
 }  // namespace

@@ -343,11 +343,8 @@ std::vector<std::string> SplitNames(std::string_view relative) {
 }
 
 void WriteHostFile(const std::string& path, const std::string& content, std::time_t modified) {
-  OutputFile out;
-  std::string error;
-  if (!out.Create(path, &error) ||
-      !out.Write(reinterpret_cast<const unsigned char*>(content.data()), content.size()) || !out.Commit(&error)) {
-    throw Failure{error};
+  if (Problem written = WriteWholeOutputFile(path, content); !written.ok()) {
+    throw Failure{written.message()};
   }
   if (modified != 0) {
     const struct timespec times[2] = {{modified, 0}, {modified, 0}};
@@ -387,7 +384,7 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
   // The manifest, its settings and its script.
   InputFile in;
   std::string error;
-  if (!in.Open(manifestPath, &error)) throw Failure{error};
+  if (Problem opened = in.Open(manifestPath); !opened.ok()) throw Failure{opened.message()};
   if (in.size() > kLargestManifest) throw Failure{"'" + manifestPath + "' is too large for a manifest"};
   std::string manifest(in.size(), '\0');
   if (!in.ReadExactly(reinterpret_cast<unsigned char*>(manifest.data()), manifest.size())) {

@@ -28,21 +28,20 @@ std::string Describe(const std::string& what, const std::string& path, int err) 
 // An output may replace a regular file, never anything else that stands at
 // its name: renaming over a device node, a FIFO or a link would replace
 // them, and as root that could be any file of the system.
-bool MayReplace(const std::string& path, std::string* error) {
+Problem MayReplace(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return true;
-    *error = Describe("cannot look at", path, errno);
-    return false;
+    if (errno == ENOENT) return Problem();
+    return Problem::IoError(Describe("cannot look at", path, errno));
   }
-  if (S_ISREG(st.st_mode)) return true;
+  if (S_ISREG(st.st_mode)) return Problem();
   const char* kind = S_ISDIR(st.st_mode)   ? "a directory"
                      : S_ISLNK(st.st_mode) ? "a symbolic link"
                      : S_ISFIFO(st.st_mode) ? "a FIFO"
                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
                                                                     : "not a regular file";
-  *error = "'" + path + "' is " + kind + ", not a regular file; it is left as it is";
-  return false;
+  return Problem::InvalidInput("'" + path + "' is " + kind +
+                               ", not a regular file; it is left as it is");
 }
 
 }  // namespace
@@ -78,36 +77,26 @@ InputFile::~InputFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool InputFile::Open(const std::string& path, std::string* error) {
+Problem InputFile::Open(const std::string& path) {
   path_ = path;
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    *error = Describe("cannot open", path, errno);
-    return false;
-  }
+  if (fd_ < 0) return Problem::IoError(Describe("cannot open", path, errno));
   struct stat st;
-  if (fstat(fd_, &st) != 0) {
-    *error = Describe("cannot read", path, errno);
-    return false;
-  }
+  if (fstat(fd_, &st) != 0) return Problem::IoError(Describe("cannot read", path, errno));
   if (S_ISDIR(st.st_mode)) {
-    *error = "cannot read '" + path + "': it is a directory";
-    return false;
+    return Problem::InvalidInput("cannot read '" + path + "': it is a directory");
   }
   size_ = static_cast<std::uint64_t>(st.st_size);
-  return true;
+  return Problem();
 }
 
-bool InputFile::Rewind(std::string* error) {
-  if (lseek(fd_, 0, SEEK_SET) != 0) {
-    *error = Describe("cannot read", path_, errno);
-    return false;
-  }
+Problem InputFile::Rewind() {
+  if (lseek(fd_, 0, SEEK_SET) != 0) return Problem::IoError(Describe("cannot read", path_, errno));
   consumed_ = 0;
   read_from_file_ = 0;
   buffer_next_ = buffer_end_ = 0;
   errno_ = 0;
-  return true;
+  return Problem();
 }
 
 bool InputFile::Refill() {
@@ -148,9 +137,8 @@ bool InputFile::ReadExactly(unsigned char* buffer, std::size_t count) {
 
 bool ReadWholeFile(const char* path, std::string& bytes) {
   InputFile in;
-  std::string error;
-  if (!in.Open(path, &error)) {
-    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+  if (Problem opened = in.Open(path); !opened.ok()) {
+    std::fprintf(stderr, "varno-kit: %s\n", opened.message().c_str());
     return false;
   }
   unsigned char chunk[32768];
@@ -166,22 +154,22 @@ bool ReadWholeFile(const char* path, std::string& bytes) {
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Create(const std::string& final_path, std::string* error) {
-  if (!MayReplace(final_path, error)) return false;
+Problem OutputFile::Create(const std::string& final_path) {
+  if (Problem refused = MayReplace(final_path); !refused.ok()) return refused;
   final_path_ = final_path;
   temp_path_ = final_path + ".partXXXXXX";
   fd_ = mkstemp(temp_path_.data());
   if (fd_ < 0) {
-    *error = Describe("cannot create", final_path, errno);
+    Problem problem = Problem::IoError(Describe("cannot create", final_path, errno));
     temp_path_.clear();
-    return false;
+    return problem;
   }
   // mkstemp creates the file for its owner only; give it the mode a plain
   // create would.
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd_, 0666 & ~mask);
-  return true;
+  return Problem();
 }
 
 bool OutputFile::Write(const unsigned char* data, std::size_t size) {
@@ -232,24 +220,34 @@ void OutputFile::WriteToFile(const unsigned char* data, std::size_t size) {
 #endif
 }
 
-bool OutputFile::Commit(std::string* error) {
+Problem OutputFile::Commit() {
   if (buffered_ > 0) Flush();
   if (errno_ == 0 && fsync(fd_) != 0) errno_ = errno;
   if (close(fd_) != 0 && errno_ == 0) errno_ = errno;
   fd_ = -1;
   // Looked at again: something may have taken the name meanwhile.
-  if (errno_ == 0 && !MayReplace(final_path_, error)) {
-    Discard();
-    return false;
+  if (errno_ == 0) {
+    if (Problem refused = MayReplace(final_path_); !refused.ok()) {
+      Discard();
+      return refused;
+    }
   }
   if (errno_ == 0 && rename(temp_path_.c_str(), final_path_.c_str()) != 0) errno_ = errno;
   if (errno_ != 0) {
-    *error = Describe("cannot write", final_path_, errno_);
+    Problem problem = Problem::IoError(Describe("cannot write", final_path_, errno_));
     Discard();
-    return false;
+    return problem;
   }
   temp_path_.clear();
-  return true;
+  return Problem();
+}
+
+Problem WriteWholeOutputFile(const std::string& path, std::string_view content) {
+  OutputFile out;
+  if (Problem created = out.Create(path); !created.ok()) return created;
+  // A failed write is told by Commit, with the reason it kept.
+  out.Write(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+  return out.Commit();
 }
 
 void OutputFile::Discard() {

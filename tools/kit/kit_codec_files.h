@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "codec/compressed_stream.h"
+#include "text/problem.h"
 
 namespace varno::kit {
 
@@ -43,9 +45,10 @@ bool ReadWholeFile(const char* path, std::string& bytes);
 class InputFile : public StreamReader {
  public:
   ~InputFile();
-  // False with `error` set when the file cannot be opened or is a directory.
-  bool Open(const std::string& path, std::string* error);
-  bool Rewind(std::string* error);
+  // A Problem when the file cannot be opened (I/O) or is a directory
+  // (invalid input).
+  Problem Open(const std::string& path);
+  Problem Rewind();
   std::uint64_t size() const { return size_; }
   std::uint64_t consumed() const { return consumed_; }
   int error_number() const { return errno_; }
@@ -79,14 +82,16 @@ class InputFile : public StreamReader {
 class OutputFile : public StreamWriter {
  public:
   ~OutputFile();
-  bool Create(const std::string& final_path, std::string* error);
+  // A Problem when something other than a regular file stands at
+  // `final_path` (invalid input) or the temporary cannot be made (I/O).
+  Problem Create(const std::string& final_path);
   // Writes everything; false once a write failed (later writes are dropped).
   bool Write(const unsigned char* data, std::size_t size) override;
   // The bytes taken by Write.
   std::uint64_t written() const { return written_; }
-  // Flushes, closes and renames; false with `error` set on any failure so
-  // far (write, sync, close or rename), in which case nothing is left.
-  bool Commit(std::string* error);
+  // Flushes, closes and renames; a Problem on any failure so far (write,
+  // sync, close or rename), in which case nothing is left.
+  Problem Commit();
   // Removes the temporary file now.
   void Discard();
 
@@ -105,6 +110,10 @@ class OutputFile : public StreamWriter {
   std::uint64_t in_file_ = 0;  // bytes written to the file
   std::uint64_t started_ = 0;  // bytes whose writing to the disk was started
 };
+
+// Creates `path` holding `content` through an OutputFile; a Problem when it
+// cannot be made, written or put in place.
+Problem WriteWholeOutputFile(const std::string& path, std::string_view content);
 
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);

@@ -37,10 +37,11 @@ const char* CodingName(unsigned coding) {
 }
 
 // Encodes `in` from its start into a new temporary output for `out_path`.
-bool Encode(InputFile& in, const std::string& out_path, unsigned coding,
-            unsigned dictionary, const std::string& label, ImplodeWorkArea* work,
-            OutputFile* out, std::string* error) {
-  if (!in.Rewind(error) || !out->Create(out_path, error)) return false;
+Problem Encode(InputFile& in, const std::string& out_path, unsigned coding,
+               unsigned dictionary, const std::string& label, ImplodeWorkArea* work,
+               OutputFile* out) {
+  if (Problem rewound = in.Rewind(); !rewound.ok()) return rewound;
+  if (Problem created = out->Create(out_path); !created.ok()) return created;
   out->Write(kCompressedHeader.data(), kCompressedHeader.size());
   ProgressBar progress(label, in.size());
   in.progress = &progress;
@@ -48,11 +49,10 @@ bool Encode(InputFile& in, const std::string& out_path, unsigned coding,
   in.progress = nullptr;
   progress.Finish();
   if (in.error_number() != 0) {
-    *error = "cannot read '" + in.path() + "': " + std::strerror(in.error_number());
     out->Discard();
-    return false;
+    return Problem::IoError("cannot read '" + in.path() + "': " + std::strerror(in.error_number()));
   }
-  return true;
+  return Problem();
 }
 
 }  // namespace
@@ -68,8 +68,7 @@ int CompressOne(const std::string& in_path, const std::string& out_path, Mode mo
     return Fail("the output would replace the input '" + in_path + "'; give OUT");
   }
   InputFile in;
-  std::string error;
-  if (!in.Open(in_path, &error)) return Fail(error);
+  if (Problem opened = in.Open(in_path); !opened.ok()) return Fail(opened.message());
   // A file at the output's name is replaced only when asked: it may be the
   // only copy of something.
   struct stat st;
@@ -87,8 +86,9 @@ int CompressOne(const std::string& in_path, const std::string& out_path, Mode mo
   for (std::size_t k = 0; k < codings.size(); ++k) {
     std::string label = "compressing";
     if (codings.size() > 1) label += std::string(" (") + CodingName(codings[k]) + ")";
-    if (!Encode(in, out_path, codings[k], dictionary, label, work, &outputs[k], &error)) {
-      return Fail(error);
+    if (Problem encoded = Encode(in, out_path, codings[k], dictionary, label, work, &outputs[k]);
+        !encoded.ok()) {
+      return Fail(encoded.message());
     }
     if (best < 0 || outputs[k].written() < outputs[best].written()) {
       if (best >= 0) outputs[best].Discard();
@@ -98,7 +98,7 @@ int CompressOne(const std::string& in_path, const std::string& out_path, Mode mo
     }
   }
   const std::uint64_t packed = outputs[best].written();
-  if (!outputs[best].Commit(&error)) return Fail(error);
+  if (Problem committed = outputs[best].Commit(); !committed.ok()) return Fail(committed.message());
 
   const double percent = in.size() == 0 ? 100.0 : 100.0 * packed / in.size();
   std::printf("%s -> %s: %llu bytes to %llu (%.1f%%), %s literals, %u-byte dictionary\n",

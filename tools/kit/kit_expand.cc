@@ -43,8 +43,7 @@ int Expand(int argc, char** argv) {
   }
 
   InputFile in;
-  std::string error;
-  if (!in.Open(in_path, &error)) return Fail(error);
+  if (Problem opened = in.Open(in_path); !opened.ok()) return Fail(opened.message());
   unsigned char head[kCompressedHeaderSize];
   if (!in.ReadExactly(head, sizeof head) || !StartsWithSignature(head, sizeof head)) {
     if (in.error_number() != 0) {
@@ -54,7 +53,7 @@ int Expand(int argc, char** argv) {
   }
 
   OutputFile out;
-  if (!out.Create(out_path, &error)) return Fail(error);
+  if (Problem created = out.Create(out_path); !created.ok()) return Fail(created.message());
   auto work = std::make_unique<ExplodeWorkArea>();
   ProgressBar progress("expanding", in.size());
   in.progress = &progress;
@@ -66,7 +65,7 @@ int Expand(int argc, char** argv) {
   if (r != ExplodeResult::kComplete) {
     return Fail("'" + in_path + "' cannot be expanded: " + Describe(r));
   }
-  if (!out.Commit(&error)) return Fail(error);
+  if (Problem committed = out.Commit(); !committed.ok()) return Fail(committed.message());
   std::printf("%s -> %s: %llu bytes expanded to %llu\n", in_path.c_str(), out_path.c_str(),
               static_cast<unsigned long long>(in.size()),
               static_cast<unsigned long long>(out.written()));

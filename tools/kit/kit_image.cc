@@ -72,11 +72,8 @@ int Image(int argc, char** argv) {
     std::fprintf(stderr, "varno-kit image: %s\n", error.c_str());
     return 1;
   }
-  OutputFile out;
-  if (!out.Create(names[1], &error) ||
-      !out.Write(reinterpret_cast<const unsigned char*>(image.data()), image.size()) ||
-      !out.Commit(&error)) {
-    std::fprintf(stderr, "varno-kit image: %s\n", error.c_str());
+  if (Problem written = WriteWholeOutputFile(names[1], image); !written.ok()) {
+    std::fprintf(stderr, "varno-kit image: %s\n", written.message().c_str());
     return 1;
   }
   std::printf("%s -> %s: a %d KiB floppy image\n", names[0].c_str(), names[1].c_str(),

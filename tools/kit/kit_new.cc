@@ -127,13 +127,9 @@ std::string FolderIcon() {
 }
 
 bool Write(const std::string& path, const std::string& content) {
-  OutputFile out;
-  std::string error;
-  if (out.Create(path, &error) &&
-      out.Write(reinterpret_cast<const unsigned char*>(content.data()), content.size()) && out.Commit(&error)) {
-    return true;
-  }
-  std::fprintf(stderr, "varno-kit new: %s\n", error.c_str());
+  const Problem written = WriteWholeOutputFile(path, content);
+  if (written.ok()) return true;
+  std::fprintf(stderr, "varno-kit new: %s\n", written.message().c_str());
   return false;
 }
 

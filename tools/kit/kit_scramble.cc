@@ -36,14 +36,13 @@ bool IsMark(const unsigned char* bytes, std::size_t size) {
 
 // Opens IN and creates OUT (under a temporary name); false after saying why.
 bool OpenBoth(const char* inPath, const char* outPath, InputFile& in, OutputFile& out, int* status) {
-  std::string error;
-  if (!in.Open(inPath, &error)) {
-    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+  if (Problem opened = in.Open(inPath); !opened.ok()) {
+    std::fprintf(stderr, "varno-kit: %s\n", opened.message().c_str());
     *status = 2;
     return false;
   }
-  if (!out.Create(outPath, &error)) {
-    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+  if (Problem created = out.Create(outPath); !created.ok()) {
+    std::fprintf(stderr, "varno-kit: %s\n", created.message().c_str());
     *status = 1;
     return false;
   }
@@ -57,9 +56,8 @@ int Finish(const char* inPath, InputFile& in, OutputFile& out) {
     out.Discard();
     return 2;
   }
-  std::string error;
-  if (!out.Commit(&error)) {
-    std::fprintf(stderr, "varno-kit: %s\n", error.c_str());
+  if (Problem committed = out.Commit(); !committed.ok()) {
+    std::fprintf(stderr, "varno-kit: %s\n", committed.message().c_str());
     return 1;
   }
   return 0;

@@ -91,8 +91,7 @@ bool SetSizeFields(std::string& plain, const std::vector<SizeFix>& fixes) {
 
 Problem RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& fixes) {
   InputFile in;
-  std::string error;
-  if (!in.Open(path, &error)) return Problem::IoError(error);
+  if (Problem opened = in.Open(path); !opened.ok()) return opened;
   if (in.size() > kLargestScript) {
     return Problem::InvalidInput("'" + path + "' is too large to be rewritten as a script");
   }
@@ -111,12 +110,7 @@ Problem RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& f
     return Problem::InvalidInput("'" + path + "' changed while it was checked");
   }
   const std::string out = scrambled ? ScrambleScript(plain) : plain;
-  OutputFile file;
-  if (file.Create(path, &error) &&
-      file.Write(reinterpret_cast<const unsigned char*>(out.data()), out.size()) && file.Commit(&error)) {
-    return Problem();
-  }
-  return Problem::IoError(error);
+  return WriteWholeOutputFile(path, out);
 }
 
 }  // namespace varno::kit
