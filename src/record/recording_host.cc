@@ -116,15 +116,18 @@ HostError RecordingHost::Close(int handle) {
 }
 
 HostError RecordingHost::Rename(std::string_view from, std::string_view to) {
-  const HostError e = ForwardingHost::Rename(from, to);
+  // A finished file is noted before it takes its name, so that a run killed
+  // between the two never leaves an installed file that no record lists. A
+  // rename that then fails leaves a line for a file that is not there, or
+  // whose content is not what was written: the uninstallation keeps such a
+  // file, so the extra line can cost nothing.
   auto it = closed_.find(std::string(from));
-  if (e == HostError::kNone && it != closed_.end()) {
-    InstallEvent file = std::move(it->second);
-    closed_.erase(it);
-    file.path = std::string(to);
-    log_.Note(file);
-  }
-  return e;
+  if (it == closed_.end()) return ForwardingHost::Rename(from, to);
+  InstallEvent file = std::move(it->second);
+  closed_.erase(it);
+  file.path = std::string(to);
+  log_.Note(file);
+  return ForwardingHost::Rename(from, to);
 }
 
 HostError RecordingHost::Delete(std::string_view path) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,11 @@ using Kind = InstallEvent::Kind;
 
 struct Events : InstallLog {
   std::vector<InstallEvent> noted;
-  void Note(const InstallEvent& event) override { noted.push_back(event); }
+  std::function<void()> onNote;  // looks at the drive as each event is noted
+  void Note(const InstallEvent& event) override {
+    noted.push_back(event);
+    if (onNote) onNote();
+  }
 };
 
 class RecordingHostTest : public ::testing::Test {
@@ -114,6 +119,18 @@ TEST_F(RecordingHostTest, NotesFilesInPlaceWithTheDigestOfWhatTheyHold) {
     EXPECT_EQ(events_.noted[i].sha256, "");
     EXPECT_GT(events_.noted[i].modified, 0);
   }
+}
+
+// A run killed between a file's rename and its note would leave an
+// installed file that no record lists, and that no uninstallation removes.
+TEST_F(RecordingHostTest, NotesAFileBeforeItTakesItsName) {
+  bool presentWhenNoted = true;
+  events_.onNote = [&] { presentWhenNoted = std::filesystem::exists(dir_ / "c/NEW.DAT"); };
+  WriteThroughTemporary("NEW.DAT", "abc", true);
+  ASSERT_EQ(events_.noted.size(), 1u);
+  EXPECT_EQ(events_.noted[0].path, "C:\\NEW.DAT");
+  EXPECT_FALSE(presentWhenNoted);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "c/NEW.DAT"));
 }
 
 TEST_F(RecordingHostTest, NotesOnlyTheDirectoriesItMade) {
