@@ -3,8 +3,10 @@
 // succeeds: each directory created, and each file written whole, with its
 // size, time and the XXH3-128 of the bytes that went into it. A file counts
 // as written when a temporary is renamed over its target, which is how
-// every file is copied (profiles are noted by what they are given, and a
-// file made in place is only ever a probe that is deleted again).
+// every file is copied; it is noted just before that rename, so that a run
+// killed in between never leaves a file no record lists (profiles are noted
+// by what they are given, and a file made in place is only ever a probe
+// that is deleted again).
 //
 // The digest is taken from the bytes on their way through Write, from the
 // caller's buffer while the processor's cache still holds them. So that
