@@ -8,8 +8,8 @@
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "script/script_model.h"
+#include "session/install_log.h"
 #include "session/messages.h"
-#include "session/session.h"
 #include "stores/desktop_store.h"
 #include "transfer/copy_engine.h"
 
@@ -21,50 +21,51 @@ constexpr std::uint32_t UM_ACCEPTOBJECTS = WM_USER + 2;
 
 class WorkplaceDialog : public WindowProcedure {
  public:
-  explicit WorkplaceDialog(Session& session) : session_(session) {}
+  explicit WorkplaceDialog(const WorkplaceQuestion& question) : question_(question) {}
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
+    WindowSystem& ui = question_.ui.ui;
     switch (msg) {
       case WM_INITDLG: {
         auto* record = reinterpret_cast<InstallSelection*>(mp2);
-        session_.workplaceRequest.reset();
-        SetDialogTitle(session_.Ui(), dialog);
-        SelectObjectEntries(session_.script.get(), record);
-        session_.selection = record;
-        PlaceDialog(session_.ui, dialog);
+        question_.request.reset();
+        SetDialogTitle(question_.ui, dialog);
+        SelectObjectEntries(question_.script, record);
+        question_.shownSelection = record;
+        PlaceDialog(ui, dialog);
         return 0;
       }
       case WM_COMMAND:
         if (LowWord(mp1) == WorkplaceIds::kYes) {
           // Yes is handled in a message of its own, posted to the dialog, so
           // that the button press has been painted before the dialog ends.
-          session_.ui.Post(dialog, UM_ACCEPTOBJECTS);
+          ui.Post(dialog, UM_ACCEPTOBJECTS);
           return 0;
         }
         if (LowWord(mp1) == WorkplaceIds::kNo) {
-          session_.ui.DismissDialog(dialog, 0);
+          ui.DismissDialog(dialog, 0);
           return 0;
         }
         break;
       case UM_ACCEPTOBJECTS:
-        session_.ui.InvalidateWindow(dialog);
-        session_.ui.UpdateWindow(dialog);
-        if (session_.selection != nullptr) {
-          session_.workplaceRequest = std::make_unique<InstallSelection>(*session_.selection);
+        ui.InvalidateWindow(dialog);
+        ui.UpdateWindow(dialog);
+        if (question_.shownSelection != nullptr) {
+          question_.request = std::make_unique<InstallSelection>(*question_.shownSelection);
         }
-        session_.ui.DismissDialog(dialog, 1);
+        ui.DismissDialog(dialog, 1);
         return 0;
       case WM_DESTROY:
-        session_.selection = nullptr;
+        question_.shownSelection = nullptr;
         break;
       default:
         break;
     }
-    return session_.ui.DefaultProc(dialog, msg, mp1, mp2);
+    return ui.DefaultProc(dialog, msg, mp1, mp2);
   }
 
  private:
-  Session& session_;
+  const WorkplaceQuestion& question_;
 };
 
 const FileEntry* EntryAt(const ScriptModel& model, int index) {
@@ -106,11 +107,11 @@ std::string ProgramSetupString(bool windowsProgram, std::string_view entryDirect
   return setup;
 }
 
-int RunWorkplacePhase(Session& session, InstallSelection& selection) {
+int RunWorkplacePhase(const WorkplaceQuestion& question, InstallSelection& selection) {
   const DialogTemplate* dialog = FindDialogTemplate(WorkplaceIds::kDialog);
   if (dialog == nullptr) return 0;
-  WorkplaceDialog procedure(session);
-  int result = session.ui.RunDialog(session.mainClient, *dialog, procedure, &selection);
+  WorkplaceDialog procedure(question);
+  int result = question.ui.ui.RunDialog(question.ui.owner, *dialog, procedure, &selection);
   return result == 1 ? 1 : 0;
 }
 
@@ -134,36 +135,36 @@ void SelectObjectEntries(const ScriptModel* model, InstallSelection* selection) 
   selection->entryCount = static_cast<std::int16_t>(count);
 }
 
-// Notes in the session's log what the store wrote for the last object.
-void NoteWritten(Session& session, DesktopObjectStore& store) {
+// Notes in the run's log what the store wrote for the last object.
+void NoteWritten(const WorkplaceObjectsContext& run, DesktopObjectStore& store) {
   for (const DesktopWrite& written : store.TakeWritten()) {
     InstallEvent event;
     event.kind = written.folder ? InstallEvent::Kind::kDesktopFolder
                                 : InstallEvent::Kind::kDesktopFile;
     event.path = written.hostPath;
-    NoteInstall(session, event);
+    if (run.log) run.log->Note(event);
   }
 }
 
-int CreateFolderObject(Session& session, DesktopObjectStore& store,
+int CreateFolderObject(const WorkplaceObjectsContext& run, DesktopObjectStore& store,
                        const std::string& folderTitle) {
   // A longer title would not fit the folder's identity; a cut one could
   // name another product's folder.
   if (folderTitle.size() > kMaxFolderTitleLength) return 0;
-  std::string destination = GetDestinationDirectory(session.script.get());
+  std::string destination = GetDestinationDirectory(run.script);
   EnsureTrailingBackslash(destination);
   std::string setup = FolderSetupString(destination, folderTitle);
   if (setup.size() > kMaxFolderSetupLength) return 0;
   const bool created =
       store.CreateObject("WPFolder", folderTitle, setup, "<WP_DESKTOP>", kCreateReplaceIfExists) != 0;
-  NoteWritten(session, store);
+  NoteWritten(run, store);
   return created ? 1 : 0;
 }
 
-int CreateGroupObjects(Session& session, DesktopObjectStore& store,
+int CreateGroupObjects(const WorkplaceObjectsContext& run, DesktopObjectStore& store,
                        const InstallSelection& selection, const std::string& folderTitle,
                        char groupKey) {
-  const ScriptModel& model = *session.script;
+  const ScriptModel& model = *run.script;
   int count = std::clamp<int>(selection.entryCount, 0, kMaxComponents);
 
   bool any = false;
@@ -174,7 +175,7 @@ int CreateGroupObjects(Session& session, DesktopObjectStore& store,
   }
   if (!any) return 1;
 
-  if (!CreateFolderObject(session, store, folderTitle)) return 0;
+  if (!CreateFolderObject(run, store, folderTitle)) return 0;
   const std::string location = "<" + folderTitle + ">";
 
   for (int position = 0; position < count; ++position) {
@@ -187,8 +188,7 @@ int CreateGroupObjects(Session& session, DesktopObjectStore& store,
     if (after == std::string::npos) continue;
     bool windows = after < flags.size() && UpperChar(flags[after]) == 'W';
 
-    std::string directory =
-        EntryDestinationDirectory(session.host, model, session.homeLocation, index);
+    std::string directory = EntryDestinationDirectory(run.host, model, run.homeLocation, index);
     EnsureTrailingBackslash(directory);
     std::string setup = ProgramSetupString(windows, directory, model.GetPoolString(entry->file));
     // A cut setup string would start another file; such an object is left
@@ -197,14 +197,14 @@ int CreateGroupObjects(Session& session, DesktopObjectStore& store,
     std::string title = model.GetPoolString(entry->title);
     if (title.size() > kMaxObjectTitleLength) title.resize(kMaxObjectTitleLength);
     store.CreateObject("WPProgram", title, setup, location, kCreateReplaceIfExists);
-    NoteWritten(session, store);
+    NoteWritten(run, store);
   }
   return 0;
 }
 
-int CreateWorkplaceObjects(Session& session, InstallSelection& selection,
+int CreateWorkplaceObjects(const WorkplaceObjectsContext& run, InstallSelection& selection,
                            DesktopObjectStore& store) {
-  const ScriptModel* model = session.script.get();
+  const ScriptModel* model = run.script;
   if (model == nullptr) return 0;
   int result = 0;
   for (const ProgramGroupRecord& group : model->ProgramGroups()) {
@@ -215,15 +215,15 @@ int CreateWorkplaceObjects(Session& session, InstallSelection& selection,
       result = 1;
       continue;
     }
-    result = CreateGroupObjects(session, store, selection, title, key[0]);
+    result = CreateGroupObjects(run, store, selection, title, key[0]);
   }
   return result;
 }
 
-int CreateWorkplaceObjects(Session& session, InstallSelection& selection) {
-  if (session.desktopStore) return CreateWorkplaceObjects(session, selection, *session.desktopStore);
-  XdgDesktopStore store(session.host, XdgDirectories::FromEnvironment(), *session.codePage);
-  return CreateWorkplaceObjects(session, selection, store);
+int CreateWorkplaceObjects(const WorkplaceObjectsContext& run, InstallSelection& selection) {
+  if (run.store) return CreateWorkplaceObjects(run, selection, *run.store);
+  XdgDesktopStore store(run.host, XdgDirectories::FromEnvironment(), *run.codePage);
+  return CreateWorkplaceObjects(run, selection, store);
 }
 
 }  // namespace varno

@@ -35,7 +35,11 @@ int RunInstallPhases(Session& session) {
     last = RunCopyPhase(session, *record, [&session](int group) {
       if (session.mainClient != 0) session.ui.Send(session.mainClient, UM_SHOWCOMMENT, group, 0);
     });
-    if (last && RunWorkplacePhase(session, *record) == 1 && !session.workplaceRequest) {
+    const WorkplaceQuestion question{.ui = session.Ui(),
+                                     .script = session.script.get(),
+                                     .shownSelection = session.selection,
+                                     .request = session.workplaceRequest};
+    if (last && RunWorkplacePhase(question, *record) == 1 && !session.workplaceRequest) {
       // The objects are made at the end of the run, from this record.
       session.workplaceRequest = std::move(record);
     }

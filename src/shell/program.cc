@@ -109,7 +109,13 @@ int RunInstaller(Session& session) {
 
   if (installed) ShowCompletion(session.Ui());
   if (session.workplaceRequest) {
-    CreateWorkplaceObjects(session, *session.workplaceRequest);
+    CreateWorkplaceObjects(WorkplaceObjectsContext{.host = session.host,
+                                                   .script = session.script.get(),
+                                                   .homeLocation = session.homeLocation,
+                                                   .codePage = session.codePage,
+                                                   .log = session.log,
+                                                   .store = session.desktopStore},
+                           *session.workplaceRequest);
     session.workplaceRequest.reset();
   }
   Shutdown(session, installed);

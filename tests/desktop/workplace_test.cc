@@ -63,6 +63,21 @@ class WorkplaceTest : public DesktopTest {
     selection_.entryCount = 7;
     selection_.nextPosition = 7;
   }
+  // What the run gives the object creation and the question.
+  WorkplaceObjectsContext Objects() {
+    return {.host = session_.host,
+            .script = session_.script.get(),
+            .homeLocation = session_.homeLocation,
+            .codePage = session_.codePage,
+            .log = session_.log,
+            .store = session_.desktopStore};
+  }
+  WorkplaceQuestion Question() {
+    return {.ui = session_.Ui(),
+            .script = session_.script.get(),
+            .shownSelection = session_.selection,
+            .request = session_.workplaceRequest};
+  }
   InstallSelection selection_;
 };
 
@@ -86,7 +101,7 @@ TEST_F(WorkplaceTest, SelectObjectEntriesKeepsTheCopiedEntriesWithAnI) {
 TEST_F(WorkplaceTest, EachGroupGetsAFolderWithItsPrograms) {
   SelectObjectEntries(session_.script.get(), &selection_);
   RecordingStore store;
-  CreateWorkplaceObjects(session_, selection_, store);
+  CreateWorkplaceObjects(Objects(), selection_, store);
 
   const std::string folder1 =
       "OPEN=ICON;ICONVIEW=FLOWED;ICONFILE=D:\\PROG\\QVFOLD.ICO;OBJECTID=<Sample Apps>";
@@ -129,36 +144,36 @@ TEST_F(WorkplaceTest, EachGroupGetsAFolderWithItsPrograms) {
 TEST_F(WorkplaceTest, AGroupWithoutProgramsMakesNoFolderAndAFailedFolderNoPrograms) {
   SelectObjectEntries(session_.script.get(), &selection_);
   RecordingStore store;
-  EXPECT_EQ(CreateGroupObjects(session_, store, selection_, "Empty", '9'), 1);
+  EXPECT_EQ(CreateGroupObjects(Objects(), store, selection_, "Empty", '9'), 1);
   EXPECT_TRUE(store.objects.empty());
 
   store.failFolders = true;
-  EXPECT_EQ(CreateGroupObjects(session_, store, selection_, "Tools", '2'), 0);
+  EXPECT_EQ(CreateGroupObjects(Objects(), store, selection_, "Tools", '2'), 0);
   EXPECT_TRUE(store.objects.empty());
   store.failFolders = false;
-  EXPECT_EQ(CreateGroupObjects(session_, store, selection_, "Tools", '2'), 0);
+  EXPECT_EQ(CreateGroupObjects(Objects(), store, selection_, "Tools", '2'), 0);
   EXPECT_EQ(store.objects.size(), 2u);
 }
 
 TEST_F(WorkplaceTest, OverlongTextsNeverReachTheStoreCut) {
   SelectObjectEntries(session_.script.get(), &selection_);
   RecordingStore store;
-  EXPECT_EQ(CreateFolderObject(session_, store, std::string(78, 'T')), 0);
-  EXPECT_EQ(CreateFolderObject(session_, store, std::string(77, 'T')), 1);
+  EXPECT_EQ(CreateFolderObject(Objects(), store, std::string(78, 'T')), 0);
+  EXPECT_EQ(CreateFolderObject(Objects(), store, std::string(77, 'T')), 1);
   session_.script->SetDestinationDirectory("D:\\" + std::string(200, 'P'));
-  EXPECT_EQ(CreateFolderObject(session_, store, "Sample Apps"), 0);  // setup beyond 255
+  EXPECT_EQ(CreateFolderObject(Objects(), store, "Sample Apps"), 0);  // setup beyond 255
   EXPECT_EQ(store.objects.size(), 1u);
 }
 
 TEST_F(WorkplaceTest, DialogYesHandsACopyOfTheRecordOnAndNoDoesNot) {
   ui_.PressAny(WorkplaceIds::kYes);
-  EXPECT_EQ(RunWorkplacePhase(session_, selection_), 1);
+  EXPECT_EQ(RunWorkplacePhase(Question(), selection_), 1);
   ASSERT_TRUE(session_.workplaceRequest);
   EXPECT_EQ(session_.workplaceRequest->entryCount, 5);
   EXPECT_EQ(session_.selection, nullptr);
 
   ui_.PressAny(WorkplaceIds::kNo);
-  EXPECT_EQ(RunWorkplacePhase(session_, selection_), 0);
+  EXPECT_EQ(RunWorkplacePhase(Question(), selection_), 0);
   EXPECT_FALSE(session_.workplaceRequest);
 }
 
