@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
       }
     });
-  } else if (error.empty()) {
+  } else if (problem.message().empty()) {
     std::abort();
   }
   volume.reset();
