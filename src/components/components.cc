@@ -15,7 +15,7 @@
 #include "script/script_model.h"
 #include "session/message_text.h"
 #include "session/messages.h"
-#include "session/session.h"
+#include "session/run_report.h"
 
 namespace varno {
 
@@ -24,45 +24,46 @@ namespace {
 constexpr std::size_t kLineTextBytes = 128;
 
 // The number of lines the list has, bounded by the record's tables.
-int LineCount(Session& session, Hwnd list) {
-  int count = session.ui.ListItemCount(list);
+int LineCount(const ComponentsContext& run, Hwnd list) {
+  int count = run.ui.ui.ListItemCount(list);
   if (count < 0) return 0;
   return count < kMaxComponents ? count : kMaxComponents;
 }
 
 // The required bytes plus those of every selected line.
-std::int64_t SelectedBytes(Session& session, Hwnd list, const InstallSelection& record) {
+std::int64_t SelectedBytes(const ComponentsContext& run, Hwnd list,
+                           const InstallSelection& record) {
   std::int64_t sum = record.neededBytes;
-  for (int i = session.ui.ListNextSelected(list, -1); i >= 0;
-       i = session.ui.ListNextSelected(list, i)) {
-    sum += session.ui.ListItemHandle(list, i);
+  for (int i = run.ui.ui.ListNextSelected(list, -1); i >= 0;
+       i = run.ui.ui.ListNextSelected(list, i)) {
+    sum += run.ui.ui.ListItemHandle(list, i);
   }
   return sum;
 }
 
-void SelectAllLines(Session& session, Hwnd list, bool select) {
-  int count = session.ui.ListItemCount(list);
-  for (int i = 0; i < count; ++i) session.ui.ListSelectItem(list, i, select);
+void SelectAllLines(const ComponentsContext& run, Hwnd list, bool select) {
+  int count = run.ui.ui.ListItemCount(list);
+  for (int i = 0; i < count; ++i) run.ui.ui.ListSelectItem(list, i, select);
 }
 
 class ComponentsDialog : public WindowProcedure {
  public:
   // `given`: the lines the command line chose, in place of all of them.
-  ComponentsDialog(Session& session, const std::vector<bool>* given)
-      : session_(session), given_(given) {}
+  ComponentsDialog(const ComponentsContext& run, const std::vector<bool>* given)
+      : run_(run), given_(given) {}
 
   // Who chose what the dialog closed with.
   const char* by() const { return by_; }
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
-    WindowSystem& ui = session_.ui;
+    WindowSystem& ui = run_.ui.ui;
     switch (msg) {
       case WM_INITDLG: {
         auto* record = reinterpret_cast<InstallSelection*>(mp2);
-        SetDialogTitle(session_.Ui(), dialog);
-        session_.selection = record;
-        PlaceDialog(session_.ui, dialog);
-        if (record) FillComponentList(session_, dialog, *record);
+        SetDialogTitle(run_.ui, dialog);
+        run_.shownSelection = record;
+        PlaceDialog(run_.ui.ui, dialog);
+        if (record) FillComponentList(run_, dialog, *record);
         Hwnd list = ui.ControlOf(dialog, ComponentsIds::kList);
         ui.SetFocus(list);
         ui.ShowWindow(dialog, true);
@@ -82,8 +83,8 @@ class ComponentsDialog : public WindowProcedure {
         return 0;
       case WM_CONTROL:
         if (LowWord(mp1) == ComponentsIds::kList && HighWord(mp1) == LN_SELECT &&
-            session_.selection) {
-          int state = UpdateSelection(session_, dialog, *session_.selection);
+            run_.shownSelection) {
+          int state = UpdateSelection(run_, dialog, *run_.shownSelection);
           ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kSelectAll), state != 2);
           ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kDeselectAll), state != 0);
         }
@@ -92,13 +93,13 @@ class ComponentsDialog : public WindowProcedure {
         return ui.DefaultFontMetrics().maxBaselineExtent;
       case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const OwnerItem*>(mp2);
-        if (item && item->index != -1 && item->selectionChanged && session_.selection) {
-          DrawComponentItem(session_, dialog, *item, *session_.selection);
+        if (item && item->index != -1 && item->selectionChanged && run_.shownSelection) {
+          DrawComponentItem(run_, dialog, *item, *run_.shownSelection);
         }
         return 0;
       }
       case WM_DESTROY:
-        session_.selection = nullptr;
+        run_.shownSelection = nullptr;
         return ui.DefaultProc(dialog, msg, mp1, mp2);
       default:
         return ui.DefaultProc(dialog, msg, mp1, mp2);
@@ -107,13 +108,13 @@ class ComponentsDialog : public WindowProcedure {
 
  private:
   void SelectGiven(Hwnd dialog, InstallSelection& record) {
-    WindowSystem& ui = session_.ui;
+    WindowSystem& ui = run_.ui.ui;
     Hwnd list = ui.ControlOf(dialog, ComponentsIds::kList);
-    const int count = LineCount(session_, list);
+    const int count = LineCount(run_, list);
     for (int i = 0; i < count; ++i) {
       ui.ListSelectItem(list, i, static_cast<std::size_t>(i) < given_->size() && (*given_)[i]);
     }
-    const int state = UpdateSelection(session_, dialog, record);
+    const int state = UpdateSelection(run_, dialog, record);
     ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kSelectAll), state != 2);
     ui.EnableWindow(ui.ControlOf(dialog, ComponentsIds::kDeselectAll), state != 0);
   }
@@ -128,22 +129,21 @@ class ComponentsDialog : public WindowProcedure {
   }
 
   void Command(Hwnd dialog, std::uint16_t id) {
-    WindowSystem& ui = session_.ui;
+    WindowSystem& ui = run_.ui.ui;
     Hwnd list = ui.ControlOf(dialog, ComponentsIds::kList);
     switch (id) {
       case ComponentsIds::kInstall:
-        if (CheckSpaceOnInstall(session_, dialog, session_.selection)) {
-          if (session_.selection) {
-            by_ = AsGiven(*session_.selection) ? "command line"
-                                               : session_.answers.answerer.c_str();
+        if (CheckSpaceOnInstall(run_, dialog, run_.shownSelection)) {
+          if (run_.shownSelection) {
+            by_ = AsGiven(*run_.shownSelection) ? "command line" : run_.answers.answerer.c_str();
           }
           ui.DismissDialog(dialog, 1);
-        } else if (ConfirmExit(session_, dialog)) {
+        } else if (ConfirmExit(run_.ui.ui, dialog, run_.exit)) {
           ui.DismissDialog(dialog, 0);
         }
         break;
       case ComponentsIds::kCancel:
-        if (ConfirmExit(session_, dialog)) ui.DismissDialog(dialog, 0);
+        if (ConfirmExit(run_.ui.ui, dialog, run_.exit)) ui.DismissDialog(dialog, 0);
         break;
       case ComponentsIds::kSelectAll:
       case ComponentsIds::kDeselectAll: {
@@ -152,8 +152,8 @@ class ComponentsDialog : public WindowProcedure {
         ui.EnableWindow(
             ui.ControlOf(dialog, select ? ComponentsIds::kDeselectAll : ComponentsIds::kSelectAll),
             true);
-        SelectAllLines(session_, list, select);
-        if (session_.selection) UpdateSelection(session_, dialog, *session_.selection);
+        SelectAllLines(run_, list, select);
+        if (run_.shownSelection) UpdateSelection(run_, dialog, *run_.shownSelection);
         ui.SetFocus(list);
         break;
       }
@@ -162,7 +162,7 @@ class ComponentsDialog : public WindowProcedure {
     }
   }
 
-  Session& session_;
+  const ComponentsContext& run_;
   const std::vector<bool>* given_;
   const char* by_ = "user";
 };
@@ -210,19 +210,20 @@ int PrepareSelection(const ScriptModel* script, Host& host, InstallSelection* re
   return 1;
 }
 
-void SetKilobyteField(Session& session, Hwnd dialog, std::uint16_t id, std::int64_t kilobytes) {
-  Hwnd field = session.ui.ControlOf(dialog, id);
-  session.ui.SetWindowText(field, ReplaceKilobytes(session.ui.WindowText(field), kilobytes));
+void SetKilobyteField(const ComponentsContext& run, Hwnd dialog, std::uint16_t id,
+                      std::int64_t kilobytes) {
+  Hwnd field = run.ui.ui.ControlOf(dialog, id);
+  run.ui.ui.SetWindowText(field, ReplaceKilobytes(run.ui.ui.WindowText(field), kilobytes));
 }
 
-void FillComponentList(Session& session, Hwnd dialog, InstallSelection& record) {
-  if (!session.script) return;
-  const ScriptModel& script = *session.script;
-  SetKilobyteField(session, dialog, ComponentsIds::kNeeded, ToKilobytes(record.neededBytes));
-  SetKilobyteField(session, dialog, ComponentsIds::kAvailable, ToKilobytes(record.availableBytes));
-  SetKilobyteField(session, dialog, ComponentsIds::kRemaining,
+void FillComponentList(const ComponentsContext& run, Hwnd dialog, InstallSelection& record) {
+  if (!run.script) return;
+  const ScriptModel& script = *run.script;
+  SetKilobyteField(run, dialog, ComponentsIds::kNeeded, ToKilobytes(record.neededBytes));
+  SetKilobyteField(run, dialog, ComponentsIds::kAvailable, ToKilobytes(record.availableBytes));
+  SetKilobyteField(run, dialog, ComponentsIds::kRemaining,
                    ToKilobytes(record.availableBytes - record.neededBytes));
-  Hwnd list = session.ui.ControlOf(dialog, ComponentsIds::kList);
+  Hwnd list = run.ui.ui.ControlOf(dialog, ComponentsIds::kList);
   std::span<const FileEntry> entries = script.FileEntries();
   for (int pos = 0; pos < kMaxComponents && record.componentList[pos] != -1; ++pos) {
     int index = record.componentList[pos];
@@ -231,57 +232,57 @@ void FillComponentList(Session& session, Hwnd dialog, InstallSelection& record) 
     line += "  (";
     line += std::to_string(record.offeredSizesK[pos]);
     line += "K)";
-    int at = session.ui.ListInsertItem(list, line);
+    int at = run.ui.ui.ListInsertItem(list, line);
     if (at >= 0) {
-      session.ui.ListSetItemHandle(list, at, static_cast<std::int64_t>(record.offeredSizesK[pos]) * 1024);
+      run.ui.ui.ListSetItemHandle(list, at,
+                                  static_cast<std::int64_t>(record.offeredSizesK[pos]) * 1024);
     }
   }
 }
 
-int UpdateSelection(Session& session, Hwnd dialog, InstallSelection& record) {
-  Hwnd list = session.ui.ControlOf(dialog, ComponentsIds::kList);
-  int count = LineCount(session, list);
+int UpdateSelection(const ComponentsContext& run, Hwnd dialog, InstallSelection& record) {
+  Hwnd list = run.ui.ui.ControlOf(dialog, ComponentsIds::kList);
+  int count = LineCount(run, list);
   for (int i = 0; i < count; ++i) record.chosen[i] = 0;
   std::int64_t sum = record.neededBytes;
   int selected = 0;
-  for (int i = session.ui.ListNextSelected(list, -1); i >= 0 && i < count;
-       i = session.ui.ListNextSelected(list, i)) {
+  for (int i = run.ui.ui.ListNextSelected(list, -1); i >= 0 && i < count;
+       i = run.ui.ui.ListNextSelected(list, i)) {
     record.chosen[i] = 1;
-    sum += session.ui.ListItemHandle(list, i);
+    sum += run.ui.ui.ListItemHandle(list, i);
     ++selected;
   }
-  SetKilobyteField(session, dialog, ComponentsIds::kNeeded, ToKilobytes(sum));
-  SetKilobyteField(session, dialog, ComponentsIds::kRemaining,
+  SetKilobyteField(run, dialog, ComponentsIds::kNeeded, ToKilobytes(sum));
+  SetKilobyteField(run, dialog, ComponentsIds::kRemaining,
                    ToKilobytes(record.availableBytes - sum));
   if (selected == 0) return 0;
   return selected == count ? 2 : 1;
 }
 
-bool CheckSpaceOnInstall(Session& session, Hwnd dialog, InstallSelection* record) {
+bool CheckSpaceOnInstall(const ComponentsContext& run, Hwnd dialog, InstallSelection* record) {
   if (!record) return true;
-  std::int64_t sum =
-      SelectedBytes(session, session.ui.ControlOf(dialog, ComponentsIds::kList), *record);
-  if (record->availableBytes - sum <= 0 && !ConfirmLowSpace(session, dialog)) return false;
+  std::int64_t sum = SelectedBytes(run, run.ui.ui.ControlOf(dialog, ComponentsIds::kList), *record);
+  if (record->availableBytes - sum <= 0 && !ConfirmLowSpace(run, dialog)) return false;
   record->neededBytes = sum;
   return true;
 }
 
-int ConfirmLowSpace(Session& session, Hwnd dialog) {
+int ConfirmLowSpace(const ComponentsContext& run, Hwnd dialog) {
   MessageBoxRequest box;
   box.caption = CutToBuffer(StringOrEmpty(kStringInstallation), kCaptionBytes);
   box.text = CutToBuffer(StringOrEmpty(kStringLowSpace), kMessageTextBytes);
   box.buttons = MessageButtons::kYesNo;
   box.icon = MessageIcon::kQuestion;
   box.textId = kStringLowSpace;
-  if (session.ui.MessageBox(dialog, box) == MBID_YES) return 1;
-  if (Hwnd install = session.ui.ControlOf(dialog, ComponentsIds::kInstall))
-    session.ui.SetFocus(install);
+  if (run.ui.ui.MessageBox(dialog, box) == MBID_YES) return 1;
+  if (Hwnd install = run.ui.ui.ControlOf(dialog, ComponentsIds::kInstall))
+    run.ui.ui.SetFocus(install);
   return 0;
 }
 
-void DrawComponentItem(Session& session, Hwnd dialog, const OwnerItem& item,
+void DrawComponentItem(const ComponentsContext& run, Hwnd dialog, const OwnerItem& item,
                        const InstallSelection& record) {
-  WindowSystem& ui = session.ui;
+  WindowSystem& ui = run.ui.ui;
   if (Painter* painter = item.painter) {
     Color fg = ui.SystemColor(item.selected ? SysColor::kHiliteForeground : SysColor::kWindowText);
     Color bg = ui.SystemColor(item.selected ? SysColor::kHiliteBackground : SysColor::kWindow);
@@ -294,21 +295,21 @@ void DrawComponentItem(Session& session, Hwnd dialog, const OwnerItem& item,
     painter->DrawText(size, Rect{split, item.rect.bottom, item.rect.right, item.rect.top}, fg,
                       bg, flags);
   }
-  ShowComponentDescription(session, dialog, record, item.index);
+  ShowComponentDescription(run, dialog, record, item.index);
 }
 
-void ShowComponentDescription(Session& session, Hwnd dialog, const InstallSelection& record,
-                              int position) {
+void ShowComponentDescription(const ComponentsContext& run, Hwnd dialog,
+                              const InstallSelection& record, int position) {
   std::string description;
   if (position >= 0 && position < kMaxComponents && record.componentList[position] != -1 &&
-      session.script) {
-    std::span<const FileEntry> entries = session.script->FileEntries();
+      run.script) {
+    std::span<const FileEntry> entries = run.script->FileEntries();
     int index = record.componentList[position];
     if (index >= 0 && static_cast<std::size_t>(index) < entries.size()) {
-      description = session.script->GetPoolString(entries[index].description);
+      description = run.script->GetPoolString(entries[index].description);
     }
   }
-  session.ui.SetWindowText(session.ui.ControlOf(dialog, ComponentsIds::kDescription), description);
+  run.ui.ui.SetWindowText(run.ui.ui.ControlOf(dialog, ComponentsIds::kDescription), description);
 }
 
 namespace {
@@ -316,59 +317,60 @@ namespace {
 // The lines the command line's components choose from the dialog's lines
 // (those of `record`); false, with the run's refusal set, when it names a
 // component the dialog does not show.
-bool ChooseGivenLines(Session& session, const InstallSelection& record, std::vector<bool>* given) {
-  if (!session.script) return true;
+bool ChooseGivenLines(const ComponentsContext& run, const InstallSelection& record,
+                      std::vector<bool>* given) {
+  if (!run.script) return true;
   std::vector<std::string> lines;
-  std::span<const FileEntry> entries = session.script->FileEntries();
+  std::span<const FileEntry> entries = run.script->FileEntries();
   for (int pos = 0; pos < kMaxComponents && record.componentList[pos] != -1; ++pos) {
     const int index = record.componentList[pos];
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) continue;
-    lines.push_back(session.script->GetPoolString(entries[index].component));
+    lines.push_back(run.script->GetPoolString(entries[index].component));
   }
   std::string problem;
-  if (ChooseGivenComponents(*session.answers.components, lines, given, &problem)) return true;
-  session.answers.refused =
-      session.codePage->ToUtf8("--components '" + *session.answers.components + "': " + problem);
-  session.exitConfirmed = true;
+  if (ChooseGivenComponents(*run.answers.components, lines, given, &problem)) return true;
+  run.answers.refused =
+      run.ui.codePage->ToUtf8("--components '" + *run.answers.components + "': " + problem);
+  run.exit.confirmed = true;
   return false;
 }
 
 }  // namespace
 
-int CheckGivenComponents(Session& session) {
-  if (!session.answers.components) return 1;
+int CheckGivenComponents(const ComponentsContext& run) {
+  if (!run.answers.components) return 1;
   auto record = std::make_unique<InstallSelection>();
-  if (!PrepareSelection(session.script.get(), session.host, record.get())) return 1;
+  if (!PrepareSelection(run.script, run.host, record.get())) return 1;
   std::vector<bool> given;
-  return ChooseGivenLines(session, *record, &given) ? 1 : 0;
+  return ChooseGivenLines(run, *record, &given) ? 1 : 0;
 }
 
-int RunComponentsPhase(Session& session, InstallSelection& record) {
+int RunComponentsPhase(const ComponentsContext& run, InstallSelection& record) {
   const DialogTemplate* tmpl = FindDialogTemplate(ComponentsIds::kDialog);
   if (!tmpl) return 0;
   std::vector<bool> given;
-  if (session.answers.components && !ChooseGivenLines(session, record, &given)) return 0;
-  ComponentsDialog proc(session, session.answers.components ? &given : nullptr);
-  int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &record);
-  if (result == 1 && session.script) {
+  if (run.answers.components && !ChooseGivenLines(run, record, &given)) return 0;
+  ComponentsDialog proc(run, run.answers.components ? &given : nullptr);
+  int result = run.ui.ui.RunDialog(run.ui.owner, *tmpl, proc, &record);
+  if (result == 1 && run.script) {
     // The chosen components by name, as the dialog showed them.
     RunEvent answer;
     answer.kind = RunEvent::Kind::kAnswer;
     answer.subject = "components";
-    std::span<const FileEntry> entries = session.script->FileEntries();
+    std::span<const FileEntry> entries = run.script->FileEntries();
     for (int pos = 0; pos < kMaxComponents && record.componentList[pos] != -1; ++pos) {
       const int index = record.componentList[pos];
       if (record.chosen[pos] == 0 || index < 0 ||
           static_cast<std::size_t>(index) >= entries.size())
         continue;
       if (!answer.text.empty()) answer.text += ", ";
-      answer.text += session.script->GetPoolString(entries[index].component);
+      answer.text += run.script->GetPoolString(entries[index].component);
     }
     if (answer.text.empty()) answer.text = "none";
     answer.by = proc.by();
-    ReportRun(session, answer);
+    if (run.report) run.report->Report(answer);
   }
-  session.selection = nullptr;
+  run.shownSelection = nullptr;
   return result == 1 ? 1 : 0;
 }
 

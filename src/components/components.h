@@ -6,14 +6,33 @@
 
 #include <cstdint>
 
+#include "session/given_answers.h"
 #include "session/install_selection.h"
+#include "session/messages.h"
+#include "session/ui_context.h"
 #include "window/window_system.h"
 
 namespace varno {
 
 class Host;
+class RunReport;
 class ScriptModel;
-struct Session;
+
+// What the components phase reads and changes of a run: where the dialog
+// is shown and its title, the script (none before one is loaded), the host
+// whose free space is counted, the command line's answers (the components
+// it names, who answers, and the refusal set when they do not fit), the
+// exit question, the main window's selection pointer (the record while the
+// dialog runs), and where the choice is reported (none without a report).
+struct ComponentsContext {
+  UiContext ui;
+  const ScriptModel* script = nullptr;
+  Host& host;
+  GivenAnswers& answers;
+  ExitQuestion exit;
+  InstallSelection*& shownSelection;
+  RunReport* report = nullptr;
+};
 
 // Resets `record` and fills its free space (of the destination's drive),
 // the bytes the required entries need, and the offered entries with their
@@ -24,33 +43,34 @@ int PrepareSelection(const ScriptModel* script, Host& host, InstallSelection* re
 // Whether the components the command line names are components the
 // dialog will show: 1, or 0 with the run's refusal set (before anything
 // is asked or made). 1 when none are named.
-int CheckGivenComponents(Session& session);
+int CheckGivenComponents(const ComponentsContext& run);
 
 // Runs dialog 700 with `record`. 1 on Install, 0 when the user left.
-int RunComponentsPhase(Session& session, InstallSelection& record);
+int RunComponentsPhase(const ComponentsContext& run, InstallSelection& record);
 
 // The steps of the dialog, on the dialog's window `dialog`:
 
 // Fills the list box and the three space texts from the record.
-void FillComponentList(Session& session, Hwnd dialog, InstallSelection& record);
+void FillComponentList(const ComponentsContext& run, Hwnd dialog, InstallSelection& record);
 // Marks `chosen` from the list's selection and shows Needed and Remaining.
 // 0 when no line is selected, 2 when all are, else 1.
-int UpdateSelection(Session& session, Hwnd dialog, InstallSelection& record);
+int UpdateSelection(const ComponentsContext& run, Hwnd dialog, InstallSelection& record);
 // Whether the selection may be installed: it fits, or the user goes on
 // anyway. On acceptance `neededBytes` holds the required and selected
 // bytes.
-bool CheckSpaceOnInstall(Session& session, Hwnd dialog, InstallSelection* record);
+bool CheckSpaceOnInstall(const ComponentsContext& run, Hwnd dialog, InstallSelection* record);
 // "Size of installation files exceed the available disk space. Continue ?"
-int ConfirmLowSpace(Session& session, Hwnd dialog);
+int ConfirmLowSpace(const ComponentsContext& run, Hwnd dialog);
 // Writes `kilobytes` into the number of the space text `id`.
-void SetKilobyteField(Session& session, Hwnd dialog, std::uint16_t id, std::int64_t kilobytes);
+void SetKilobyteField(const ComponentsContext& run, Hwnd dialog, std::uint16_t id,
+                      std::int64_t kilobytes);
 // Paints one owner-drawn line and shows its entry's description.
-void DrawComponentItem(Session& session, Hwnd dialog, const OwnerItem& item,
+void DrawComponentItem(const ComponentsContext& run, Hwnd dialog, const OwnerItem& item,
                        const InstallSelection& record);
 // Shows the component description of the entry at `position` of the
 // record's list in text 3000 (empty for a position holding -1).
-void ShowComponentDescription(Session& session, Hwnd dialog, const InstallSelection& record,
-                              int position);
+void ShowComponentDescription(const ComponentsContext& run, Hwnd dialog,
+                              const InstallSelection& record, int position);
 
 }  // namespace varno
 

@@ -23,6 +23,17 @@ void RefreshMainWindow(Session& session) {
   session.ui.UpdateWindow(session.mainClient);
 }
 
+// What the components phase reads and changes of the session.
+ComponentsContext ComponentsOf(Session& session) {
+  return ComponentsContext{.ui = session.Ui(),
+                           .script = session.script.get(),
+                           .host = session.host,
+                           .answers = session.answers,
+                           .exit = ExitQuestionOf(session),
+                           .shownSelection = session.selection,
+                           .report = session.report};
+}
+
 }  // namespace
 
 int RunInstallPhases(Session& session) {
@@ -30,7 +41,7 @@ int RunInstallPhases(Session& session) {
   if (!record) return 0;
   if (!PrepareSelection(session.script.get(), session.host, record.get())) return 0;
 
-  int last = RunComponentsPhase(session, *record);
+  int last = RunComponentsPhase(ComponentsOf(session), *record);
   if (last) {
     last = RunCopyPhase(session, *record, [&session](int group) {
       if (session.mainClient != 0) session.ui.Send(session.mainClient, UM_SHOWCOMMENT, group, 0);
@@ -52,7 +63,7 @@ int RunInstallSequence(Session& session) {
   RefreshMainWindow(session);
   // Components the dialog would not show end the run before anything is
   // made.
-  if (!CheckGivenComponents(session)) return 0;
+  if (!CheckGivenComponents(ComponentsOf(session))) return 0;
   int result = ChooseDestination(session);
   if (session.mainClient) session.ui.UpdateWindow(session.mainClient);
   if (result) {

@@ -27,6 +27,17 @@ class ComponentsTest : public SessionTest {
     ui_.SetMainFrame(session_.mainClient, Rect{0, 0, 800, 500});
   }
 
+  // What the install sequence gives the phase of the session.
+  ComponentsContext Run() {
+    return {.ui = session_.Ui(),
+            .script = session_.script.get(),
+            .host = session_.host,
+            .answers = session_.answers,
+            .exit = ExitQuestionOf(session_),
+            .shownSelection = session_.selection,
+            .report = session_.report};
+  }
+
   // Runs the dialog with `act` as the user's one action, then Install.
   struct Seen {
     std::string needed, available, remaining, description;
@@ -91,7 +102,7 @@ TEST_F(ComponentsTest, StartsAllSelectedAndInstallsTheSelection) {
     seen = Look(d);
     ui.UserPress(d, ComponentsIds::kInstall);
   });
-  EXPECT_EQ(RunComponentsPhase(session_, record_), 1);
+  EXPECT_EQ(RunComponentsPhase(Run(), record_), 1);
   EXPECT_EQ(seen.lines, (std::vector<std::string>{"Extras  (50K)", "Tools  (10K)"}));
   // Tools is required and offered: it counts twice while selected.
   EXPECT_EQ(seen.needed, "Disk Space Needed: 198K");
@@ -117,7 +128,7 @@ TEST_F(ComponentsTest, DeselectAllLeavesOnlyTheRequiredEntries) {
     seen = Look(d);
     ui.UserPress(d, ComponentsIds::kInstall);
   });
-  EXPECT_EQ(RunComponentsPhase(session_, record_), 1);
+  EXPECT_EQ(RunComponentsPhase(Run(), record_), 1);
   EXPECT_EQ(seen.needed, "Disk Space Needed: 138K");
   EXPECT_EQ(seen.remaining, "Disk Space Remaining: 862K");
   EXPECT_TRUE(seen.selectAllEnabled);
@@ -137,7 +148,7 @@ TEST_F(ComponentsTest, ClickingALineTogglesItAndShowsItsDescription) {
     seen = Look(d);
     ui.UserPress(d, ComponentsIds::kInstall);
   });
-  EXPECT_EQ(RunComponentsPhase(session_, record_), 1);
+  EXPECT_EQ(RunComponentsPhase(Run(), record_), 1);
   EXPECT_EQ(seen.description, "Sample sheets and templates");
   EXPECT_EQ(seen.needed, "Disk Space Needed: 148K");
   EXPECT_TRUE(seen.selectAllEnabled);
@@ -180,7 +191,7 @@ TEST_F(ComponentsTest, AsksWhenTheSelectionFillsOrPassesTheFreeSpace) {
       ui_.AnswerBox(kStringExitNamed, c.exitAnswer);
       expected.push_back(118);
     }
-    EXPECT_EQ(RunComponentsPhase(session_, record), c.result) << c.name;
+    EXPECT_EQ(RunComponentsPhase(Run(), record), c.result) << c.name;
     EXPECT_EQ(remaining, c.remaining) << c.name;
     EXPECT_EQ(ui_.BoxIds(), expected) << c.name;
     if (c.lowSpaceAnswer) {
@@ -202,7 +213,7 @@ TEST_F(ComponentsTest, LowSpaceRefusedThenNoKeepsTheDialogOpen) {
     ui.UserPress(d, ComponentsIds::kCancel);
   });
   ui_.AnswerBox(kStringExitNamed, MBID_YES);
-  EXPECT_EQ(RunComponentsPhase(session_, record_), 0);
+  EXPECT_EQ(RunComponentsPhase(Run(), record_), 0);
   EXPECT_EQ(ui_.BoxIds(),
             (std::vector<std::uint16_t>{kStringLowSpace, kStringExitNamed, kStringExitNamed}));
 }
@@ -227,7 +238,7 @@ TEST_F(ComponentsTest, OwnerDrawnLinesShowNameAndSizeInTheSelectionColours) {
     EXPECT_EQ(size.rect.right - size.rect.left, 3 * 8 + 2);
     ui.UserPress(d, ComponentsIds::kInstall);
   });
-  EXPECT_EQ(RunComponentsPhase(session_, record_), 1);
+  EXPECT_EQ(RunComponentsPhase(Run(), record_), 1);
 }
 
 }  // namespace
