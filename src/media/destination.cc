@@ -9,9 +9,10 @@
 #include "resources/resources.h"
 #include "resources/string_ids.h"
 #include "script/script_model.h"
+#include "session/install_log.h"
 #include "session/message_text.h"
 #include "session/messages.h"
-#include "session/session.h"
+#include "session/run_report.h"
 
 namespace varno {
 
@@ -23,8 +24,8 @@ constexpr int kFieldLimit = 127;
 
 // The explanation above the entry field: string 30 with the product's
 // name, then string 31.
-std::string Explanation(const Session& session) {
-  std::string name = CutToBuffer(GetApplicationName(session.script.get()), 120);
+std::string Explanation(const DestinationContext& run) {
+  std::string name = CutToBuffer(GetApplicationName(run.script), 120);
   std::string where = CutToBuffer(StringOrEmpty(kStringExplainWhere), 240);
   return CutToBuffer(FormatName(where, name, kExplanationBytes) + StringOrEmpty(kStringExplainChange),
                      kExplanationBytes);
@@ -34,18 +35,18 @@ bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 class DestinationDialog : public WindowProcedure {
  public:
-  DestinationDialog(Session& session, std::string& text) : session_(session), text_(text) {}
+  DestinationDialog(const DestinationContext& run, std::string& text) : run_(run), text_(text) {}
 
   // Who gave the destination the dialog closed with.
   const char* by() const { return by_; }
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
-    WindowSystem& ui = session_.ui;
+    WindowSystem& ui = run_.ui.ui;
     switch (msg) {
       case WM_INITDLG: {
-        PlaceDialog(session_.ui, dialog);
-        SetDialogTitle(session_.Ui(), dialog);
-        ui.SetWindowText(ui.ControlOf(dialog, DestinationIds::kExplanation), Explanation(session_));
+        PlaceDialog(ui, dialog);
+        SetDialogTitle(run_.ui, dialog);
+        ui.SetWindowText(ui.ControlOf(dialog, DestinationIds::kExplanation), Explanation(run_));
         Hwnd field = ui.ControlOf(dialog, DestinationIds::kPathField);
         ui.SetWindowText(field, text_);
         ui.SetTextLimit(field, kFieldLimit);
@@ -57,17 +58,17 @@ class DestinationDialog : public WindowProcedure {
           case DestinationIds::kContinue: {
             Hwnd field = ui.ControlOf(dialog, DestinationIds::kPathField);
             text_ = CutToBuffer(ui.WindowText(field), kDestinationTextBytes);
-            const std::optional<std::string>& given = session_.answers.destination;
+            const std::optional<std::string>& given = run_.answers.destination;
             const bool asGiven = given && text_ == CutToBuffer(*given, kDestinationTextBytes);
-            if (AcceptDestination(session_, text_)) {
-              by_ = asGiven ? "command line" : session_.answers.answerer.c_str();
+            if (AcceptDestination(run_, text_)) {
+              by_ = asGiven ? "command line" : run_.answers.answerer.c_str();
               ui.DismissDialog(dialog, 1);
             } else if (asGiven) {
               // The command line's destination is refused as a typed one
               // would be; the run ends rather than ask again.
-              session_.answers.refused = session_.codePage->ToUtf8(
-                  "--destination '" + *given + "': " + session_.lastMessage);
-              session_.exitConfirmed = true;
+              run_.answers.refused =
+                  run_.ui.codePage->ToUtf8("--destination '" + *given + "': " + run_.lastMessage);
+              run_.exit.confirmed = true;
               ui.DismissDialog(dialog, 0);
             } else {
               ui.SetFocus(field);
@@ -75,7 +76,7 @@ class DestinationDialog : public WindowProcedure {
             return 0;
           }
           case DestinationIds::kCancel:
-            if (ConfirmExit(session_, dialog)) ui.DismissDialog(dialog, 0);
+            if (ConfirmExit(ui, dialog, run_.exit)) ui.DismissDialog(dialog, 0);
             return 0;
           default:
             return 0;
@@ -86,7 +87,7 @@ class DestinationDialog : public WindowProcedure {
   }
 
  private:
-  Session& session_;
+  const DestinationContext& run_;
   std::string& text_;
   const char* by_ = "user";
 };
@@ -103,9 +104,9 @@ bool HostDriveFacts::AllowsBlanks(char letter) {
   return kind == FileSystemKind::kHpfs;
 }
 
-int CreateKeyedSubdirectories(Session& session, std::string_view destination) {
-  if (!session.script) return 0;
-  const ScriptModel& script = *session.script;
+int CreateKeyedSubdirectories(const DestinationContext& run, std::string_view destination) {
+  if (!run.script) return 0;
+  const ScriptModel& script = *run.script;
   for (const DirectoryRecord& record : script.Directories()) {
     std::string key = script.GetPoolString(record.key);
     if (key.empty() || !IsUpperLetter(key[0])) continue;
@@ -114,25 +115,25 @@ int CreateKeyedSubdirectories(Session& session, std::string_view destination) {
     std::string path = script.GetPoolString(record.path);
     if (!path.empty() && path[0] != '\\') sub += '\\';
     sub += path;
-    if (!CreateDirectoryChain(session.host, sub)) {
-      ShowMessage(session, kStringSubdirectory, sub.c_str(), false);
+    if (!CreateDirectoryChain(run.host, sub)) {
+      ShowMessage(run.ui, run.lastMessage, kStringSubdirectory, sub.c_str(), false);
       return 0;
     }
   }
   return 1;
 }
 
-int CheckDestinationWritable(Session& session, std::string_view destination) {
+int CheckDestinationWritable(const DestinationContext& run, std::string_view destination) {
   std::string probe(destination);
   EnsureTrailingBackslash(probe);
   probe += 'a';
-  Host& host = session.host;
+  Host& host = run.host;
   FileStatus3 info;
   bool existed = host.QueryPathInfo(probe, &info) == HostError::kNone;
   int handle = FileOpen(host, probe, existed ? kOpenExisting : kOpenCreateOrReplace);
   if (handle == -1) {
     std::string shown(destination);
-    ShowMessage(session, kStringNoAccess, shown.c_str(), false);
+    ShowMessage(run.ui, run.lastMessage, kStringNoAccess, shown.c_str(), false);
     return 0;
   }
   FileClose(host, handle);
@@ -141,57 +142,57 @@ int CheckDestinationWritable(Session& session, std::string_view destination) {
   return 1;
 }
 
-int AcceptDestination(Session& session, std::string& text) {
+int AcceptDestination(const DestinationContext& run, std::string& text) {
   UpperString(text);
-  HostDriveFacts drives(session.host);
+  HostDriveFacts drives(run.host);
   if (!NormalizeDestination(text, drives)) {
-    ShowMessage(session, kStringInvalidName, nullptr, false);
+    ShowMessage(run.ui, run.lastMessage, kStringInvalidName, nullptr, false);
     return 0;
   }
-  if (!CreateDirectoryChain(session.host, text)) {
-    ShowMessage(session, kStringParentDirectory, text.c_str(), false);
+  if (!CreateDirectoryChain(run.host, text)) {
+    ShowMessage(run.ui, run.lastMessage, kStringParentDirectory, text.c_str(), false);
     return 0;
   }
-  if (!CreateKeyedSubdirectories(session, text)) return 0;
-  if (!CheckDestinationWritable(session, text)) return 0;
+  if (!CreateKeyedSubdirectories(run, text)) return 0;
+  if (!CheckDestinationWritable(run, text)) return 0;
   return 1;
 }
 
-int ChooseDestination(Session& session) {
-  std::string text = GetDestinationDirectory(session.script.get());
+int ChooseDestination(const DestinationContext& run) {
+  std::string text = GetDestinationDirectory(run.script);
   std::size_t cut = 0;
   while (cut < text.size() && static_cast<unsigned char>(text[cut]) > 32) ++cut;
   text = CutToBuffer(text.substr(0, cut), kDestinationTextBytes);
   // A destination given on the command line fills the field instead.
-  if (session.answers.destination) {
-    text = CutToBuffer(*session.answers.destination, kDestinationTextBytes);
+  if (run.answers.destination) {
+    text = CutToBuffer(*run.answers.destination, kDestinationTextBytes);
   }
 
   const DialogTemplate* tmpl = FindDialogTemplate(DestinationIds::kDialog);
   int result = 0;
   std::string by;
   if (tmpl) {
-    DestinationDialog proc(session, text);
-    result = session.ui.RunDialog(session.mainClient, *tmpl, proc, nullptr);
+    DestinationDialog proc(run, text);
+    result = run.ui.ui.RunDialog(run.ui.owner, *tmpl, proc, nullptr);
     by = proc.by();
   }
-  if (session.mainClient) session.ui.UpdateWindow(session.mainClient);
-  if (result == 1 && session.script) {
-    session.script->SetDestinationDirectory(text);
+  if (run.ui.owner) run.ui.ui.UpdateWindow(run.ui.owner);
+  if (result == 1 && run.script) {
+    run.script->SetDestinationDirectory(text);
     InstallEvent chosen;
     chosen.kind = InstallEvent::Kind::kDestination;
     chosen.path = text;
-    NoteInstall(session, chosen);
+    if (run.log) run.log->Note(chosen);
     RunEvent answer;
     answer.kind = RunEvent::Kind::kAnswer;
     answer.subject = "destination";
     answer.text = text;
     answer.by = by;
-    ReportRun(session, answer);
+    if (run.report) run.report->Report(answer);
     // The record of what comes must be kept, or nothing more is done.
     std::string why;
-    if (session.log && !session.log->Ready(&why)) {
-      ShowStartupError(session.ui, why);
+    if (run.log && !run.log->Ready(&why)) {
+      ShowStartupError(run.ui.ui, why);
       result = 0;
     }
   }

@@ -39,10 +39,15 @@ int ShowMessage(const UiContext& context, std::uint16_t id, const char* argument
   return context.ui.MessageBox(context.owner, MessageOf(id, argument, warning));
 }
 
-int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning) {
+int ShowMessage(const UiContext& context, std::string& shown, std::uint16_t id,
+                const char* argument, bool warning) {
   const MessageBoxRequest box = MessageOf(id, argument, warning);
-  session.lastMessage = box.text;
-  return session.ui.MessageBox(session.mainClient, box);
+  shown = box.text;
+  return context.ui.MessageBox(context.owner, box);
+}
+
+int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning) {
+  return ShowMessage(session.Ui(), session.lastMessage, id, argument, warning);
 }
 
 void ShowStartupError(WindowSystem& ui, std::string_view text) {

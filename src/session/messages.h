@@ -20,7 +20,10 @@ struct Session;
 // information icon when `warning`, owned by the context's owner. Returns
 // the box's answer.
 int ShowMessage(const UiContext& context, std::uint16_t id, const char* argument, bool warning);
-// The same, and the text is kept as the session's last message.
+// The same, and the text shown is kept in `shown` (or as the session's
+// last message).
+int ShowMessage(const UiContext& context, std::string& shown, std::uint16_t id,
+                const char* argument, bool warning);
 int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning);
 
 // A start-up failure: the error alarm, then `text` with no caption.

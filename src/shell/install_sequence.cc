@@ -34,6 +34,18 @@ ComponentsContext ComponentsOf(Session& session) {
                            .report = session.report};
 }
 
+// What choosing the destination reads and changes of the session.
+DestinationContext DestinationOf(Session& session) {
+  return DestinationContext{.ui = session.Ui(),
+                            .script = session.script.get(),
+                            .host = session.host,
+                            .answers = session.answers,
+                            .lastMessage = session.lastMessage,
+                            .exit = ExitQuestionOf(session),
+                            .log = session.log,
+                            .report = session.report};
+}
+
 }  // namespace
 
 int RunInstallPhases(Session& session) {
@@ -64,7 +76,7 @@ int RunInstallSequence(Session& session) {
   // Components the dialog would not show end the run before anything is
   // made.
   if (!CheckGivenComponents(ComponentsOf(session))) return 0;
-  int result = ChooseDestination(session);
+  int result = ChooseDestination(DestinationOf(session));
   if (session.mainClient) session.ui.UpdateWindow(session.mainClient);
   if (result) {
     result = RunInstallPhases(session);

@@ -11,6 +11,7 @@
 #include "script/script_model.h"
 #include "support/host_files.h"
 #include "support/sample_script.h"
+#include "session/session.h"
 #include "support/session_fixture.h"
 
 namespace varno {
@@ -19,6 +20,18 @@ namespace {
 namespace fs = std::filesystem;
 using testing::kSampleScript;
 using testing::SessionTest;
+
+// What the install sequence gives the destination of a session.
+DestinationContext DestinationOf(Session& session) {
+  return {.ui = session.Ui(),
+          .script = session.script.get(),
+          .host = session.host,
+          .answers = session.answers,
+          .lastMessage = session.lastMessage,
+          .exit = ExitQuestionOf(session),
+          .log = session.log,
+          .report = session.report};
+}
 
 class DestinationTest : public SessionTest {
  protected:
@@ -47,7 +60,7 @@ TEST_F(DestinationTest, AcceptsAndRefusesTypedTexts) {
     ui_.boxes.clear();
     host_.kind = c.kind;
     std::string text = c.typed;
-    int accepted = AcceptDestination(session_, text);
+    int accepted = AcceptDestination(DestinationOf(session_), text);
     if (c.normal) {
       EXPECT_EQ(accepted, 1) << c.typed;
       EXPECT_EQ(text, c.normal) << c.typed;
@@ -68,7 +81,7 @@ TEST_F(DestinationTest, AcceptsAndRefusesTypedTexts) {
 
 TEST_F(DestinationTest, CreatesTheChainAndOnlyTheLetterKeyedSubdirectories) {
   std::string text = "D:\\NEW\\DEEP\\DIR";
-  ASSERT_EQ(AcceptDestination(session_, text), 1);
+  ASSERT_EQ(AcceptDestination(DestinationOf(session_), text), 1);
   std::string d = DriveD() + "/";
   EXPECT_TRUE(fs::is_directory(d + "NEW/DEEP/DIR/SAMPLES"));
   EXPECT_FALSE(fs::exists(d + "NEW/DEEP/DIR/SHARED"));  // key 2 is not created here
@@ -77,7 +90,7 @@ TEST_F(DestinationTest, CreatesTheChainAndOnlyTheLetterKeyedSubdirectories) {
 
 TEST_F(DestinationTest, DriveRootNeedsNothingAndTakesTheSubdirectoriesDirectly) {
   std::string text = "C:\\";
-  ASSERT_EQ(AcceptDestination(session_, text), 1);
+  ASSERT_EQ(AcceptDestination(DestinationOf(session_), text), 1);
   EXPECT_EQ(text, "C:\\");
   EXPECT_TRUE(IsDir("SAMPLES"));
   EXPECT_FALSE(fs::exists(OnC("a")));
@@ -88,14 +101,14 @@ TEST_F(DestinationTest, KeyWithEmptyPathNamesTheDestinationItself) {
   script.directories[script.directoryCount++] =
       DirectoryRecord{script.AddPoolString("B"), script.AddPoolString(""), 0};
   std::string text = "C:\\PROG";
-  EXPECT_EQ(AcceptDestination(session_, text), 1);
+  EXPECT_EQ(AcceptDestination(DestinationOf(session_), text), 1);
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
 TEST_F(DestinationTest, ExistingProbeFileStaysUntouched) {
   testing::WriteHostFile(OnC("PROG/a"), "keep me");
   std::string text = "C:\\PROG";
-  ASSERT_EQ(AcceptDestination(session_, text), 1);
+  ASSERT_EQ(AcceptDestination(DestinationOf(session_), text), 1);
   EXPECT_EQ(testing::ReadHostFile(OnC("PROG/a")), "keep me");
 }
 
@@ -103,7 +116,7 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
   // Nothing can be created: the destination itself fails (21).
   host_.FailOperation(1, HostError::kWriteProtect, /*sticky=*/true);
   std::string text = "C:\\PROG";
-  EXPECT_EQ(AcceptDestination(session_, text), 0);
+  EXPECT_EQ(AcceptDestination(DestinationOf(session_), text), 0);
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringParentDirectory});
   EXPECT_EQ(ui_.boxes[0].box.text,
             "Install is unable to create the parent directory 'C:\\PROG'.  Please choose a "
@@ -114,7 +127,7 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
   ui_.boxes.clear();
   fs::create_directories(OnC("PROG/SAMPLES"));
   host_.refuseNewFiles = true;
-  EXPECT_EQ(AcceptDestination(session_, text), 0);
+  EXPECT_EQ(AcceptDestination(DestinationOf(session_), text), 0);
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringNoAccess});
   EXPECT_EQ(ui_.boxes[0].box.text, "Sub-directory 'C:\\PROG' must have read and write access");
   host_.refuseNewFiles = false;
@@ -123,7 +136,7 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
   ui_.boxes.clear();
   testing::WriteHostFile(OnC("OTHER/SAMPLES"), "a file");
   text = "C:\\OTHER";
-  EXPECT_EQ(AcceptDestination(session_, text), 0);
+  EXPECT_EQ(AcceptDestination(DestinationOf(session_), text), 0);
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringSubdirectory});
   EXPECT_NE(ui_.boxes[0].box.text.find("'C:\\OTHER\\SAMPLES'"), std::string::npos);
 }
@@ -140,7 +153,7 @@ TEST_F(DestinationTest, DialogOffersTheDefaultKeepsOpenOnErrorsAndStoresTheResul
     ui.UserSetText(ui.ControlOf(d, DestinationIds::kPathField), "c:\\sheet2\\");
     ui.UserPress(d, DestinationIds::kContinue);
   });
-  EXPECT_EQ(ChooseDestination(session_), 1);
+  EXPECT_EQ(ChooseDestination(DestinationOf(session_)), 1);
   EXPECT_EQ(offered, "C:\\SHEET");
   EXPECT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringInvalidName});
   EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\SHEET2");
@@ -153,7 +166,7 @@ TEST_F(DestinationTest, DialogOffersTheDefaultUpToItsFirstBlank) {
     offered = ui.WindowText(ui.ControlOf(d, DestinationIds::kPathField));
     ui.UserPress(d, DestinationIds::kContinue);
   });
-  EXPECT_EQ(ChooseDestination(session_), 1);
+  EXPECT_EQ(ChooseDestination(DestinationOf(session_)), 1);
   EXPECT_EQ(offered, "C:\\MY");
   EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\MY");
 }
@@ -168,7 +181,7 @@ TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
   ui_.AnswerBox(kStringExitNamed, MBID_NO);
   ui_.Press(DestinationIds::kDialog, DestinationIds::kCancel);
   ui_.AnswerBox(kStringExitNamed, MBID_YES);
-  EXPECT_EQ(ChooseDestination(session_), 0);
+  EXPECT_EQ(ChooseDestination(DestinationOf(session_)), 0);
   EXPECT_TRUE(session_.exitConfirmed);
   EXPECT_EQ(title, "Spreadsheet Setup");
   EXPECT_EQ(explanation,
@@ -203,7 +216,7 @@ TEST_F(DestinationTest, AnImageDriveIsNoDestination) {
   for (const Case& c : cases) {
     ui_.boxes.clear();
     std::string text = c.typed;
-    EXPECT_EQ(AcceptDestination(session, text), 0) << c.typed;
+    EXPECT_EQ(AcceptDestination(DestinationOf(session), text), 0) << c.typed;
     EXPECT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{c.message}) << c.typed;
   }
   EXPECT_EQ(testing::ReadHostFile(imagePath), image);
