@@ -3,7 +3,7 @@
 # floppies built from a manifest twice (the same bytes), checked strictly,
 # tried with --dry-run (which writes nothing), installed from its two images
 # through the disk changer (one drive, given twice), and uninstalled to
-# nothing left.
+# nothing left; then the same product on one CD image, installed from it.
 #   distribution_test.sh VARNO_KIT VARNO
 set -u
 kit=$1
@@ -95,4 +95,21 @@ ls "$HOME"/.local/share/applications/*.desktop >/dev/null 2>&1 || fail "no launc
 left=$(find c home -type f)
 [ -z "$left" ] || fail "left after uninstalling: $left"
 [ -z "$(ls c)" ] || fail "left on drive C: $(ls c)"
+
+# The same product on one CD: an ISO 9660 image, the same bytes each time,
+# clean under check --strict, installed from drive D:.
+sed -e 's/^disk: 360$/disk: cd\ndisk-path: D:\\/' -e 's/^volume-label: .*$/volume-label: TEST_CD/' \
+    product.manifest >cd.manifest
+"$kit" build cd.manifest cd1 >/dev/null || fail "CD build"
+"$kit" build cd.manifest cd2 >/dev/null || fail "second CD build"
+cmp -s cd1/disk1.iso cd2/disk1.iso || fail "two CD images differ"
+[ ! -e cd1/disk2 ] && [ ! -e cd1/disk1.img ] || fail "not one CD: $(ls cd1)"
+"$kit" check cd1/disk1.iso --strict || fail "check --strict of the CD image"
+"$varno" --frontend silent --drive D=cd1/disk1.iso --drive C="$work/c" --source D: >out.txt 2>&1
+status=$?
+[ $status = 1 ] || { cat out.txt; fail "CD install: status $status"; }
+cmp -s c/TEST/SOUNDS/TWO.SND tree/SOUNDS/TWO.SND || fail "a file from the CD differs"
+cmp -s c/TEST/TEST.EXE tree/TEST.EXE || fail "a file expanded from the CD differs"
+"$varno" --uninstall Test --yes --frontend silent --drive C="$work/c" >out.txt 2>&1 ||
+  { cat out.txt; fail "uninstall of the CD's product"; }
 exit 0

@@ -19,7 +19,8 @@
 // never out of the tree), compressed where the flags (or the saving) say,
 // and spread over the disks in script order, each disk filled before the
 // next is begun; disk 1 holds the script. The output is OUT/diskN/ and
-// OUT/diskN.img, and depends on the inputs alone, times included.
+// OUT/diskN.img (OUT/disk1.iso for a CD), and depends on the inputs alone,
+// times included.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +41,7 @@
 #include "codec/compressed_stream.h"
 #include "images/fat_format.h"
 #include "images/fat_image_writer.h"
+#include "images/iso_image_writer.h"
 #include "kit/commands.h"
 #include "kit/kit_codec_files.h"
 #include "kit/kit_disks.h"
@@ -352,6 +354,22 @@ void WriteHostFile(const std::string& path, const std::string& content, std::tim
   }
 }
 
+// The time a wall-clock stamp held as UTC shows in the local zone: the
+// host's times, and a CD's, which keep a zone, are real times.
+std::time_t FromWallClock(std::time_t stamp) {
+  std::tm wall{};
+  gmtime_r(&stamp, &wall);
+  wall.tm_isdst = -1;
+  return mktime(&wall);
+}
+
+void ToRealTimes(std::vector<FatImageFile>& files) {
+  for (FatImageFile& f : files) {
+    f.modified = FromWallClock(f.modified);
+    ToRealTimes(f.children);
+  }
+}
+
 void WriteFolder(const std::string& dir, const std::vector<FatImageFile>& files, const CodePage& codePage) {
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
     throw Failure{"cannot create '" + dir + "': " + std::strerror(errno)};
@@ -361,11 +379,7 @@ void WriteFolder(const std::string& dir, const std::vector<FatImageFile>& files,
     if (f.directory) {
       WriteFolder(path, f.children, codePage);
     } else {
-      // The stamp is the wall clock held as UTC; the host's time is local.
-      std::tm wall{};
-      gmtime_r(&f.modified, &wall);
-      wall.tm_isdst = -1;
-      WriteHostFile(path, f.content, mktime(&wall));
+      WriteHostFile(path, f.content, FromWallClock(f.modified));
     }
   }
 }
@@ -560,7 +574,8 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
     std::vector<std::filesystem::path> earlier;
     for (const auto& item : std::filesystem::directory_iterator(outDir, ec)) {
       const std::string name = item.path().filename().string();
-      std::string_view number = std::string_view(name).substr(0, name.rfind(".img") == name.size() - 4 && name.size() > 4 ? name.size() - 4 : name.size());
+      const bool image = name.size() > 4 && (name.ends_with(".img") || name.ends_with(".iso"));
+      std::string_view number = std::string_view(name).substr(0, image ? name.size() - 4 : name.size());
       const bool ours = number.starts_with("disk") && number.size() > 4 &&
                         number.substr(4).find_first_not_of("0123456789") == std::string_view::npos &&
                         (item.is_directory() ? number.size() == name.size() : item.is_regular_file() && number.size() != name.size());
@@ -583,6 +598,13 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
         throw Failure{error};
       }
       WriteHostFile(name + ".img", image, 0);
+    } else if (settings.images) {
+      ToRealTimes(disks[d]->root());
+      IsoImageOptions options;
+      options.volumeLabel = WithNumber(settings.volumeLabel, static_cast<int>(d + 1));
+      std::string image;
+      if (!BuildIsoImage(disks[d]->root(), options, &image, &error)) throw Failure{error};
+      WriteHostFile(name + ".iso", image, 0);
     }
   }
   std::printf("%s -> %s: %zu files on %zu %s%s\n", manifestPath.c_str(), outDir.c_str(), entries.size(),

@@ -83,8 +83,9 @@ constexpr Command kCommands[] = {
      "header and the [disks] lines and the disk and size fields of [apps] left\n"
      "for the build. Files are compressed where flagged C (or, with 'compress:\n"
      "smaller', where that saves room) and spread over disks in script order;\n"
-     "OUT (new or empty) gets diskN/ and diskN.img. The same input gives the\n"
-     "same bytes. Exit 0 when built, 1 when not, 2 on a usage error.\n"},
+     "OUT (new or empty) gets diskN/ and diskN.img (disk1.iso for a CD). The\n"
+     "same input gives the same bytes. Exit 0 when built, 1 when not, 2 on a\n"
+     "usage error.\n"},
     {"new", varno::kit::New, "DIR",
      "Makes DIR (which must not exist) a skeleton product to start from: a\n"
      "commented manifest, its files and the product built from them in\n"
