@@ -1,5 +1,8 @@
-// Session: the program-wide state of one run of the installer, passed by
-// reference to every subsystem instead of living in globals.
+// Session: the program-wide state of one run of the installer, held by the
+// parts whose subject is the whole installation (the sequence of phases,
+// the copy, the main window) instead of living in globals. A phase that
+// uses only some of it is given just that: a UiContext, an ExitQuestion,
+// or a small context of what it reads and changes.
 
 #ifndef VARNO_SESSION_SESSION_H_
 #define VARNO_SESSION_SESSION_H_
