@@ -146,28 +146,33 @@ TEST(WaylandCaption, ABoxShowsItsWholeCaption) {
 
   // Qt's decoration: a 30-pixel bar; weston's panel: the top 32 rows.
   constexpr int kPanel = 40, kBar = 30;
+  // Centred as a caption that fits is (to a pixel or two of rounding): one
+  // cut short by the buttons ends early, and its ink leans left. Middles
+  // are compared doubled, in whole pixels. The box learns the bar's height
+  // only once it is shown and widens then, so a loaded machine may show it
+  // narrow first: what counts is the box it settles as, seen alike twice.
+  const auto centred = [](const CaptionPlace& p) {
+    return std::abs((p.frameLeft + p.frameRight) - (p.captionLeft + p.captionRight)) <= 5;
+  };
   CaptionPlace place, before;
+  bool seen = false;
   const bool settled = WaitUntil(
       [&] {
         const std::optional<Picture> shot = Screenshot(scratch.path(), runtime, socket);
         if (!shot) return false;
         place = FindCaption(*shot, kPanel, kBar);
+        seen = seen || place.found;
         const bool same = place.found && before.found && place.frameLeft == before.frameLeft &&
                           place.frameRight == before.frameRight &&
                           place.captionRight == before.captionRight;
         before = place;
-        return same;
+        return same && centred(place);
       },
       seconds(30));
-  ASSERT_TRUE(settled) << "no box on the screen: " << ReadHostFile(scratch.path() + "/varno.txt");
-  // Centred as a caption that fits is (to a pixel or two of rounding): one
-  // cut short by the buttons ends early, and its ink leans left. Middles
-  // are compared doubled, in whole pixels.
-  const int boxMiddle = place.frameLeft + place.frameRight;
-  const int captionMiddle = place.captionLeft + place.captionRight;
-  EXPECT_LE(std::abs(boxMiddle - captionMiddle), 5)
-      << "the caption stands at " << place.captionLeft << ".." << place.captionRight
-      << " in a box at " << place.frameLeft << ".." << place.frameRight << ": it was cut";
+  ASSERT_TRUE(seen) << "no box on the screen: " << ReadHostFile(scratch.path() + "/varno.txt");
+  EXPECT_TRUE(settled) << "the caption stands at " << place.captionLeft << ".."
+                       << place.captionRight << " in a box at " << place.frameLeft << ".."
+                       << place.frameRight << ": it was cut";
   varno.Stop();
 }
 
