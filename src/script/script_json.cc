@@ -3,6 +3,7 @@
 #include "script/script_json.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace varno {
@@ -79,6 +80,134 @@ class JsonWriter {
   std::string out_;
 };
 
+// One scalar member of a record and its JSON key: a number or a pool text.
+template <typename Record>
+struct JsonField {
+  const char* key;
+  std::int16_t Record::*number;
+  StringIndex Record::*text;
+};
+
+template <typename Record>
+constexpr JsonField<Record> NumberField(const char* key, std::int16_t Record::*member) {
+  return {key, member, nullptr};
+}
+
+template <typename Record>
+constexpr JsonField<Record> TextField(const char* key, StringIndex Record::*member) {
+  return {key, nullptr, member};
+}
+
+constexpr JsonField<DiskRecord> kDiskFields[] = {
+    NumberField("number", &DiskRecord::number),
+    TextField("path", &DiskRecord::path),
+    TextField("label", &DiskRecord::label),
+};
+
+constexpr JsonField<DirectoryRecord> kDirectoryFields[] = {
+    TextField("key", &DirectoryRecord::key),
+    TextField("path", &DirectoryRecord::path),
+    TextField("third", &DirectoryRecord::third),
+};
+
+constexpr JsonField<FileEntry> kFileEntryFields[] = {
+    NumberField("disk", &FileEntry::disk),
+    TextField("flags", &FileEntry::flags),
+    TextField("destination", &FileEntry::destination),
+    TextField("subdirectory", &FileEntry::subdirectory),
+    TextField("file", &FileEntry::file),
+    TextField("title", &FileEntry::title),
+    TextField("component", &FileEntry::component),
+    TextField("description", &FileEntry::description),
+    NumberField("sizeK", &FileEntry::sizeK),
+};
+
+constexpr JsonField<ProgramGroupRecord> kProgramGroupFields[] = {
+    TextField("key", &ProgramGroupRecord::key),
+    TextField("title", &ProgramGroupRecord::title),
+    TextField("third", &ProgramGroupRecord::third),
+};
+
+// The fields of a record, without the braces around them.
+template <typename Record, std::size_t N>
+void WriteFields(JsonWriter& w, const Record& record, const JsonField<Record> (&fields)[N]) {
+  bool first = true;
+  for (const JsonField<Record>& field : fields) {
+    w.Key(field.key, first);
+    first = false;
+    if (field.number) {
+      w.Number(record.*field.number);
+    } else {
+      w.Text(record.*field.text);
+    }
+  }
+}
+
+// A record array whose elements are flat objects described by a field table.
+template <typename Range, typename Record, std::size_t N>
+void WriteRecords(JsonWriter& w, const Range& range, const JsonField<Record> (&fields)[N]) {
+  w.Array(range, [&w, &fields](const Record& record) {
+    w.Raw("{");
+    WriteFields(w, record, fields);
+    w.Raw("}");
+  });
+}
+
+void WriteSetup(JsonWriter& w, const ScriptModel& model) {
+  w.Raw("{");
+  for (std::size_t k = 0; k < kSetupKeyNames.size(); ++k) {
+    w.Key(std::string(kSetupKeyNames[k]).c_str(), k == 0);
+    w.Text(model.setup[k]);
+  }
+  w.Raw("}");
+}
+
+void WriteCommentGroup(JsonWriter& w, const CommentGroup& g) {
+  w.Raw("{");
+  w.Key("number", true);
+  w.Number(g.number);
+  w.Key("lines");
+  w.Raw("[");
+  for (std::size_t i = 0; i < g.lines.size() && g.lines[i] != 0; ++i) {
+    if (i) w.Raw(", ");
+    w.Text(g.lines[i]);
+  }
+  w.Raw("]}");
+}
+
+void WriteProfileGroup(JsonWriter& w, const ProfileGroup& g) {
+  w.Key("application", true);
+  w.Text(g.application);
+  w.Key("entries");
+  w.Raw("[");
+  const int entries = std::min<int>(g.entryCount, kMaxProfileEntries);
+  for (int e = 0; e < entries; ++e) {
+    if (e) w.Raw(", ");
+    w.Text(g.entries[static_cast<std::size_t>(e)]);
+  }
+  w.Raw("]}");
+}
+
+void WriteProfileFile(JsonWriter& w, const ProfileFileRecord& f) {
+  w.Raw("{");
+  w.Key("file", true);
+  w.Text(f.file);
+  w.Key("groups");
+  w.Raw("[");
+  const int groups = f.groupCount < 0 ? 0 : std::min<int>(f.groupCount, kMaxProfileGroups);
+  for (int a = 0; a < groups; ++a) {
+    w.Raw(a ? ",\n    {" : "\n    {");
+    WriteProfileGroup(w, f.groups[static_cast<std::size_t>(a)]);
+  }
+  w.Raw("]}");
+}
+
+// Opens a top-level member; every member but the first begins a new line.
+void Section(JsonWriter& w, const char* key) {
+  w.Raw(",\n ");
+  w.Key(key, true);
+}
+
 }  // namespace
 
 std::string DumpScriptJson(const ScriptModel& model, bool accepted, const CodePage* codePage) {
@@ -86,128 +215,25 @@ std::string DumpScriptJson(const ScriptModel& model, bool accepted, const CodePa
   w.Raw("{");
   w.Key("accepted", true);
   w.Bool(accepted);
-  w.Raw(",\n ");
-  w.Key("setup", true);
-  w.Raw("{");
-  for (std::size_t k = 0; k < kSetupKeyNames.size(); ++k) {
-    w.Key(std::string(kSetupKeyNames[k]).c_str(), k == 0);
-    w.Text(model.setup[k]);
-  }
-  w.Raw("},\n ");
-  w.Key("setupLines", true);
+  Section(w, "setup");
+  WriteSetup(w, model);
+  Section(w, "setupLines");
   w.Number(model.setupLineCount);
-  w.Raw(",\n ");
-
-  w.Key("disks", true);
-  w.Array(model.Disks(), [&w](const DiskRecord& d) {
-    w.Raw("{");
-    w.Key("number", true);
-    w.Number(d.number);
-    w.Key("path");
-    w.Text(d.path);
-    w.Key("label");
-    w.Text(d.label);
-    w.Raw("}");
-  });
-  w.Raw(",\n ");
-
-  w.Key("directories", true);
-  w.Array(model.Directories(), [&w](const DirectoryRecord& d) {
-    w.Raw("{");
-    w.Key("key", true);
-    w.Text(d.key);
-    w.Key("path");
-    w.Text(d.path);
-    w.Key("third");
-    w.Text(d.third);
-    w.Raw("}");
-  });
-  w.Raw(",\n ");
-
-  w.Key("apps", true);
-  w.Array(model.FileEntries(), [&w](const FileEntry& e) {
-    w.Raw("{");
-    w.Key("disk", true);
-    w.Number(e.disk);
-    w.Key("flags");
-    w.Text(e.flags);
-    w.Key("destination");
-    w.Text(e.destination);
-    w.Key("subdirectory");
-    w.Text(e.subdirectory);
-    w.Key("file");
-    w.Text(e.file);
-    w.Key("title");
-    w.Text(e.title);
-    w.Key("component");
-    w.Text(e.component);
-    w.Key("description");
-    w.Text(e.description);
-    w.Key("sizeK");
-    w.Number(e.sizeK);
-    w.Raw("}");
-  });
-  w.Raw(",\n ");
-
-  w.Key("progman", true);
-  w.Array(model.ProgramGroups(), [&w](const ProgramGroupRecord& g) {
-    w.Raw("{");
-    w.Key("key", true);
-    w.Text(g.key);
-    w.Key("title");
-    w.Text(g.title);
-    w.Key("third");
-    w.Text(g.third);
-    w.Raw("}");
-  });
-  w.Raw(",\n ");
-
-  w.Key("comments", true);
-  w.Array(model.CommentGroups(), [&w](const CommentGroup& g) {
-    w.Raw("{");
-    w.Key("number", true);
-    w.Number(g.number);
-    w.Key("lines");
-    w.Raw("[");
-    for (std::size_t i = 0; i < g.lines.size() && g.lines[i] != 0; ++i) {
-      if (i) w.Raw(", ");
-      w.Text(g.lines[i]);
-    }
-    w.Raw("]}");
-  });
-  w.Raw(",\n ");
-
-  w.Key("exec", true);
+  Section(w, "disks");
+  WriteRecords(w, model.Disks(), kDiskFields);
+  Section(w, "directories");
+  WriteRecords(w, model.Directories(), kDirectoryFields);
+  Section(w, "apps");
+  WriteRecords(w, model.FileEntries(), kFileEntryFields);
+  Section(w, "progman");
+  WriteRecords(w, model.ProgramGroups(), kProgramGroupFields);
+  Section(w, "comments");
+  w.Array(model.CommentGroups(), [&w](const CommentGroup& g) { WriteCommentGroup(w, g); });
+  Section(w, "exec");
   w.Text(model.programToRun);
-  w.Raw(",\n ");
-
-  w.Key("ini", true);
-  w.Array(model.ProfileFiles(), [&w](const ProfileFileRecord& f) {
-    w.Raw("{");
-    w.Key("file", true);
-    w.Text(f.file);
-    w.Key("groups");
-    w.Raw("[");
-    const int groups = f.groupCount < 0 ? 0 : std::min<int>(f.groupCount, kMaxProfileGroups);
-    for (int a = 0; a < groups; ++a) {
-      const ProfileGroup& g = f.groups[static_cast<std::size_t>(a)];
-      w.Raw(a ? ",\n    {" : "\n    {");
-      w.Key("application", true);
-      w.Text(g.application);
-      w.Key("entries");
-      w.Raw("[");
-      const int entries = std::min<int>(g.entryCount, kMaxProfileEntries);
-      for (int e = 0; e < entries; ++e) {
-        if (e) w.Raw(", ");
-        w.Text(g.entries[static_cast<std::size_t>(e)]);
-      }
-      w.Raw("]}");
-    }
-    w.Raw("]}");
-  });
-  w.Raw(",\n ");
-
-  w.Key("destination", true);
+  Section(w, "ini");
+  w.Array(model.ProfileFiles(), [&w](const ProfileFileRecord& f) { WriteProfileFile(w, f); });
+  Section(w, "destination");
   w.Text(accepted ? model.destinationDirectory : StringIndex{0});
   w.Raw("}\n");
   return std::move(w.out());
