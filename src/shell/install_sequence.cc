@@ -10,7 +10,7 @@
 #include "session/messages.h"
 #include "session/session.h"
 #include "shell/main_window.h"
-#include "transfer/copy_phase.h"
+#include "copy_dialogs/copy_phase.h"
 
 namespace varno {
 

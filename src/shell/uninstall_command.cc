@@ -20,7 +20,7 @@
 #include "session/messages.h"
 #include "shell/record_commands.h"
 #include "text/ascii.h"
-#include "transfer/progress_bar.h"
+#include "copy_dialogs/progress_bar.h"
 
 namespace varno {
 namespace {

@@ -1,7 +1,8 @@
 // The overwrite question: before a file is copied, whether an existing
 // destination is to be left alone. The entry's own rule (O2 always, O3
 // never) goes first, then the standing answer of "Yes to all" or "No to
-// all", then dialog 5000 about this one file.
+// all", then the observer's answer about this one file (the copy dialog
+// asks with dialog 5000, see copy_dialogs/overwrite_dialog.h).
 
 #ifndef VARNO_TRANSFER_OVERWRITE_H_
 #define VARNO_TRANSFER_OVERWRITE_H_
@@ -9,8 +10,6 @@
 #include <string_view>
 
 #include "session/copy_state.h"
-#include "session/ui_context.h"
-#include "window/window_system.h"
 
 namespace varno {
 
@@ -27,13 +26,6 @@ int KeepExistingFile(Host& host, const ScriptModel& script, const CopyState& sta
 
 // 0 no rule, 1 always overwrite, 2 never overwrite; 0 for no such entry.
 int EntryOverwriteRule(const ScriptModel& script, int entry);
-
-// Dialog 5000 about one file, owned by `owner` (the copy dialog; the
-// context's owner when 0), after which the owner is repainted and has the
-// focus again: 1 to overwrite, 0 to leave the file. The buttons for all
-// files set the standing answer in `state`.
-int AskOverwrite(const UiContext& context, CopyState& state, Hwnd owner,
-                 std::string_view destination);
 
 }  // namespace varno
 

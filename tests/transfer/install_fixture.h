@@ -28,7 +28,7 @@
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 #include "support/user_directories.h"
-#include "transfer/copy_phase.h"
+#include "copy_dialogs/copy_phase.h"
 #include "window/window_response.h"
 
 namespace varno::testing {

@@ -2,8 +2,8 @@
 // of bytes done as a blue bar with its percentage, the digits white over the
 // blue part and blue over the white part.
 
-#ifndef VARNO_TRANSFER_PROGRESS_BAR_H_
-#define VARNO_TRANSFER_PROGRESS_BAR_H_
+#ifndef VARNO_COPY_DIALOGS_PROGRESS_BAR_H_
+#define VARNO_COPY_DIALOGS_PROGRESS_BAR_H_
 
 #include <cstdint>
 
@@ -32,4 +32,4 @@ void PaintProgressBar(Painter& painter, const Rect& rect, std::int64_t done, std
 
 }  // namespace varno
 
-#endif  // VARNO_TRANSFER_PROGRESS_BAR_H_
+#endif  // VARNO_COPY_DIALOGS_PROGRESS_BAR_H_

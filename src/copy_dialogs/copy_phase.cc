@@ -4,11 +4,13 @@
 // dialog (it is the engine's observer), which shows the progress and serves
 // its messages after every block.
 
-#include "transfer/copy_phase.h"
+#include "copy_dialogs/copy_phase.h"
 
 #include <cstdio>
 #include <string>
 
+#include "copy_dialogs/overwrite_dialog.h"
+#include "copy_dialogs/progress_bar.h"
 #include "host/host.h"
 #include "media/disk_prompt.h"
 #include "media/drive_problem.h"
@@ -22,8 +24,6 @@
 #include "transfer/copy_list.h"
 #include "transfer/copy_observer.h"
 #include "transfer/copy_signals.h"
-#include "transfer/overwrite.h"
-#include "transfer/progress_bar.h"
 
 namespace varno {
 namespace {

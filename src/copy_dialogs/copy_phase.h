@@ -1,8 +1,8 @@
 // The copy phase: dialog 800, which copies every required and chosen file
 // entry while it shows its progress.
 
-#ifndef VARNO_TRANSFER_COPY_PHASE_H_
-#define VARNO_TRANSFER_COPY_PHASE_H_
+#ifndef VARNO_COPY_DIALOGS_COPY_PHASE_H_
+#define VARNO_COPY_DIALOGS_COPY_PHASE_H_
 
 #include <cstdint>
 #include <functional>
@@ -28,4 +28,4 @@ int RunCopyPhase(Session& session, InstallSelection& selection,
 
 }  // namespace varno
 
-#endif  // VARNO_TRANSFER_COPY_PHASE_H_
+#endif  // VARNO_COPY_DIALOGS_COPY_PHASE_H_

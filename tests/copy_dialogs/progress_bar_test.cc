@@ -1,6 +1,6 @@
 // The progress bar's percentage and how it is painted.
 
-#include "transfer/progress_bar.h"
+#include "copy_dialogs/progress_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The progress bar's arithmetic and painting.
 
-#include "transfer/progress_bar.h"
+#include "copy_dialogs/progress_bar.h"
 
 #include <string>
 
