@@ -2,6 +2,8 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "record/record_line.h"
@@ -131,6 +133,87 @@ std::string RecordEndText(RecordState state, std::string_view finished) {
   return line.Line();
 }
 
+namespace {
+
+// A text member kept in the installation's code page and its key in the
+// record, where it is UTF-8.
+template <typename Subject>
+struct PagedField {
+  const char* key;
+  std::string Subject::*member;
+};
+
+constexpr PagedField<RecordHeader> kHeaderPagedFields[] = {
+    {"product", &RecordHeader::product}, {"name", &RecordHeader::name},
+    {"release", &RecordHeader::release}, {"destination", &RecordHeader::destination},
+    {"source", &RecordHeader::source},
+};
+
+// Every event reads all of these; a kind that has no such key gets "".
+constexpr PagedField<InstallEvent> kEventPagedFields[] = {
+    {"group", &InstallEvent::group},
+    {"key", &InstallEvent::key},
+    {"value", &InstallEvent::value},
+    {"parameters", &InstallEvent::parameters},
+};
+
+template <typename Subject, std::size_t N>
+void ReadPagedFields(const RecordLine& line, const CodePage& page,
+                     const PagedField<Subject> (&fields)[N], Subject* subject) {
+  for (const PagedField<Subject>& field : fields) {
+    subject->*field.member = page.FromUtf8(line.String(field.key));
+  }
+}
+
+// The installation line; returns the code page the rest of the record is in.
+const CodePage& ReadHeaderLine(const RecordLine& line, RecordHeader* h) {
+  h->codePage = static_cast<int>(line.Number("codepage").value_or(CodePage::kDefault));
+  const CodePage& page = CodePage::Shared(h->codePage);
+  ReadPagedFields(line, page, kHeaderPagedFields, h);
+  h->started = line.String("started");
+  return page;
+}
+
+void ReadDriveLine(const RecordLine& line, RecordHeader* h) {
+  const std::string letter = line.String("letter");
+  if (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') {
+    h->drives.push_back(RecordDrive{letter[0], line.String("host")});
+  }
+}
+
+void ReadEndLine(const RecordLine& line, RecordHeader* h) {
+  const std::string state = line.String("state");
+  h->state = state == "completed"   ? RecordState::kCompleted
+             : state == "cancelled" ? RecordState::kCancelled
+                                    : RecordState::kRunning;
+  h->finished = line.String("finished");
+}
+
+// An event line; false for a kind of a later version or an event with no path,
+// which the record skips.
+bool ReadEventLine(const RecordLine& line, std::string_view kind, const CodePage& page,
+                   RecordedEvent* recorded) {
+  InstallEvent& e = recorded->event;
+  if (!KindOf(kind, &e.kind)) return false;
+  if (HasSystemPath(e.kind)) {
+    e.path = page.FromUtf8(line.String("path"));
+    recorded->hostPath = line.String("host");
+  } else {
+    e.path = line.String("host");
+  }
+  e.size = static_cast<std::uint64_t>(line.Number("size").value_or(0));
+  e.modified = line.Number("modified").value_or(0);
+  e.xxh3 = line.String("xxh3-128");
+  e.sha256 = line.String("sha256");
+  ReadPagedFields(line, page, kEventPagedFields, &e);
+  e.lineExisted = line.Bool("line-existed");
+  e.groupAdded = line.Bool("group-added");
+  e.separatorAdded = line.Bool("separator-added");
+  return !e.path.empty();
+}
+
+}  // namespace
+
 bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* error) {
   *record = InstallRecord();
   const CodePage* page = &CodePage::Default();
@@ -158,54 +241,15 @@ bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* 
         return false;
       }
       header = true;
-      RecordHeader& h = record->header;
-      h.codePage = static_cast<int>(line->Number("codepage").value_or(CodePage::kDefault));
-      page = &CodePage::Shared(h.codePage);
-      h.product = page->FromUtf8(line->String("product"));
-      h.name = page->FromUtf8(line->String("name"));
-      h.release = page->FromUtf8(line->String("release"));
-      h.destination = page->FromUtf8(line->String("destination"));
-      h.source = page->FromUtf8(line->String("source"));
-      h.started = line->String("started");
-      continue;
-    }
-    if (kind == "drive") {
-      const std::string letter = line->String("letter");
-      if (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') {
-        record->header.drives.push_back(RecordDrive{letter[0], line->String("host")});
-      }
-      continue;
-    }
-    if (kind == "end") {
-      const std::string state = line->String("state");
-      record->header.state = state == "completed"   ? RecordState::kCompleted
-                             : state == "cancelled" ? RecordState::kCancelled
-                                                    : RecordState::kRunning;
-      record->header.finished = line->String("finished");
-      continue;
-    }
-    RecordedEvent recorded;
-    InstallEvent& e = recorded.event;
-    if (!KindOf(kind, &e.kind)) continue;  // a kind of a later version
-    if (HasSystemPath(e.kind)) {
-      e.path = page->FromUtf8(line->String("path"));
-      recorded.hostPath = line->String("host");
+      page = &ReadHeaderLine(*line, &record->header);
+    } else if (kind == "drive") {
+      ReadDriveLine(*line, &record->header);
+    } else if (kind == "end") {
+      ReadEndLine(*line, &record->header);
     } else {
-      e.path = line->String("host");
+      RecordedEvent recorded;
+      if (ReadEventLine(*line, kind, *page, &recorded)) record->events.push_back(std::move(recorded));
     }
-    e.size = static_cast<std::uint64_t>(line->Number("size").value_or(0));
-    e.modified = line->Number("modified").value_or(0);
-    e.xxh3 = line->String("xxh3-128");
-    e.sha256 = line->String("sha256");
-    e.group = page->FromUtf8(line->String("group"));
-    e.key = page->FromUtf8(line->String("key"));
-    e.value = page->FromUtf8(line->String("value"));
-    e.lineExisted = line->Bool("line-existed");
-    e.groupAdded = line->Bool("group-added");
-    e.separatorAdded = line->Bool("separator-added");
-    e.parameters = page->FromUtf8(line->String("parameters"));
-    if (e.path.empty()) continue;
-    record->events.push_back(std::move(recorded));
   }
   if (!header) {
     *error = "the record is empty";
