@@ -94,94 +94,122 @@ int LookUpSection(const ScriptReader& reader) {
   return reader.section;
 }
 
+namespace {
+
+// How a line is read depends on the section of the line before it.
+struct LineRules {
+  bool keepsBlanks;  // blanks after the line's first character are text
+  bool plainCommas;  // commas are text, and quotes are neither text nor quotes
+};
+
+LineRules RulesOf(int section) {
+  return {section == kSectionExec || section == kSectionIni, section == kSectionIni};
+}
+
+// The lexical state within one line: what each byte adds to it.
+struct LineLexer {
+  LineRules rules;
+  bool inComment = false;
+  bool inQuotes = false;
+
+  // The character the byte `c` (not 0 or a line feed) adds to a line of
+  // `length` characters so far, or '\0' for none.
+  char Take(int c, std::size_t length) {
+    if (inComment) return '\0';
+    switch (c) {
+      case ' ': return inQuotes || (rules.keepsBlanks && length > 0) ? ' ' : '\0';
+      case '"':
+        if (!rules.plainCommas) inQuotes = !inQuotes;
+        return '\0';
+      case ',': return inQuotes || rules.plainCommas ? ',' : kFieldSeparator;
+      case ';':
+        if (inQuotes) return ';';
+        inComment = true;
+        return '\0';
+      default: return c > 0x20 ? static_cast<char>(c) : '\0';  // other control bytes are dropped
+    }
+  }
+};
+
+// Reads up to the end of the next non-empty line, the end of the script
+// or a full line buffer, and leaves the text in r.line. At the end of the
+// script r.section becomes kSectionEnd.
+void ReadLineText(ScriptByteSource& file, ScriptReader& r, LineRules rules) {
+  LineLexer lexer{rules};
+  // The line is built through locals: a store into a char buffer may
+  // alias any field of the reader, which would make the compiler reload
+  // them all after every character.
+  char* const out = r.line.data();
+  std::size_t length = 0;
+  int position = r.position;
+  int count = r.count;
+  while (true) {
+    int c;
+    if (position < count) {
+      c = r.block[static_cast<std::size_t>(position++)];
+      if (c == 0) r.zeroInText = r.ended = true;
+    } else {
+      r.position = static_cast<std::int16_t>(position);
+      c = ReadScriptByte(file, r);
+      position = r.position;
+      count = r.count;
+    }
+    if (c == 0) {
+      r.lostLastLine = length > 0;
+      r.section = kSectionEnd;
+      break;
+    }
+    if (c == '\n') {
+      ++r.physicalLine;
+      lexer.inComment = false;
+      if (length > 0) break;
+      continue;  // empty lines are not handed out; quotes carry on
+    }
+    const char kept = lexer.Take(c, length);
+    if (kept != '\0') {
+      if (length == 0) r.lineNumber = r.physicalLine;
+      out[length++] = kept;
+    }
+    if (length == kMaxLineLength) {
+      r.lineCut = true;
+      break;
+    }
+  }
+  r.position = static_cast<std::int16_t>(position);
+  r.length = length;
+  r.line[r.length] = '\0';
+}
+
+void ClearLine(ScriptReader& r) {
+  r.length = 0;
+  r.line[0] = '\0';
+}
+
+// Moves the reader into the section the line heads, if it is a header of
+// another section than `section`; true when it did.
+bool EnterSection(ScriptReader& r, int section) {
+  if (r.line[0] != '[' || section == kSectionIni) return false;
+  const int named = LookUpSection(r);
+  if (named == section) return false;
+  r.section = static_cast<std::int16_t>(named);
+  r.headerLine = r.lineNumber;
+  return true;
+}
+
+}  // namespace
+
 int ReadScriptLine(ScriptByteSource& file, ScriptReader& r) {
   while (true) {
-    r.length = 0;
-    r.line[0] = '\0';
+    ClearLine(r);
     r.lineCut = false;
     if (r.section == kSectionEnd) return kSectionEnd;
-
     const int section = r.section;  // the rules of the previous line's section
-    const bool keepsBlanks = section == kSectionExec || section == kSectionIni;
-    const bool plainCommas = section == kSectionIni;
-    bool inComment = false;
-    bool inQuotes = false;
-    // The line is built through locals: a store into a char buffer may
-    // alias any field of the reader, which would make the compiler reload
-    // them all after every character.
-    char* const out = r.line.data();
-    std::size_t length = 0;
-    int position = r.position;
-    int count = r.count;
-    auto store = [&](char c) {
-      if (length == 0) r.lineNumber = r.physicalLine;
-      out[length++] = c;
-    };
-    while (true) {
-      int c;
-      if (position < count) {
-        c = r.block[static_cast<std::size_t>(position++)];
-        if (c == 0) r.zeroInText = r.ended = true;
-      } else {
-        r.position = static_cast<std::int16_t>(position);
-        c = ReadScriptByte(file, r);
-        position = r.position;
-        count = r.count;
-      }
-      if (c == 0) {
-        r.lostLastLine = length > 0;
-        r.section = kSectionEnd;
-        break;
-      }
-      if (c == '\n') {
-        ++r.physicalLine;
-        inComment = false;
-        if (length > 0) break;
-        continue;  // empty lines are not handed out; quotes carry on
-      }
-      if (inComment) continue;
-      switch (c) {
-        case ' ':
-          if (inQuotes || (keepsBlanks && length > 0)) store(' ');
-          break;
-        case '"':
-          if (!plainCommas) inQuotes = !inQuotes;
-          break;
-        case ',':
-          store(inQuotes || plainCommas ? ',' : kFieldSeparator);
-          break;
-        case ';':
-          if (inQuotes) {
-            store(';');
-          } else {
-            inComment = true;
-          }
-          break;
-        default:
-          if (c > 0x20) store(static_cast<char>(c));  // other control bytes are dropped
-          break;
-      }
-      if (length == kMaxLineLength) {
-        r.lineCut = true;
-        break;
-      }
-    }
-    r.position = static_cast<std::int16_t>(position);
-    r.length = length;
-    r.line[r.length] = '\0';
+    ReadLineText(file, r, RulesOf(section));
     if (r.section == kSectionEnd) {
-      r.length = 0;
-      r.line[0] = '\0';
+      ClearLine(r);
       return kSectionEnd;
     }
-    if (r.line[0] == '[' && section != kSectionIni) {
-      const int named = LookUpSection(r);
-      if (named != section) {
-        r.section = static_cast<std::int16_t>(named);
-        r.headerLine = r.lineNumber;
-        continue;  // a header: read on
-      }
-    }
+    if (EnterSection(r, section)) continue;  // a header: read on
     return section;
   }
 }
