@@ -129,20 +129,46 @@ std::string DollarName(const std::string& in, const std::string& directory) {
 
 }  // namespace
 
-int Compress(int argc, char** argv) {
+namespace {
+
+// What the command line asks for.
+struct CompressRequest {
   Mode mode = Mode::kAuto;
-  bool mode_given = false;
+  bool modeGiven = false;
   unsigned dictionary = 4096;
   bool force = false;
   std::string directory;
   std::vector<std::string> names;
+};
+
+struct ModeOption {
+  const char* name;
+  Mode mode;
+};
+constexpr ModeOption kModeOptions[] = {
+    {"--binary", Mode::kBinary},
+    {"--ascii", Mode::kAscii},
+    {"--auto", Mode::kAuto},
+};
+
+const ModeOption* FindModeOption(const std::string& arg) {
+  for (const ModeOption& option : kModeOptions) {
+    if (arg == option.name) return &option;
+  }
+  return nullptr;
+}
+
+// Reads the options and names into `request`; 0, or the status of a usage
+// error it has reported.
+int ReadArguments(int argc, char** argv, CompressRequest* request) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--binary" || arg == "--ascii" || arg == "--auto") {
-      const Mode m = arg == "--binary" ? Mode::kBinary : arg == "--ascii" ? Mode::kAscii : Mode::kAuto;
-      if (mode_given && m != mode) return Usage("choose one of --binary, --ascii and --auto");
-      mode = m;
-      mode_given = true;
+    if (const ModeOption* option = FindModeOption(arg)) {
+      if (request->modeGiven && option->mode != request->mode) {
+        return Usage("choose one of --binary, --ascii and --auto");
+      }
+      request->mode = option->mode;
+      request->modeGiven = true;
     } else if (arg == "--dict" || arg.rfind("--dict=", 0) == 0) {
       std::string value;
       if (arg == "--dict") {
@@ -154,36 +180,54 @@ int Compress(int argc, char** argv) {
       if (value != "1024" && value != "2048" && value != "4096") {
         return Usage("dictionary size must be 1024, 2048 or 4096, not '" + value + "'");
       }
-      dictionary = static_cast<unsigned>(std::stoul(value));
+      request->dictionary = static_cast<unsigned>(std::stoul(value));
     } else if (arg == "-f" || arg == "--force") {
-      force = true;
+      request->force = true;
     } else if (arg == "-d" || arg == "--directory") {
       if (i + 1 == argc) return Usage(arg + " needs a directory");
-      directory = argv[++i];
-      if (directory.empty()) return Usage(arg + " needs a directory");
+      request->directory = argv[++i];
+      if (request->directory.empty()) return Usage(arg + " needs a directory");
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
       return Usage("unknown option '" + arg + "'");
     } else if (arg == "--") {
-      for (++i; i < argc; ++i) names.push_back(argv[i]);
+      for (++i; i < argc; ++i) request->names.push_back(argv[i]);
     } else {
-      names.push_back(arg);
+      request->names.push_back(arg);
     }
   }
-  if (names.empty()) return Usage(directory.empty() ? "give IN and optionally OUT" : "give IN...");
-  if (directory.empty() && names.size() > 2) return Usage("several files need -d DIR for their outputs");
+  return 0;
+}
 
-  // IN OUT, IN, or with -d every name an input.
+// The (input, output) pairs the names stand for: IN OUT, IN, or with -d
+// every name an input. An empty output means the input names no file.
+std::vector<std::pair<std::string, std::string>> Jobs(const CompressRequest& request) {
+  const std::vector<std::string>& names = request.names;
   std::vector<std::pair<std::string, std::string>> jobs;
-  if (directory.empty() && names.size() == 2) {
+  if (request.directory.empty() && names.size() == 2) {
     jobs.emplace_back(names[0], names[1]);
   } else {
-    for (const std::string& in : names) jobs.emplace_back(in, DollarName(in, directory));
+    for (const std::string& in : names) jobs.emplace_back(in, DollarName(in, request.directory));
+  }
+  return jobs;
+}
+
+}  // namespace
+
+int Compress(int argc, char** argv) {
+  CompressRequest request;
+  if (const int usage = ReadArguments(argc, argv, &request); usage != 0) return usage;
+  if (request.names.empty()) {
+    return Usage(request.directory.empty() ? "give IN and optionally OUT" : "give IN...");
+  }
+  if (request.directory.empty() && request.names.size() > 2) {
+    return Usage("several files need -d DIR for their outputs");
   }
   auto work = std::make_unique<ImplodeWorkArea>();
   int status = 0;
-  for (const auto& [in, out] : jobs) {
+  for (const auto& [in, out] : Jobs(request)) {
     const int one = out.empty() ? Fail("'" + in + "' is not a file name")
-                                : CompressOne(in, out, mode, dictionary, force, work.get());
+                                : CompressOne(in, out, request.mode, request.dictionary,
+                                              request.force, work.get());
     status = std::max(status, one);
   }
   return status;
