@@ -1,20 +1,15 @@
-// OpenFileOnDrive and the Drive Problem dialog.
+// The Drive Problem dialog.
 
 #include "media/drive_problem.h"
 
 #include <string>
 
-#include "host/dos_path.h"
-#include "host/file_utils.h"
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "session/messages.h"
 
 namespace varno {
 namespace {
-
-constexpr int kDriveA = 1;
-constexpr int kDriveB = 2;
 
 class DriveProblemDialog : public WindowProcedure {
  public:
@@ -55,17 +50,6 @@ class DriveProblemDialog : public WindowProcedure {
 
 }  // namespace
 
-void MakePathDriveDefault(Host& host, std::string_view homeLocation, std::string_view path) {
-  if (path.size() < 2 || path[1] != ':') return;
-  const int drive = DriveNumber(path[0]);
-  if (drive == 0) return;
-  if (drive == kDriveA || drive == kDriveB) {
-    const int home = homeLocation.empty() ? 0 : DriveNumber(homeLocation[0]);
-    if (home != 0) host.SetDefaultDrive(home);
-  }
-  host.SetDefaultDrive(drive);
-}
-
 int AskDriveProblem(const UiContext& context, const ExitQuestion& exit, char letter) {
   const DialogTemplate* tmpl = FindDialogTemplate(DriveProblemIds::kDialog);
   if (tmpl == nullptr) return 0;
@@ -73,20 +57,6 @@ int AskDriveProblem(const UiContext& context, const ExitQuestion& exit, char let
   const int result = context.ui.RunDialog(
       context.owner, *tmpl, proc, reinterpret_cast<void*>(static_cast<std::intptr_t>(letter)));
   return result == 1 ? 1 : 0;
-}
-
-int OpenFileOnDrive(Host& host, std::string_view homeLocation, std::string_view path, OpenMode mode,
-                    const std::function<bool(char letter)>& retryCreate) {
-  MakePathDriveDefault(host, homeLocation, path);
-  for (;;) {
-    int handle = -1;
-    if (host.Open(path, mode, &handle) == HostError::kNone) return handle;
-    if (mode != OpenMode::kCreateOrReplace) return -1;
-    const char letter = (!path.empty() && DriveNumber(path[0]) != 0 && path.size() >= 2 && path[1] == ':')
-                            ? UpperChar(path[0])
-                            : 0;
-    if (!retryCreate(letter)) return -1;
-  }
 }
 
 }  // namespace varno

@@ -13,7 +13,7 @@
 #include "host/dos_path.h"
 #include "host/file_utils.h"
 #include "host/host.h"
-#include "media/drive_problem.h"
+#include "transfer/drive_open.h"
 #include "transfer/copy_observer.h"
 #include "transfer/transfer_pacer.h"
 
