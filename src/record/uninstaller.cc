@@ -161,7 +161,7 @@ std::string Uninstaller::Shown(const RecordedEvent& e) const {
   return shown;
 }
 
-std::string Uninstaller::Next() const {
+std::string Uninstaller::NextName() const {
   if (next_ == 0) return {};
   return Shown(record_.events[next_ - 1]);
 }

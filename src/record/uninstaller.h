@@ -49,12 +49,12 @@ class Uninstaller {
   // checks that they exist); the user's folders are added to it here.
   Uninstaller(InstallRecord record, Host& host, XdgDirectories user);
 
-  // Whether there is more to do, and a short name of what comes next (for
-  // the progress shown).
-  bool Done() const { return next_ == 0; }
-  std::string Next() const;
-  std::size_t total() const { return record_.events.size(); }
-  std::size_t done() const { return record_.events.size() - next_; }
+  // Whether every change has been taken back, the short name of what comes
+  // next (for the progress shown), and how far the work is, in changes.
+  bool Finished() const { return next_ == 0; }
+  std::string NextName() const;
+  std::size_t totalSteps() const { return record_.events.size(); }
+  std::size_t stepsDone() const { return record_.events.size() - next_; }
 
   // Takes back the next change.
   void Step();

@@ -163,16 +163,16 @@ class RemovalDialog : public WindowProcedure {
       case UM_REMOVENEXT: {
         const auto start = std::chrono::steady_clock::now();
         do {
-          ui.SetWindowText(ui.ControlOf(dialog, RemovalIds::kRemoving), uninstaller_.Next());
+          ui.SetWindowText(ui.ControlOf(dialog, RemovalIds::kRemoving), uninstaller_.NextName());
           uninstaller_.Step();
-        } while (!stopped_ && !uninstaller_.Done() &&
+        } while (!stopped_ && !uninstaller_.Finished() &&
                  std::chrono::steady_clock::now() - start < kSlice);
         if (stopped_) return 0;  // the dialog is gone: Cancel closed it
         if (Hwnd bar = ui.ControlOf(dialog, RemovalIds::kBar)) {
           ui.InvalidateWindow(bar);
           ui.UpdateWindow(bar);
         }
-        if (uninstaller_.Done()) {
+        if (uninstaller_.Finished()) {
           ui.DismissDialog(dialog, 1);
         } else {
           ui.Post(dialog, UM_REMOVENEXT);
@@ -185,8 +185,8 @@ class RemovalDialog : public WindowProcedure {
           if (std::unique_ptr<Painter> painter = ui.GetPainter(button->button)) {
             const Rect r = ui.WindowRect(button->button);
             PaintProgressBar(*painter, Rect{0, 0, r.Width(), r.Height()},
-                             static_cast<std::int64_t>(uninstaller_.done()),
-                             static_cast<std::int64_t>(uninstaller_.total()));
+                             static_cast<std::int64_t>(uninstaller_.stepsDone()),
+                             static_cast<std::int64_t>(uninstaller_.totalSteps()));
           }
           return 0;
         }
@@ -338,7 +338,7 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
   const DialogTemplate* tmpl = FindDialogTemplate(RemovalIds::kDialog);
   RemovalDialog proc(ui, uninstaller, product);
   if (tmpl == nullptr || ui.RunDialog(0, *tmpl, proc, nullptr) == -1) {
-    while (!uninstaller.Done()) uninstaller.Step();  // no dialog: the work all the same
+    while (!uninstaller.Finished()) uninstaller.Step();  // no dialog: the work all the same
   }
 
   // What is still installed stays recorded; what the user changed is the
@@ -350,7 +350,7 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
 
   std::vector<std::string> left = uninstaller.kept();
   left.insert(left.end(), uninstaller.failed().begin(), uninstaller.failed().end());
-  const bool stopped = !uninstaller.Done();
+  const bool stopped = !uninstaller.Finished();
   if (stopped) {
     left.push_back("the rest: the removal was stopped (varno --uninstall again takes it away)");
   }

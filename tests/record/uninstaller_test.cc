@@ -65,7 +65,7 @@ class UninstallerTest : public ::testing::Test {
   Uninstaller Run() {
     PosixHost host(Drives());
     Uninstaller uninstaller(record_, host, user_);
-    while (!uninstaller.Done()) uninstaller.Step();
+    while (!uninstaller.Finished()) uninstaller.Step();
     return uninstaller;
   }
 
@@ -283,7 +283,7 @@ TEST_F(UninstallerTest, RefusesAndKeepsEveryLineThatSaysMoreThanItMay) {
   drives.Set(4, dir_ / "d");
   PosixHost host(std::move(drives));
   Uninstaller done(record_, host, user_);
-  while (!done.Done()) done.Step();
+  while (!done.Finished()) done.Step();
 
   EXPECT_EQ(done.removed(), 0);
   EXPECT_TRUE(done.kept().empty()) << ::testing::PrintToString(done.kept());
@@ -349,7 +349,7 @@ TEST_F(FaultyUninstallTest, EachFailingHostOperationLeavesTheRecordTrue) {
     PosixHost posix(Drives());
     FaultInjectionHost counting(posix);
     Uninstaller clean(record_, counting, user_);
-    while (!clean.Done()) clean.Step();
+    while (!clean.Finished()) clean.Step();
     ASSERT_TRUE(clean.failed().empty()) << ::testing::PrintToString(clean.failed());
     operations = counting.operationCount();
   }
@@ -361,7 +361,7 @@ TEST_F(FaultyUninstallTest, EachFailingHostOperationLeavesTheRecordTrue) {
     FaultInjectionHost faulty(posix);
     faulty.FailOperation(n, HostError::kGeneralFailure);
     Uninstaller done(record_, faulty, user_);
-    while (!done.Done()) done.Step();
+    while (!done.Finished()) done.Step();
     InstallRecord remaining = done.Remaining();
     EXPECT_EQ(ReadHostFile(dir_ / "c/PROG/MINE.TXT"), "the user's");
     // Everything still there is still recorded but the directory that
@@ -377,7 +377,7 @@ TEST_F(FaultyUninstallTest, EachFailingHostOperationLeavesTheRecordTrue) {
     // And what is recorded can still be taken back.
     PosixHost again(Drives());
     Uninstaller rest(remaining, again, user_);
-    while (!rest.Done()) rest.Step();
+    while (!rest.Finished()) rest.Step();
     EXPECT_TRUE(rest.failed().empty()) << ::testing::PrintToString(rest.failed());
     for (const RecordedEvent& e : record_.events) {
       if (e.event.kind != Kind::kDirectory) {
