@@ -17,6 +17,7 @@
 #include "support/host_files.h"
 #include "support/image_tree.h"
 #include "support/temp_directory.h"
+#include "writer_tree.h"
 
 namespace varno {
 namespace {
@@ -24,26 +25,10 @@ namespace {
 using testing::Noise;
 using testing::ReadHostFile;
 using testing::TempDirectory;
-
-constexpr std::time_t kSomeTime = 981173106;  // 2001-02-03 04:05:06 UTC
-
-FatImageFile File(std::string name, std::string content, std::time_t modified = kSomeTime) {
-  FatImageFile file;
-  file.name83 = std::move(name);
-  file.content = std::move(content);
-  file.modified = modified;
-  return file;
-}
-
-FatImageFile Dir(std::string name, std::vector<FatImageFile> children,
-                 std::time_t modified = kSomeTime) {
-  FatImageFile dir;
-  dir.name83 = std::move(name);
-  dir.directory = true;
-  dir.children = std::move(children);
-  dir.modified = modified;
-  return dir;
-}
+using testing::Dir;
+using testing::File;
+using testing::Flatten;
+using testing::kSomeTime;
 
 void SetModified(const std::string& path, std::time_t when) {
   timespec times[2] = {{when, 0}, {when, 0}};
@@ -67,19 +52,6 @@ std::vector<FatImageFile> SampleTree(std::size_t clusterBytes) {
       Dir("MANY", std::move(many)),
       File("NOEXT", "no extension"),
   };
-}
-
-// Path -> content, as CollectTree gives them.
-void Flatten(const std::vector<FatImageFile>& files, const std::string& prefix,
-             std::map<std::string, std::string>* tree) {
-  for (const FatImageFile& f : files) {
-    if (f.directory) {
-      (*tree)[prefix + f.name83 + "/"] = "";
-      Flatten(f.children, prefix + f.name83 + "/", tree);
-    } else {
-      (*tree)[prefix + f.name83] = f.content;
-    }
-  }
 }
 
 std::map<std::string, std::string> Flatten(const std::vector<FatImageFile>& files) {

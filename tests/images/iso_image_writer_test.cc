@@ -13,32 +13,19 @@
 #include "support/image_tree.h"
 #include "support/run_program.h"
 #include "support/temp_directory.h"
+#include "writer_tree.h"
 
 namespace varno {
 namespace {
 
 using testing::Noise;
 using testing::TempDirectory;
+using testing::Dir;
+using testing::File;
+using testing::Flatten;
+using testing::kSomeTime;
 
-constexpr std::time_t kSomeTime = 981173106;  // 2001-02-03 04:05:06 UTC
 constexpr std::size_t kSector = 2048;
-
-FatImageFile File(std::string name, std::string content, std::time_t modified = kSomeTime) {
-  FatImageFile file;
-  file.name83 = std::move(name);
-  file.content = std::move(content);
-  file.modified = modified;
-  return file;
-}
-
-FatImageFile Dir(std::string name, std::vector<FatImageFile> children) {
-  FatImageFile dir;
-  dir.name83 = std::move(name);
-  dir.directory = true;
-  dir.children = std::move(children);
-  dir.modified = kSomeTime;
-  return dir;
-}
 
 // The layouts that go wrong most easily: an empty file (no extent), one of
 // exactly a sector and one of several, a name without an extension,
@@ -57,18 +44,6 @@ std::vector<FatImageFile> SampleTree() {
       Dir("MANY", std::move(many)),
       Dir("EMPTYDIR", {}),
   };
-}
-
-void Flatten(const std::vector<FatImageFile>& files, const std::string& prefix,
-             std::map<std::string, std::string>* tree) {
-  for (const FatImageFile& f : files) {
-    if (f.directory) {
-      (*tree)[prefix + f.name83 + "/"] = "";
-      Flatten(f.children, prefix + f.name83 + "/", tree);
-    } else {
-      (*tree)[prefix + f.name83] = f.content;
-    }
-  }
 }
 
 TEST(IsoImageWriterTest, RoundTripsATreeThroughTheReader) {
