@@ -306,8 +306,8 @@ Exit status:
      --components that the dialog refuses)
 With --uninstall: 0 everything was removed, 1 something was kept, refused
 or could not be removed (or nothing was: the answer was no, NAME is not
-installed, a drive folder of its record is gone, or another run holds its
-record), 2 a usage error or a NAME that means several installations. With
+installed, a drive folder of its record is not there, or another run holds
+its record), 2 a usage error or a NAME that means several installations. With
 --list: 0, or 1 when NAME is not recorded. Output that cannot be written (a
 full disk, a closed descriptor) makes the status of --help, --version,
 --list and --uninstall 1; an installation says so and keeps its status.
