@@ -94,6 +94,7 @@ bool UnscrambleScript(std::string_view file, UnscrambleResult& result) {
   std::size_t pos = kScrambledMark.size();
   std::string record;
   while (true) {
+    result.end = pos;
     if (file.size() - pos < 2) {
       result.truncated = file.size() != pos;
       break;
@@ -101,7 +102,10 @@ bool UnscrambleScript(std::string_view file, UnscrambleResult& result) {
     const std::size_t length = static_cast<std::uint8_t>(file[pos]) |
                                (static_cast<std::size_t>(static_cast<std::uint8_t>(file[pos + 1])) << 8);
     pos += 2;
-    if (length == 0) break;
+    if (length == 0) {
+      result.end = pos;
+      break;
+    }
     if (file.size() - pos < length) {
       result.truncated = true;
       break;

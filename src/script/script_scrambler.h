@@ -49,13 +49,16 @@ std::string ScrambleScript(std::string_view plain, std::size_t recordLength = kM
 // The plain text of a scrambled file, as the installer reads it (up to the
 // first zero length, short length or short record). Records longer than
 // 512 bytes are descrambled too, and counted in `oversized`; `truncated`
-// is set when the file ends inside a length or a record. False when the
-// file lacks the mark.
+// is set when the file ends inside a length or a record. `end` is where
+// reading stopped: the bytes from there on are not part of the script (a
+// tool that rewrites the file keeps them). False when the file lacks the
+// mark.
 struct UnscrambleResult {
   std::string plain;
   int records = 0;
   int oversized = 0;
   bool truncated = false;
+  std::size_t end = 0;
 };
 bool UnscrambleScript(std::string_view file, UnscrambleResult& result);
 

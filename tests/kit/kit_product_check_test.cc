@@ -182,7 +182,9 @@ TEST(KitProductCheck, FixSizesRewritesOnlyTheSizeFields) {
   for (const bool scrambled : {false, true}) {
     SCOPED_TRACE(scrambled ? "scrambled" : "plain");
     Product p;
-    p.Lay(scrambled ? ScrambleScript(wrong, 40) : wrong);
+    // Bytes after a scrambled script's end are no part of it, and stay.
+    const std::string tail = "\x1a kept by its maker\r\n";
+    p.Lay(scrambled ? ScrambleScript(wrong, 40) + tail : wrong);
     const ProgramResult fixed = p.Kit({"check", p.dir / "disk1", "--fix-sizes"});
     EXPECT_EQ(fixed.exit, 0) << fixed.out << fixed.err;
     EXPECT_NE(fixed.out.find(":14: size set to 1\n"), std::string::npos) << fixed.out;
@@ -191,6 +193,7 @@ TEST(KitProductCheck, FixSizesRewritesOnlyTheSizeFields) {
       UnscrambleResult back;
       ASSERT_TRUE(UnscrambleScript(now, back));
       EXPECT_EQ(back.plain, right);
+      EXPECT_EQ(now.substr(back.end), tail);
     } else {
       EXPECT_EQ(now, right);
     }

@@ -197,11 +197,15 @@ TEST(ScrambledScript, EndsAtAZeroLengthOrAShortRecord) {
   ASSERT_TRUE(UnscrambleScript(cut, back));
   EXPECT_TRUE(back.truncated);
   EXPECT_EQ(back.plain, "[disks]\n1\n");
+  EXPECT_EQ(back.end, cut.size() - 3);  // at the short record's length (2 bytes, 1 of it left)
 
   // Whatever follows a zero length is not read.
   std::string early = ScrambleScript("[disks]\n1\n", 512);
   early += ScrambleScript("2\n", 512).substr(3);
   EXPECT_EQ(ReadAll(early), (Lines{{2, "1"}}));
+  ASSERT_TRUE(UnscrambleScript(early, back));
+  EXPECT_FALSE(back.truncated);
+  EXPECT_EQ(back.end, ScrambleScript("[disks]\n1\n", 512).size());
 }
 
 TEST(ScrambledScript, ARecordLongerThanTheBlockEndsAndMarksTheScript) {

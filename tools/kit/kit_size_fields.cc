@@ -109,7 +109,10 @@ Problem RewriteSizeFields(const std::string& path, const std::vector<SizeFix>& f
   if (!SetSizeFields(plain, fixes)) {
     return Problem::InvalidInput("'" + path + "' changed while it was checked");
   }
-  const std::string out = scrambled ? ScrambleScript(plain) : plain;
+  // What follows the scrambled script's end is no part of it, but it is
+  // the maker's: it stays, after the new end.
+  const std::string out =
+      scrambled ? ScrambleScript(plain) + bytes.substr(unscrambled.end) : plain;
   return WriteWholeOutputFile(path, out);
 }
 
