@@ -173,36 +173,35 @@ std::string TreePath(const std::string& parent, const std::string& name) {
 
 // Checks names, depth and directory sizes of a tree and adds up the
 // clusters it needs.
-bool CheckTree(const std::vector<FatImageFile>& children, const std::string& path, int depth,
-               const FloppyLayout& layout, std::uint64_t* clusters, std::string* error) {
+Problem CheckTree(const std::vector<FatImageFile>& children, const std::string& path, int depth,
+                  const FloppyLayout& layout, std::uint64_t* clusters) {
   std::set<std::string> names;
   for (const FatImageFile& child : children) {
     const std::string childPath = TreePath(path, child.name83);
-    std::string shortName;
     if (!IsStoredShortName(child.name83) || UpperCase(child.name83) != child.name83) {
-      *error = childPath + ": not an upper-case 8.3 name";
-      return false;
+      return Problem::InvalidInput(childPath + ": not an upper-case 8.3 name");
     }
     if (!names.insert(child.name83).second) {
-      *error = childPath + ": the name appears twice";
-      return false;
+      return Problem::InvalidInput(childPath + ": the name appears twice");
     }
     if (!child.directory) {
       *clusters += layout.ClustersFor(child.content.size());
       continue;
     }
     if (depth + 1 > kMaxDepth) {
-      *error = childPath + Printf(": directories nested deeper than %d", kMaxDepth);
-      return false;
+      return Problem::InvalidInput(childPath +
+                                   Printf(": directories nested deeper than %d", kMaxDepth));
     }
     if (child.children.size() + 2 > fat::kMaxDirectoryEntries) {
-      *error = childPath + ": more entries than a directory holds";
-      return false;
+      return Problem::InvalidInput(childPath + ": more entries than a directory holds");
     }
     *clusters += layout.ClustersFor(FloppyLayout::DirectoryBytes(child.children.size()));
-    if (!CheckTree(child.children, childPath, depth + 1, layout, clusters, error)) return false;
+    if (Problem checked = CheckTree(child.children, childPath, depth + 1, layout, clusters);
+        !checked.ok()) {
+      return checked;
+    }
   }
-  return true;
+  return Problem();
 }
 
 // Lays a checked tree out into an image of zeros.
@@ -356,41 +355,41 @@ class ImageWriter {
   std::uint32_t next_ = fat::kFirstDataCluster;
 };
 
-enum class BuildFault { kNone, kInvalid, kDoesNotFit };
-
-// BuildFatImage, with a tree too large told apart from other faults (and
-// the KiB it needs in *neededKiB) so that callers can name the tree.
-BuildFault BuildImage(const std::vector<FatImageFile>& root, const FatImageOptions& options,
-                      std::string* image, std::string* error, std::uint64_t* neededKiB) {
+// BuildFatImage, with a tree too large told apart from other faults by
+// the KiB it needs in *neededKiB (0 for any other), so that callers can
+// name the tree.
+Problem BuildImage(const std::vector<FatImageFile>& root, const FatImageOptions& options,
+                   std::string* image, std::uint64_t* neededKiB) {
   const fat::FloppyFormat* format = fat::FindFloppyFormat(options.sizeKiB);
   if (format == nullptr) {
-    *error = Printf("%d KiB is no floppy size (160, 180, 320, 360, 720, 1200, 1440 or 2880)",
-                    options.sizeKiB);
-    return BuildFault::kInvalid;
+    return Problem::InvalidInput(
+        Printf("%d KiB is no floppy size (160, 180, 320, 360, 720, 1200, 1440 or 2880)",
+               options.sizeKiB));
   }
   std::string label;
   if (!options.volumeLabel.empty() && !MakeVolumeLabel(options.volumeLabel, &label)) {
-    *error = "\"" + options.volumeLabel +
-             "\" cannot be a volume label (up to 11 characters of an 8.3 name)";
-    return BuildFault::kInvalid;
+    return Problem::InvalidInput("\"" + options.volumeLabel +
+                                 "\" cannot be a volume label (up to 11 characters of an 8.3 name)");
   }
   const FloppyLayout layout(*format);
   const std::size_t rootEntries = root.size() + (label.empty() ? 0 : 1);
   if (rootEntries > format->rootEntries) {
-    *error = Printf("the root directory of a %d KiB image holds %u entries, %zu are needed",
-                    format->sizeKiB, format->rootEntries, rootEntries);
-    return BuildFault::kInvalid;
+    return Problem::InvalidInput(
+        Printf("the root directory of a %d KiB image holds %u entries, %zu are needed",
+               format->sizeKiB, format->rootEntries, rootEntries));
   }
   std::uint64_t clusters = 0;
-  if (!CheckTree(root, "", 0, layout, &clusters, error)) return BuildFault::kInvalid;
+  if (Problem checked = CheckTree(root, "", 0, layout, &clusters); !checked.ok()) return checked;
   if (clusters > layout.clusterCount) {
     const std::uint64_t bytes =
         std::uint64_t{layout.systemSectors} * fat::kSectorBytes + clusters * layout.clusterBytes;
     *neededKiB = (bytes + 1023) / 1024;
-    return BuildFault::kDoesNotFit;
+    return Problem::InvalidInput(Printf("the files do not fit a %d KiB image: %llu KiB needed",
+                                        options.sizeKiB,
+                                        static_cast<unsigned long long>(*neededKiB)));
   }
   *image = ImageWriter(layout).Write(root, label);
-  return BuildFault::kNone;
+  return Problem();
 }
 
 // ---- Reading a host directory ------------------------------------------
@@ -419,30 +418,30 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string SystemError(const std::string& path) { return path + ": " + std::strerror(errno); }
+// What a failed call on `path` left in errno, told as a Problem: the one
+// place where this file reads errno's meaning.
+Problem SystemProblem(const std::string& path) {
+  std::string message = path + ": " + std::strerror(errno);
+  if (errno == ENOENT || errno == ENOTDIR) return Problem::NotFound(std::move(message));
+  return Problem::IoError(std::move(message));
+}
 
 class HostTreeReader {
  public:
   explicit HostTreeReader(const CodePage& codePage) : codePage_(codePage) {}
 
   // Reads the directory open at `fd` (taken over) into `out`.
-  bool ReadDirectory(FileDescriptor fd, const std::string& path, int depth,
-                     std::vector<FatImageFile>* out, std::string* error) {
+  Problem ReadDirectory(FileDescriptor fd, const std::string& path, int depth,
+                        std::vector<FatImageFile>* out) {
     DirectoryHandle directory(fdopendir(fd.get()));
-    if (!directory) {
-      *error = SystemError(path);
-      return false;
-    }
+    if (!directory) return SystemProblem(path);
     fd.release();
     std::vector<std::string> names;
     for (;;) {
       errno = 0;
       const dirent* entry = readdir(directory.get());
       if (entry == nullptr) {
-        if (errno != 0) {
-          *error = SystemError(path);
-          return false;
-        }
+        if (errno != 0) return SystemProblem(path);
         break;
       }
       std::string name = entry->d_name;
@@ -458,8 +457,9 @@ class HostTreeReader {
     for (const std::string& name : names) {
       const std::string childPath = path + "/" + name;
       Named child{name, {}};
-      if (!ReadEntry(dirfd(directory.get()), name, childPath, depth, &child.file, error)) {
-        return false;
+      if (Problem read = ReadEntry(dirfd(directory.get()), name, childPath, depth, &child.file);
+          !read.ok()) {
+        return read;
       }
       children.push_back(std::move(child));
     }
@@ -469,55 +469,49 @@ class HostTreeReader {
     });
     for (std::size_t i = 1; i < children.size(); ++i) {
       if (children[i].file.name83 == children[i - 1].file.name83) {
-        *error = path + "/" + children[i - 1].hostName + " and " + children[i].hostName +
-                 ": both would be " + children[i].file.name83;
-        return false;
+        return Problem::InvalidInput(path + "/" + children[i - 1].hostName + " and " +
+                                     children[i].hostName + ": both would be " +
+                                     children[i].file.name83);
       }
     }
     for (Named& child : children) out->push_back(std::move(child.file));
-    return true;
+    return Problem();
   }
 
   bool overBudget() const { return overBudget_; }
 
  private:
-  bool ReadEntry(int parent, const std::string& name, const std::string& path, int depth,
-                 FatImageFile* file, std::string* error) {
+  Problem ReadEntry(int parent, const std::string& name, const std::string& path, int depth,
+                    FatImageFile* file) {
     struct stat status;
     if (fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      *error = SystemError(path);
-      return false;
+      return SystemProblem(path);
     }
     if (S_ISLNK(status.st_mode)) {
-      *error = path + ": a symbolic link (only files and directories go into an image)";
-      return false;
+      return Problem::InvalidInput(
+          path + ": a symbolic link (only files and directories go into an image)");
     }
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-      *error = path + ": not a regular file or a directory";
-      return false;
+      return Problem::InvalidInput(path + ": not a regular file or a directory");
     }
     if (!MakeShortName(name, codePage_, &file->name83)) {
-      *error = path +
-               ": not an 8.3 name (up to 8 characters, a dot and up to 3 more, of letters, "
-               "digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~; other letters must be in code page " +
-               std::to_string(codePage_.number()) + ")";
-      return false;
+      return Problem::InvalidInput(
+          path +
+          ": not an 8.3 name (up to 8 characters, a dot and up to 3 more, of letters, "
+          "digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~; other letters must be in code page " +
+          std::to_string(codePage_.number()) + ")");
     }
-    if (!Charge(fat::kEntryBytes, error)) return false;
+    if (Problem charged = Charge(fat::kEntryBytes); !charged.ok()) return charged;
     file->directory = S_ISDIR(status.st_mode);
     // O_NOFOLLOW and the status of what was opened: a name swapped for a
     // link or a device after the look above is refused all the same.
     const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK |
                       (file->directory ? O_DIRECTORY : 0);
     FileDescriptor fd(openat(parent, name.c_str(), flags));
-    if (fd.get() < 0 || fstat(fd.get(), &status) != 0) {
-      *error = SystemError(path);
-      return false;
-    }
+    if (fd.get() < 0 || fstat(fd.get(), &status) != 0) return SystemProblem(path);
     if (file->directory != S_ISDIR(status.st_mode) ||
         (!file->directory && !S_ISREG(status.st_mode))) {
-      *error = path + ": changed while it was read";
-      return false;
+      return Problem::InvalidInput(path + ": changed while it was read");
     }
     // FAT stamps hold the local wall-clock time, as DOS wrote them: the
     // time shifted by the zone's offset, held as if it were UTC.
@@ -528,39 +522,37 @@ class HostTreeReader {
     file->readOnly = (status.st_mode & 0222) == 0;
     if (file->directory) {
       if (depth + 1 > kMaxDepth) {
-        *error = path + Printf(": directories nested deeper than %d", kMaxDepth);
-        return false;
+        return Problem::InvalidInput(path + Printf(": directories nested deeper than %d", kMaxDepth));
       }
-      return ReadDirectory(std::move(fd), path, depth + 1, &file->children, error);
+      return ReadDirectory(std::move(fd), path, depth + 1, &file->children);
     }
-    return ReadContent(fd.get(), path, &file->content, error);
+    return ReadContent(fd.get(), path, &file->content);
   }
 
-  bool ReadContent(int fd, const std::string& path, std::string* content, std::string* error) {
+  Problem ReadContent(int fd, const std::string& path, std::string* content) {
     char buffer[65536];
     for (;;) {
       const ssize_t got = read(fd, buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;
-        *error = SystemError(path);
-        return false;
+        return SystemProblem(path);
       }
-      if (got == 0) return true;
-      if (!Charge(static_cast<std::uint64_t>(got), error)) return false;
+      if (got == 0) return Problem();
+      if (Problem charged = Charge(static_cast<std::uint64_t>(got)); !charged.ok()) return charged;
       content->append(buffer, static_cast<std::size_t>(got));
     }
   }
 
   // Counts bytes against what the largest image holds.
-  bool Charge(std::uint64_t bytes, std::string* error) {
+  Problem Charge(std::uint64_t bytes) {
     if (bytes > budget_) {
       overBudget_ = true;
-      *error = Printf("more than %llu KiB of files, more than the largest image holds",
-                      static_cast<unsigned long long>(kMaxTreeBytes / 1024));
-      return false;
+      return Problem::InvalidInput(
+          Printf("more than %llu KiB of files, more than the largest image holds",
+                 static_cast<unsigned long long>(kMaxTreeBytes / 1024)));
     }
     budget_ -= bytes;
-    return true;
+    return Problem();
   }
 
   const CodePage& codePage_;
@@ -568,25 +560,19 @@ class HostTreeReader {
   bool overBudget_ = false;
 };
 
-bool ReadTree(const std::string& dir, const CodePage& codePage, std::vector<FatImageFile>* root,
-              std::string* error, bool* overBudget) {
+Problem ReadTree(const std::string& dir, const CodePage& codePage, std::vector<FatImageFile>* root,
+                 bool* overBudget) {
   // The directory named is followed even when it is a link: the caller
   // chose it. Nothing inside it is.
   FileDescriptor fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    *error = SystemError(dir);
-    return false;
-  }
+  if (fd.get() < 0) return SystemProblem(dir);
   HostTreeReader reader(codePage);
   std::vector<FatImageFile> tree;
-  const bool read = reader.ReadDirectory(std::move(fd), dir, 0, &tree, error);
+  const Problem read = reader.ReadDirectory(std::move(fd), dir, 0, &tree);
   *overBudget = reader.overBudget();
-  if (!read) {
-    if (*overBudget) *error = dir + ": " + *error;
-    return false;
-  }
+  if (!read.ok()) return *overBudget ? read.Within(dir + ": ") : read;
   *root = std::move(tree);
-  return true;
+  return Problem();
 }
 
 }  // namespace
@@ -599,42 +585,36 @@ bool MakeShortName(std::string_view hostName, const CodePage& codePage, std::str
   return true;
 }
 
-bool ReadHostTree(const std::string& dir, const CodePage& codePage,
-                  std::vector<FatImageFile>* root, std::string* error) {
+Problem ReadHostTree(const std::string& dir, const CodePage& codePage,
+                     std::vector<FatImageFile>* root) {
   bool overBudget = false;
-  return ReadTree(dir, codePage, root, error, &overBudget);
+  return ReadTree(dir, codePage, root, &overBudget);
 }
 
-bool BuildFatImage(const std::vector<FatImageFile>& root, const FatImageOptions& options,
-                   std::string* image, std::string* error) {
+Problem BuildFatImage(const std::vector<FatImageFile>& root, const FatImageOptions& options,
+                      std::string* image) {
   std::uint64_t neededKiB = 0;
-  const BuildFault fault = BuildImage(root, options, image, error, &neededKiB);
-  if (fault == BuildFault::kDoesNotFit) {
-    *error = Printf("the files do not fit a %d KiB image: %llu KiB needed", options.sizeKiB,
-                    static_cast<unsigned long long>(neededKiB));
-  }
-  return fault == BuildFault::kNone;
+  return BuildImage(root, options, image, &neededKiB);
 }
 
-bool BuildFatImageOfDirectory(const std::string& dir, const FatImageOptions& options,
-                              std::string* image, std::string* error) {
+Problem BuildFatImageOfDirectory(const std::string& dir, const FatImageOptions& options,
+                                 std::string* image) {
   std::vector<FatImageFile> root;
   bool overBudget = false;
-  if (!ReadTree(dir, options.codePage ? *options.codePage : CodePage::Default(), &root, error,
-                &overBudget)) {
-    if (overBudget) {
-      *error = dir + Printf(" does not fit a %d KiB image: more than %llu KiB needed",
-                            options.sizeKiB, static_cast<unsigned long long>(kMaxTreeBytes / 1024));
-    }
-    return false;
+  if (Problem read = ReadTree(dir, options.codePage ? *options.codePage : CodePage::Default(),
+                              &root, &overBudget);
+      !read.ok()) {
+    if (!overBudget) return read;
+    return Problem::InvalidInput(
+        dir + Printf(" does not fit a %d KiB image: more than %llu KiB needed", options.sizeKiB,
+                     static_cast<unsigned long long>(kMaxTreeBytes / 1024)));
   }
   std::uint64_t neededKiB = 0;
-  const BuildFault fault = BuildImage(root, options, image, error, &neededKiB);
-  if (fault == BuildFault::kDoesNotFit) {
-    *error = dir + Printf(" does not fit a %d KiB image: %llu KiB needed", options.sizeKiB,
-                          static_cast<unsigned long long>(neededKiB));
-  }
-  return fault == BuildFault::kNone;
+  Problem built = BuildImage(root, options, image, &neededKiB);
+  if (neededKiB == 0) return built;
+  return Problem::InvalidInput(dir + Printf(" does not fit a %d KiB image: %llu KiB needed",
+                                            options.sizeKiB,
+                                            static_cast<unsigned long long>(neededKiB)));
 }
 
 }  // namespace varno

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "text/code_page.h"
+#include "text/problem.h"
 
 namespace varno {
 
@@ -53,25 +54,27 @@ struct FatImageOptions {
 // DOS devices (CON, NUL, COM1, ...), which no file can have.
 bool MakeShortName(std::string_view hostName, const CodePage& codePage, std::string* shortName);
 
-// Reads a host directory into a tree: names made short and sorted, file
-// contents and modification times. Refuses symbolic links, anything but
-// regular files and directories, names that are not 8.3 (MakeShortName),
-// two names that become the same, directories nested deeper than 32, and
-// more content than the largest image holds; the error names the file.
-bool ReadHostTree(const std::string& dir, const CodePage& codePage,
-                  std::vector<FatImageFile>* root, std::string* error);
+// Reads a host directory into *root: names made short and sorted, file
+// contents and modification times. Refuses (invalid input) symbolic
+// links, anything but regular files and directories, names that are not
+// 8.3 (MakeShortName), two names that become the same, directories nested
+// deeper than 32, and more content than the largest image holds; a file
+// that is not there is not found, one that cannot be read an I/O Problem.
+// The message names the file. On a Problem *root is left as it was.
+Problem ReadHostTree(const std::string& dir, const CodePage& codePage,
+                     std::vector<FatImageFile>* root);
 
-// The image of a tree. Refuses a size that is no standard format, invalid
-// or repeated names, more root entries than the format has, and a tree
-// that does not fit ("the files do not fit a 1440 KiB image: 1502 KiB
-// needed").
-bool BuildFatImage(const std::vector<FatImageFile>& root, const FatImageOptions& options,
-                   std::string* image, std::string* error);
+// The image of a tree, into *image. Refuses (invalid input) a size that is
+// no standard format, invalid or repeated names, more root entries than
+// the format has, and a tree that does not fit ("the files do not fit a
+// 1440 KiB image: 1502 KiB needed").
+Problem BuildFatImage(const std::vector<FatImageFile>& root, const FatImageOptions& options,
+                      std::string* image);
 
-// ReadHostTree and BuildFatImage in one, the errors naming `dir` ("DIR
-// does not fit a 1440 KiB image: 1502 KiB needed").
-bool BuildFatImageOfDirectory(const std::string& dir, const FatImageOptions& options,
-                              std::string* image, std::string* error);
+// ReadHostTree and BuildFatImage in one, a tree too large named by `dir`
+// ("DIR does not fit a 1440 KiB image: 1502 KiB needed").
+Problem BuildFatImageOfDirectory(const std::string& dir, const FatImageOptions& options,
+                                 std::string* image);
 
 }  // namespace varno
 

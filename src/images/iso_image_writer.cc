@@ -126,24 +126,19 @@ void PutRecord(std::string& s, std::size_t at, std::string_view identifier, std:
   std::memcpy(&s[at + 33], identifier.data(), identifier.size());
 }
 
-bool Fail(std::string* error, std::string message) {
-  *error = std::move(message);
-  return false;
-}
-
 std::uint32_t Sectors(std::uint64_t bytes) { return static_cast<std::uint32_t>((bytes + kSector - 1) / kSector); }
 
 }  // namespace
 
-bool BuildIsoImage(const std::vector<FatImageFile>& root, const IsoImageOptions& options,
-                   std::string* image, std::string* error) {
+Problem BuildIsoImage(const std::vector<FatImageFile>& root, const IsoImageOptions& options,
+                      std::string* image) {
   std::string label = options.volumeLabel.empty() ? "CDROM" : options.volumeLabel;
   for (char& c : label) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     const bool d = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ';
-    if (!d) return Fail(error, "the volume label '" + options.volumeLabel + "' holds a character a CD label cannot");
+    if (!d) return Problem::InvalidInput("the volume label '" + options.volumeLabel + "' holds a character a CD label cannot");
   }
-  if (label.size() > 32) return Fail(error, "the volume label '" + options.volumeLabel + "' is longer than 32 characters");
+  if (label.size() > 32) return Problem::InvalidInput("the volume label '" + options.volumeLabel + "' is longer than 32 characters");
 
   // The directories breadth first, checking names and depth on the way;
   // and the newest time of all, which the volume takes as its own.
@@ -155,13 +150,13 @@ bool BuildIsoImage(const std::vector<FatImageFile>& root, const IsoImageOptions&
     const std::vector<FatImageFile>& entries = *dirs[i].entries;
     for (std::size_t a = 0; a < entries.size(); ++a) {
       const FatImageFile& f = entries[a];
-      if (!IsLevelOneName(f.name83, f.directory)) return Fail(error, "'" + f.name83 + "' is no 8.3 name a CD can hold");
+      if (!IsLevelOneName(f.name83, f.directory)) return Problem::InvalidInput("'" + f.name83 + "' is no 8.3 name a CD can hold");
       for (std::size_t b = 0; b < a; ++b) {
-        if (entries[b].name83 == f.name83) return Fail(error, "two entries are named '" + f.name83 + "' in one directory");
+        if (entries[b].name83 == f.name83) return Problem::InvalidInput("two entries are named '" + f.name83 + "' in one directory");
       }
       newest = std::max(newest, f.modified);
       if (!f.directory) continue;
-      if (depth[i] + 1 > kMaxDepth) return Fail(error, "'" + f.name83 + "' is nested deeper than the eight levels of a CD");
+      if (depth[i] + 1 > kMaxDepth) return Problem::InvalidInput("'" + f.name83 + "' is nested deeper than the eight levels of a CD");
       dirs.push_back({&f.children, f.name83, i, f.modified, 0, 0});
       depth.push_back(depth[i] + 1);
     }
@@ -185,7 +180,7 @@ bool BuildIsoImage(const std::vector<FatImageFile>& root, const IsoImageOptions&
       if (f->directory) dirs.push_back({&f->children, f->name83, i, f->modified, 0, 0});
     }
   }
-  if (dirs.size() > 0xffff) return Fail(error, "more directories than a CD's path table numbers");
+  if (dirs.size() > 0xffff) return Problem::InvalidInput("more directories than a CD's path table numbers");
 
   std::size_t pathTableBytes = 0;
   for (const Directory& d : dirs) {
@@ -207,7 +202,7 @@ bool BuildIsoImage(const std::vector<FatImageFile>& root, const IsoImageOptions&
       if (f->directory) continue;
       files.emplace_back(f, static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xffffffffu)));
       next += Sectors(f->content.size());
-      if (next * kSector > kLargestImage) return Fail(error, "the files do not fit a CD image of 4 GiB");
+      if (next * kSector > kLargestImage) return Problem::InvalidInput("the files do not fit a CD image of 4 GiB");
     }
   }
   const std::uint32_t totalSectors = static_cast<std::uint32_t>(next);
@@ -288,7 +283,7 @@ bool BuildIsoImage(const std::vector<FatImageFile>& root, const IsoImageOptions&
     }
   }
   *image = std::move(out);
-  return true;
+  return Problem();
 }
 
 }  // namespace varno

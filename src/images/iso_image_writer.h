@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "images/fat_image_writer.h"
+#include "text/problem.h"
 
 namespace varno {
 
@@ -28,12 +29,12 @@ struct IsoImageOptions {
 };
 
 // The image of a tree of 8.3 names (FatImageFile, whose readOnly is not
-// kept: a CD is read-only whole). Refuses a name that is no level 1 name
-// (MakeShortName's), two entries of one name in a directory, directories
-// nested deeper than ISO 9660's eight levels, a volume label it cannot
-// hold, and an image past 4 GiB.
-bool BuildIsoImage(const std::vector<FatImageFile>& root, const IsoImageOptions& options,
-                   std::string* image, std::string* error);
+// kept: a CD is read-only whole), into *image. Refuses (invalid input) a
+// name that is no level 1 name (MakeShortName's), two entries of one name
+// in a directory, directories nested deeper than ISO 9660's eight levels,
+// a volume label it cannot hold, and an image past 4 GiB.
+Problem BuildIsoImage(const std::vector<FatImageFile>& root, const IsoImageOptions& options,
+                      std::string* image);
 
 }  // namespace varno
 

@@ -90,8 +90,9 @@ TEST_F(CodePageNamesTest, ScriptNamesFindAndMakeTheirUtf8Names) {
 
 TEST_F(CodePageNamesTest, AFloppysNamesAreReadInTheCodePage) {
   std::vector<FatImageFile> tree{FatImageFile{"MUSIK.TXT", false, "music", 0, false, {}}};
-  std::string image, error;
-  ASSERT_TRUE(BuildFatImage(tree, FatImageOptions{}, &image, &error)) << error;
+  std::string image;
+  const Problem built = BuildFatImage(tree, FatImageOptions{}, &image);
+  ASSERT_TRUE(built.ok()) << built.message();
   // The name as a machine in code page 850 writes it: "MÜSIK   TXT".
   const std::size_t entry = 19 * 512;
   ASSERT_EQ(image.substr(entry, 11), "MUSIK   TXT");

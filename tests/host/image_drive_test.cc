@@ -29,8 +29,9 @@ std::string Floppy() {
   FatImageFile sub{"SUB", true, "", 0, false, {}};
   sub.children.push_back(FatImageFile{"DEEP.TXT", false, "deep", 0, false, {}});
   root.push_back(sub);
-  std::string image, error;
-  EXPECT_TRUE(BuildFatImage(root, FatImageOptions{}, &image, &error)) << error;
+  std::string image;
+  const Problem built = BuildFatImage(root, FatImageOptions{}, &image);
+  EXPECT_TRUE(built.ok()) << built.message();
   return image;
 }
 

@@ -152,8 +152,9 @@ constexpr std::size_t kFloppyDirectories = 800;
 std::string OneChainFloppy(std::function<std::size_t(std::size_t)>* firstFile) {
   std::vector<FatImageFile> tree;
   tree.push_back(FatImageFile{"D", true, "", 0, false, {}});
-  std::string image, error;
-  EXPECT_TRUE(BuildFatImage(tree, FatImageOptions{}, &image, &error)) << error;
+  std::string image;
+  const Problem built = BuildFatImage(tree, FatImageOptions{}, &image);
+  EXPECT_TRUE(built.ok()) << built.message();
   const fat::FloppyFormat& format = *fat::FindFloppyFormat(1440);
   const std::size_t fatAt = 512;
   const std::size_t rootAt = (1 + 2 * format.sectorsPerFat) * 512;

@@ -83,7 +83,9 @@ Attempt TryBuild(const std::vector<FatImageFile>& root, int sizeKiB, const std::
   FatImageOptions options;
   options.sizeKiB = sizeKiB;
   options.volumeLabel = label;
-  attempt.built = BuildFatImage(root, options, &attempt.image, &attempt.error);
+  const Problem built = BuildFatImage(root, options, &attempt.image);
+  attempt.built = built.ok();
+  attempt.error = built.message();
   return attempt;
 }
 
@@ -189,8 +191,9 @@ TEST(FatImageWriterTest, FillsTheDiskExactlyAndRefusesOneByteMore) {
   std::string ignored;
   FatImageOptions options;
   options.sizeKiB = 160;
-  EXPECT_FALSE(BuildFatImageOfDirectory(dir.path(), options, &ignored, &error));
-  EXPECT_EQ(error, dir.path() + " does not fit a 160 KiB image: 161 KiB needed");
+  const Problem built = BuildFatImageOfDirectory(dir.path(), options, &ignored);
+  EXPECT_EQ(built.kind(), Problem::Kind::kInvalidInput);
+  EXPECT_EQ(built.message(), dir.path() + " does not fit a 160 KiB image: 161 KiB needed");
 }
 
 // The root directory has a fixed number of slots, and the label takes one.
@@ -279,8 +282,8 @@ TEST(FatHostTreeTest, ReadsNamesSortedUpperCaseWithTimesAndContent) {
   SetModified(dir / "b.txt", kSomeTime);
 
   std::vector<FatImageFile> root;
-  std::string error;
-  ASSERT_TRUE(ReadHostTree(dir.path(), CodePage::Default(), &root, &error)) << error;
+  const Problem read = ReadHostTree(dir.path(), CodePage::Default(), &root);
+  ASSERT_TRUE(read.ok()) << read.message();
   ASSERT_EQ(root.size(), 3u);
   EXPECT_EQ(root[0].name83, "A.TXT");
   EXPECT_EQ(root[1].name83, "B.TXT");
@@ -303,7 +306,8 @@ TEST(FatHostTreeTest, AccentedNamesRoundTripInTheCodePage) {
   dir.Write("\xC3\x95L.DAT", "oil");       // ÕL.DAT
   FatImageOptions options;
   std::string image, error;
-  ASSERT_TRUE(BuildFatImageOfDirectory(dir.path(), options, &image, &error)) << error;
+  const Problem built = BuildFatImageOfDirectory(dir.path(), options, &image);
+  ASSERT_TRUE(built.ok()) << built.message();
   auto volume = OpenFat(ImageSourceFromMemory(image.data(), image.size()), &error);
   ASSERT_NE(volume, nullptr) << error;
   std::map<std::string, std::string> read;
@@ -315,8 +319,9 @@ TEST(FatHostTreeTest, AccentedNamesRoundTripInTheCodePage) {
   std::unique_ptr<CodePage> cp437 = CodePage::Load(437, &cp437Error);
   ASSERT_TRUE(cp437) << cp437Error;
   options.codePage = cp437.get();  // which has no Õ
-  EXPECT_FALSE(BuildFatImageOfDirectory(dir.path(), options, &image, &error));
-  EXPECT_NE(error.find("code page 437"), std::string::npos) << error;
+  const Problem refused = BuildFatImageOfDirectory(dir.path(), options, &image);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.message().find("code page 437"), std::string::npos) << refused.message();
 }
 
 // What a host directory may hold that no floppy can: each is refused with
@@ -358,9 +363,9 @@ TEST(FatHostTreeTest, RefusesLinksSpecialFilesAndNamesThatAreNot83) {
     std::filesystem::create_directory(dir / "src");
     c.make(dir);
     std::vector<FatImageFile> root;
-    std::string error;
-    EXPECT_FALSE(ReadHostTree(dir / "src", CodePage::Default(), &root, &error));
-    EXPECT_EQ(error.rfind(dir / "src" + c.culprit + c.reason, 0), 0u) << error;
+    const Problem read = ReadHostTree(dir / "src", CodePage::Default(), &root);
+    EXPECT_EQ(read.kind(), Problem::Kind::kInvalidInput);
+    EXPECT_EQ(read.message().rfind(dir / "src" + c.culprit + c.reason, 0), 0u) << read.message();
     EXPECT_TRUE(root.empty());
   }
 }
@@ -371,20 +376,24 @@ TEST(FatHostTreeTest, RefusesTreesNoImageHolds) {
   for (int i = 0; i < 33; ++i) deep += "/D";
   dir.Write(deep + "/LEAF", "");
   std::vector<FatImageFile> root;
-  std::string error;
-  EXPECT_FALSE(ReadHostTree(dir / "src", CodePage::Default(), &root, &error));
-  EXPECT_EQ(error, dir / deep + ": directories nested deeper than 32");
+  Problem read = ReadHostTree(dir / "src", CodePage::Default(), &root);
+  EXPECT_FALSE(read.ok());
+  EXPECT_EQ(read.message(), dir / deep + ": directories nested deeper than 32");
 
   TempDirectory big;
   big.Write("src/HUGE.BIN", std::string(2881 * 1024, 'x'));
-  EXPECT_FALSE(ReadHostTree(big / "src", CodePage::Default(), &root, &error));
-  EXPECT_EQ(error, big / "src: more than 2880 KiB of files, more than the largest image holds");
+  read = ReadHostTree(big / "src", CodePage::Default(), &root);
+  EXPECT_EQ(read.kind(), Problem::Kind::kInvalidInput);
+  EXPECT_EQ(read.message(),
+            big / "src: more than 2880 KiB of files, more than the largest image holds");
   FatImageOptions options;
   std::string image;
-  EXPECT_FALSE(BuildFatImageOfDirectory(big / "src", options, &image, &error));
-  EXPECT_EQ(error, big / "src does not fit a 1440 KiB image: more than 2880 KiB needed");
-  EXPECT_FALSE(ReadHostTree(dir / "missing", CodePage::Default(), &root, &error));
-  EXPECT_EQ(error, dir / "missing: No such file or directory");
+  read = BuildFatImageOfDirectory(big / "src", options, &image);
+  EXPECT_FALSE(read.ok());
+  EXPECT_EQ(read.message(), big / "src does not fit a 1440 KiB image: more than 2880 KiB needed");
+  read = ReadHostTree(dir / "missing", CodePage::Default(), &root);
+  EXPECT_EQ(read.kind(), Problem::Kind::kNotFound);
+  EXPECT_EQ(read.message(), dir / "missing: No such file or directory");
 }
 
 // ---- What other tools make of the images --------------------------------
@@ -443,15 +452,14 @@ TEST_F(FatToolsTest, SameTreeSameBytes) {
   FatImageOptions options;
   std::string first;
   std::string second;
-  std::string error;
-  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", options, &first, &error)) << error;
-  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", options, &second, &error)) << error;
+  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", options, &first).ok());
+  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", options, &second).ok());
   EXPECT_TRUE(first == second);
 
   dir_.Write("src/A.TXT", "alphA");
   SetModified(dir_ / "src/A.TXT", kSomeTime);
   std::string changed;
-  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", options, &changed, &error)) << error;
+  ASSERT_TRUE(BuildFatImageOfDirectory(dir_ / "src", options, &changed).ok());
   EXPECT_FALSE(changed == first);
   EXPECT_NE(changed.substr(fat::kVolumeSerial, 4), first.substr(fat::kVolumeSerial, 4));
 }

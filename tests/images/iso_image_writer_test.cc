@@ -48,8 +48,9 @@ std::vector<FatImageFile> SampleTree() {
 
 TEST(IsoImageWriterTest, RoundTripsATreeThroughTheReader) {
   const std::vector<FatImageFile> tree = SampleTree();
-  std::string image, error;
-  ASSERT_TRUE(BuildIsoImage(tree, {"Product 1"}, &image, &error)) << error;
+  std::string image;
+  const Problem built = BuildIsoImage(tree, {"Product 1"}, &image);
+  ASSERT_TRUE(built.ok()) << built.message();
   ASSERT_EQ(image.size() % kSector, 0u);
 
   std::unique_ptr<ImageVolume> volume;
@@ -66,7 +67,7 @@ TEST(IsoImageWriterTest, RoundTripsATreeThroughTheReader) {
 
   // The same tree again gives the same bytes.
   std::string again;
-  ASSERT_TRUE(BuildIsoImage(SampleTree(), {"Product 1"}, &again, &error)) << error;
+  ASSERT_TRUE(BuildIsoImage(SampleTree(), {"Product 1"}, &again).ok());
   EXPECT_TRUE(again == image);
 }
 
@@ -87,9 +88,10 @@ TEST(IsoImageWriterTest, RefusesWhatACdCannotHold) {
       {"a label's dash", {}, "A-B"},
   };
   for (const auto& c : cases) {
-    std::string image, error;
-    EXPECT_FALSE(BuildIsoImage(c.tree, {c.label}, &image, &error)) << c.what;
-    EXPECT_FALSE(error.empty()) << c.what;
+    std::string image;
+    const Problem built = BuildIsoImage(c.tree, {c.label}, &image);
+    EXPECT_EQ(built.kind(), Problem::Kind::kInvalidInput) << c.what;
+    EXPECT_FALSE(built.message().empty()) << c.what;
   }
 }
 
@@ -97,8 +99,9 @@ TEST(IsoImageWriterTest, RefusesWhatACdCannotHold) {
 TEST(IsoImageWriterTest, IsoinfoListsTheSameTree) {
   if (access("/usr/bin/isoinfo", X_OK) != 0) GTEST_SKIP() << "isoinfo is not installed";
   TempDirectory temp;
-  std::string image, error;
-  ASSERT_TRUE(BuildIsoImage(SampleTree(), {"LISTED"}, &image, &error)) << error;
+  std::string image;
+  const Problem built = BuildIsoImage(SampleTree(), {"LISTED"}, &image);
+  ASSERT_TRUE(built.ok()) << built.message();
   const std::string path = temp.path() + "/cd.iso";
   std::ofstream(path, std::ios::binary) << image;
   const testing::ProgramResult listed = testing::RunProgram({"/usr/bin/isoinfo", "-l", "-i", path}, temp.path());

@@ -195,8 +195,9 @@ TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
 
 TEST_F(DestinationTest, AnImageDriveIsNoDestination) {
   std::vector<FatImageFile> tree{FatImageFile{"PROG", true, "", 0, false, {}}};
-  std::string image, error;
-  ASSERT_TRUE(BuildFatImage(tree, FatImageOptions{}, &image, &error)) << error;
+  std::string image;
+  const Problem built = BuildFatImage(tree, FatImageOptions{}, &image);
+  ASSERT_TRUE(built.ok()) << built.message();
   const std::string imagePath = scratch_.root() / "disk.img";
   testing::WriteHostFile(imagePath, image);
   DriveMap drives = scratch_.Drives();

@@ -230,8 +230,8 @@ class DiskTree {
  public:
   DiskTree(const Settings& settings, const CodePage& codePage) : settings_(settings), codePage_(codePage) {}
 
-  // Adds the file; false (and the tree as it was) when it does not fit.
-  bool Add(const StoredFile& file, std::string* error) {
+  // Adds the file; a Problem (and the tree as it was) when it does not fit.
+  Problem Add(const StoredFile& file) {
     std::vector<FatImageFile>* level = &root_;
     std::vector<std::pair<std::vector<FatImageFile>*, std::size_t>> made;
     for (std::size_t i = 0; i < file.path.size(); ++i) {
@@ -258,10 +258,11 @@ class DiskTree {
       made.emplace_back(level, level->size() - 1);
       level = &level->back().children;
     }
-    if (Fits(error)) return true;
+    Problem fits = Fits();
+    if (fits.ok()) return fits;
     // Undo from the first level made: it holds all the others.
     if (!made.empty()) made.front().first->erase(made.front().first->begin() + static_cast<long>(made.front().second));
-    return false;
+    return fits;
   }
 
   bool Empty() const { return root_.empty(); }
@@ -282,13 +283,13 @@ class DiskTree {
     for (const std::string& name : path) out += (out.empty() ? "" : "\\") + name;
     return out;
   }
-  bool Fits(std::string* error) {
-    if (settings_.diskKiB == 0) return true;  // a CD holds a distribution whole
+  Problem Fits() {
+    if (settings_.diskKiB == 0) return Problem();  // a CD holds a distribution whole
     // Well within the disk by a generous count, the tree fits; near its
     // end the image writer decides, which costs a whole image.
-    if (ClearlyFits()) return true;
+    if (ClearlyFits()) return Problem();
     std::string image;
-    return BuildFatImage(root_, Options(1), &image, error);
+    return BuildFatImage(root_, Options(1), &image);
   }
 
   // Whether the tree takes at most nine tenths of the disk's clusters and
@@ -397,7 +398,6 @@ class ScriptObserver : public ScriptLineObserver {
 int Build(const std::string& manifestPath, const std::string& outDir) {
   // The manifest, its settings and its script.
   InputFile in;
-  std::string error;
   if (Problem opened = in.Open(manifestPath); !opened.ok()) throw Failure{opened.message()};
   if (in.size() > kLargestManifest) throw Failure{"'" + manifestPath + "' is too large for a manifest"};
   std::string manifest(in.size(), '\0');
@@ -498,7 +498,9 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
     disks.clear();
     disks.push_back(std::make_unique<DiskTree>(settings, codePage));
     StoredFile placeholder{{std::string(kScriptName)}, std::string(reserve, ' '), manifestStatus.st_mtime};
-    if (!disks.back()->Add(placeholder, &error)) throw Failure{"not even the script fits a disk: " + error};
+    if (Problem added = disks.back()->Add(placeholder); !added.ok()) {
+      throw Failure{"not even the script fits a disk: " + added.message()};
+    }
     std::map<std::string, std::pair<int, std::string>> placed;  // stored path -> disk, content
     for (Entry& entry : entries) {
       std::string key;
@@ -512,10 +514,11 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
         entry.disk = current;  // the same file again, on this disk already
         continue;
       }
-      if (!disks.back()->Add(entry.stored, &error)) {
+      if (!disks.back()->Add(entry.stored).ok()) {
         disks.push_back(std::make_unique<DiskTree>(settings, codePage));
-        if (!disks.back()->Add(entry.stored, &error)) {
-          throw Failure{"manifest line " + std::to_string(entry.line) + ": the file does not fit an empty disk: " + error};
+        if (Problem added = disks.back()->Add(entry.stored); !added.ok()) {
+          throw Failure{"manifest line " + std::to_string(entry.line) +
+                        ": the file does not fit an empty disk: " + added.message()};
         }
       }
       entry.disk = static_cast<int>(disks.size());
@@ -594,8 +597,9 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
     if (settings.folders) WriteFolder(name, disks[d]->root(), codePage);
     if (settings.images && settings.diskKiB != 0) {
       std::string image;
-      if (!BuildFatImage(disks[d]->root(), disks[d]->Options(static_cast<int>(d + 1)), &image, &error)) {
-        throw Failure{error};
+      if (Problem built = BuildFatImage(disks[d]->root(), disks[d]->Options(static_cast<int>(d + 1)), &image);
+          !built.ok()) {
+        throw Failure{built.message()};
       }
       WriteHostFile(name + ".img", image, 0);
     } else if (settings.images) {
@@ -603,7 +607,9 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
       IsoImageOptions options;
       options.volumeLabel = WithNumber(settings.volumeLabel, static_cast<int>(d + 1));
       std::string image;
-      if (!BuildIsoImage(disks[d]->root(), options, &image, &error)) throw Failure{error};
+      if (Problem built = BuildIsoImage(disks[d]->root(), options, &image); !built.ok()) {
+        throw Failure{built.message()};
+      }
       WriteHostFile(name + ".iso", image, 0);
     }
   }

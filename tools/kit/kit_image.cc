@@ -67,9 +67,9 @@ int Image(int argc, char** argv) {
                  std::to_string(options.codePage->number()) + " cannot write");
   }
 
-  std::string image, error;
-  if (!BuildFatImageOfDirectory(names[0], options, &image, &error)) {
-    std::fprintf(stderr, "varno-kit image: %s\n", error.c_str());
+  std::string image;
+  if (Problem built = BuildFatImageOfDirectory(names[0], options, &image); !built.ok()) {
+    std::fprintf(stderr, "varno-kit image: %s\n", built.message().c_str());
     return 1;
   }
   if (Problem written = WriteWholeOutputFile(names[1], image); !written.ok()) {
