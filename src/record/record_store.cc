@@ -330,8 +330,8 @@ std::vector<StoredRecord> RecordStore::ListWith(bool headersOnly,
 bool RecordStore::Write(const std::string& stem, const InstallRecord& record, std::string* error,
                         bool dropJournal) const {
   if (!Reachable(error)) return false;
-  std::string ignored;
-  std::unique_ptr<CodePage> page = CodePage::Load(record.header.codePage, &ignored);
+  std::unique_ptr<CodePage> page;
+  CodePage::Load(record.header.codePage, &page);
   const CodePage& codePage = page ? *page : CodePage::Default();
   std::string text = RecordHeaderText(record.header, codePage);
   for (const RecordedEvent& e : record.events) text += RecordEventText(e, codePage);

@@ -100,8 +100,7 @@ RemovalSize SizeOfRemoval(const InstallRecord& record, const XdgDirectories& use
 Uninstaller::Uninstaller(InstallRecord record, Host& host, XdgDirectories user)
     : record_(std::move(record)), user_(std::move(user)), host_(host),
       next_(record_.events.size()) {
-  std::string error;
-  codePage_ = CodePage::Load(record_.header.codePage, &error);
+  CodePage::Load(record_.header.codePage, &codePage_);
   // A folder that is not there holds nothing to take back.
   for (const std::string* folder : {&user_.desktop, &user_.dataHome, &user_.configHome}) {
     if (folder->empty()) continue;

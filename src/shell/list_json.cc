@@ -102,8 +102,8 @@ void WriteEntry(const RecordedEvent& recorded, const CodePage& page, JsonWriter&
 
 void WriteInstallation(const StoredRecord& stored, bool withEntries, JsonWriter& json) {
   const RecordHeader& h = stored.record.header;
-  std::string ignored;
-  std::unique_ptr<CodePage> loaded = CodePage::Load(h.codePage, &ignored);
+  std::unique_ptr<CodePage> loaded;
+  CodePage::Load(h.codePage, &loaded);
   const CodePage& page = loaded ? *loaded : CodePage::Default();
   json.BeginObject();
   json.Key("record").String(stored.stem);

@@ -200,9 +200,12 @@ int Main(int argc, char** argv, bool* installation) {
     if (again) nextDisks.emplace_back(letter, *scratch.Find(letter - 'A' + 1));
     lettersGiven += letter;
   }
-  std::unique_ptr<CodePage> codePage =
-      CodePage::Load(line.codePage != 0 ? line.codePage : CodePage::kDefault, &error);
-  if (!codePage) return UsageError("--codepage: " + error);
+  std::unique_ptr<CodePage> codePage;
+  if (Problem loaded =
+          CodePage::Load(line.codePage != 0 ? line.codePage : CodePage::kDefault, &codePage);
+      !loaded.ok()) {
+    return UsageError("--codepage: " + loaded.message());
+  }
   std::string source;
   if (!ResolveSourceDirectory(line, cwd, &source, &error)) return UsageError(error);
   // The source joins the script's text, so it is written in its code page.

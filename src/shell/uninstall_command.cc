@@ -241,8 +241,8 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
         << " installations; name one by its record:\n";
     for (const StoredRecord* stored : found) {
       const RecordHeader& h = stored->record.header;
-      std::string ignored;
-      std::unique_ptr<CodePage> page = CodePage::Load(h.codePage, &ignored);
+      std::unique_ptr<CodePage> page;
+      CodePage::Load(h.codePage, &page);
       const CodePage& codePage = page ? *page : CodePage::Default();
       err << "  " << stored->stem << "  " << codePage.ToUtf8(h.product) << " at "
           << codePage.ToUtf8(h.destination) << "\n";
@@ -267,8 +267,8 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     return 1;
   }
   const RecordHeader& header = stored.record.header;
-  std::string ignored;
-  std::unique_ptr<CodePage> loaded = CodePage::Load(header.codePage, &ignored);
+  std::unique_ptr<CodePage> loaded;
+  CodePage::Load(header.codePage, &loaded);
   const CodePage& page = loaded ? *loaded : CodePage::Default();
   const std::string product = page.ToUtf8(header.product);
 

@@ -48,20 +48,18 @@ const std::vector<int>& CodePage::Supported() {
   return kSupported;
 }
 
-std::unique_ptr<CodePage> CodePage::Load(int number, std::string* error) {
+Problem CodePage::Load(int number, std::unique_ptr<CodePage>* loaded) {
   const std::vector<int>& supported = Supported();
   if (std::find(supported.begin(), supported.end(), number) == supported.end()) {
     std::string list;
     for (int n : supported) list += (list.empty() ? "" : ", ") + std::to_string(n);
-    *error =
-        "code page " + std::to_string(number) + " is not supported (choose one of " + list + ")";
-    return nullptr;
+    return Problem::InvalidInput("code page " + std::to_string(number) +
+                                 " is not supported (choose one of " + list + ")");
   }
   const std::string name = "CP" + std::to_string(number);
   iconv_t convert = iconv_open("UTF-8", name.c_str());
   if (convert == reinterpret_cast<iconv_t>(-1)) {
-    *error = "iconv cannot convert " + name + ": " + std::strerror(errno);
-    return nullptr;
+    return Problem::NotFound("iconv cannot convert " + name + ": " + std::strerror(errno));
   }
   std::unique_ptr<CodePage> page(new CodePage(number));
   for (int byte = 0; byte < 256; ++byte) {
@@ -85,14 +83,14 @@ std::unique_ptr<CodePage> CodePage::Load(int number, std::string* error) {
       page->fromUnicode_.emplace(c, static_cast<char>(byte));
     }
   }
-  return page;
+  *loaded = std::move(page);
+  return Problem();
 }
 
 const CodePage& CodePage::Default() {
   static const std::unique_ptr<CodePage> page = [] {
-    std::string error;
-    std::unique_ptr<CodePage> loaded = Load(kDefault, &error);
-    if (!loaded) {
+    std::unique_ptr<CodePage> loaded;
+    if (!Load(kDefault, &loaded).ok()) {
       // Without iconv's tables every byte stands for itself (Latin-1), so
       // that ASCII text still converts exactly.
       loaded.reset(new CodePage(kDefault));
@@ -113,11 +111,12 @@ const CodePage& CodePage::Shared(int number) {
   std::lock_guard lock(mutex);
   auto it = loaded.find(number);
   if (it == loaded.end()) {
-    std::string ignored;
     // A number that is not supported is kept as none: the map holds at
     // most those of Supported() and the ones asked for in vain.
     if (loaded.size() >= 2 * Supported().size()) return Default();
-    it = loaded.emplace(number, Load(number, &ignored)).first;
+    std::unique_ptr<CodePage> page;
+    Load(number, &page);
+    it = loaded.emplace(number, std::move(page)).first;
   }
   return it->second ? *it->second : Default();
 }

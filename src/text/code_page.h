@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/problem.h"
+
 namespace varno {
 
 class CodePage {
@@ -34,9 +36,10 @@ class CodePage {
   // control character SUB, which no file name may hold.
   static constexpr char kSubstitute = 0x1A;
 
-  // The code page `number`, or null with *error saying why (not one of
-  // Supported(), or iconv cannot convert it).
-  static std::unique_ptr<CodePage> Load(int number, std::string* error);
+  // Loads the code page `number` into *page. When it cannot be, *page is
+  // left as it was and the Problem says why: invalid input when it is not
+  // one of Supported(), not found when iconv has no table for it.
+  static Problem Load(int number, std::unique_ptr<CodePage>* page);
 
   // The default code page, loaded on first use.
   static const CodePage& Default();

@@ -27,10 +27,9 @@ class CodePageNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(dir_ / "c");
-    std::string error;
-    cp850_ = CodePage::Load(850, &error);
-    cp866_ = CodePage::Load(866, &error);
-    ASSERT_TRUE(cp850_ && cp866_) << error;
+    const Problem loaded850 = CodePage::Load(850, &cp850_);
+    const Problem loaded866 = CodePage::Load(866, &cp866_);
+    ASSERT_TRUE(cp850_ && cp866_) << loaded850.message() << loaded866.message();
   }
   DriveMap Drives() const {
     DriveMap map;

@@ -315,9 +315,9 @@ TEST(FatHostTreeTest, AccentedNamesRoundTripInTheCodePage) {
   EXPECT_EQ(read, (std::map<std::string, std::string>{{"M\x9ASIK.TXT", "music"},
                                                       {"\xE5L.DAT", "oil"}}));
 
-  std::string cp437Error;
-  std::unique_ptr<CodePage> cp437 = CodePage::Load(437, &cp437Error);
-  ASSERT_TRUE(cp437) << cp437Error;
+  std::unique_ptr<CodePage> cp437;
+  const Problem loaded = CodePage::Load(437, &cp437);
+  ASSERT_TRUE(cp437) << loaded.message();
   options.codePage = cp437.get();  // which has no Õ
   const Problem refused = BuildFatImageOfDirectory(dir.path(), options, &image);
   EXPECT_FALSE(refused.ok());

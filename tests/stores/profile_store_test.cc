@@ -93,9 +93,9 @@ TEST(IniTextTest, NamesMatchWhateverTheCaseOfTheirLetters) {
 
   // In a code page its letters fold too (850: 0x81 is \u00fc, 0x9A \u00dc);
   // without one only a to z do.
-  std::string error;
-  std::unique_ptr<CodePage> cp850 = CodePage::Load(850, &error);
-  ASSERT_TRUE(cp850) << error;
+  std::unique_ptr<CodePage> cp850;
+  const Problem loaded = CodePage::Load(850, &cp850);
+  ASSERT_TRUE(cp850) << loaded.message();
   IniText accented("[M\x9ASIK]\nGR\x9AN=1\n", cp850.get());
   EXPECT_EQ(accented.Find("m\x81sik", "gr\x81n"), "1");
   EXPECT_FALSE(accented.Find("MUSIK", "GRUN"));

@@ -9,9 +9,9 @@ namespace varno {
 namespace {
 
 std::unique_ptr<CodePage> Load(int number) {
-  std::string error;
-  std::unique_ptr<CodePage> page = CodePage::Load(number, &error);
-  EXPECT_TRUE(page) << error;
+  std::unique_ptr<CodePage> page;
+  const Problem loaded = CodePage::Load(number, &page);
+  EXPECT_TRUE(page) << loaded.message();
   return page;
 }
 
@@ -73,9 +73,11 @@ TEST(CodePageTest, WhatThePageLacksBecomesTheSubstitute) {
 }
 
 TEST(CodePageTest, OnlyTheSupportedPagesLoad) {
-  std::string error;
-  EXPECT_FALSE(CodePage::Load(1251, &error));
-  EXPECT_NE(error.find("437, 850"), std::string::npos) << error;
+  std::unique_ptr<CodePage> page;
+  const Problem loaded = CodePage::Load(1251, &page);
+  EXPECT_FALSE(page);
+  EXPECT_EQ(loaded.kind(), Problem::Kind::kInvalidInput);
+  EXPECT_NE(loaded.message().find("437, 850"), std::string::npos) << loaded.message();
   EXPECT_EQ(CodePage::Default().number(), 850);
 }
 

@@ -25,9 +25,9 @@ constexpr ControlTemplate kControls[] = {
 constexpr DialogTemplate kDialog = {42, "Test", 10, 20, 150, 120, true, kControls};
 
 TEST(CodePageTextTest, TheUserSeesUtf8AndTheInstallerGetsItsBytes) {
-  std::string error;
-  std::unique_ptr<CodePage> cp850 = CodePage::Load(850, &error);
-  ASSERT_TRUE(cp850) << error;
+  std::unique_ptr<CodePage> cp850;
+  const Problem loaded = CodePage::Load(850, &cp850);
+  ASSERT_TRUE(cp850) << loaded.message();
   ScriptedUi ws;
   ws.SetCodePage(*cp850);
   LambdaProc main(ws, [](Hwnd, std::uint32_t, MParam, MParam) { return LambdaProc::kPass; });

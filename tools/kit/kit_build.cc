@@ -165,7 +165,8 @@ void ReadSettings(const std::vector<std::string>& lines, std::size_t firstHeader
     } else if (key == "codepage") {
       std::string problem;
       if (!value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos) {
-        s.codePage = CodePage::Load(std::atoi(value.c_str()), &problem);
+        s.codePage.reset();
+        problem = CodePage::Load(std::atoi(value.c_str()), &s.codePage).message();
       }
       if (!s.codePage) throw Failure{where + "no code page '" + value + "' " + problem};
     } else {

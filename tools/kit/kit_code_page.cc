@@ -12,7 +12,9 @@ std::unique_ptr<CodePage> CodePageOption(const char* value) {
   std::unique_ptr<CodePage> page;
   if (!text.empty() && text.size() <= 5 &&
       text.find_first_not_of("0123456789") == std::string::npos) {
-    page = CodePage::Load(std::atoi(value), &error);
+    if (Problem loaded = CodePage::Load(std::atoi(value), &page); !loaded.ok()) {
+      error = loaded.message();
+    }
   }
   if (!page) std::fprintf(stderr, "varno-kit: --codepage: %s\n", error.c_str());
   return page;
