@@ -123,8 +123,9 @@ std::string EntryDestinationDirectory(Host& host, const ScriptModel& script,
   return out;
 }
 
-int CopyEngine::CopyOneFile(std::string_view sourceDirectory, std::string_view destinationDirectory,
-                            std::string_view name, bool compressed, int entry) {
+CopyOutcome CopyEngine::CopyOneFile(std::string_view sourceDirectory,
+                                    std::string_view destinationDirectory, std::string_view name,
+                                    bool compressed, int entry) {
   const std::string source = SourcePathOf(sourceDirectory, name, compressed);
   const std::string destination = JoinPath(destinationDirectory, name);
 
@@ -133,15 +134,15 @@ int CopyEngine::CopyOneFile(std::string_view sourceDirectory, std::string_view d
   // information before it takes the destination's name.
   const int from = OpenFileOnDrive(host_, places_.homeLocation, source, OpenMode::kReadOnly,
                                    [](char) { return false; });
-  if (from < 0) return kSourceMissing;
+  if (from < 0) return CopyOutcome::kSourceMissing;
   observer_.SourceOpened(source);
   FileStatus3 info;
   const bool haveInfo = host_.QueryInfo(from, &info) == HostError::kNone;
-  int outcome = kCopyDone;
+  CopyOutcome outcome = CopyOutcome::kDone;
   if (KeepExistingFile(host_, script_, state_, observer_, destination, entry) == 0 &&
       CopyOrExpandFile(host_, state_, places_.homeLocation, from, destination,
                        haveInfo ? &info : nullptr, observer_) == 0)
-    outcome = kCopyFailed;
+    outcome = CopyOutcome::kFailed;
   host_.Close(from);
   return outcome;
 }
@@ -168,9 +169,9 @@ int CopyEngine::CopyEntry(int entry) {
         TidyDirectory(EntryDestinationDirectory(host_, script_, places_.homeLocation, entry));
     observer_.DestinationChosen(destination);
 
-    const int outcome = CopyOneFile(source, destination, name, compressed, entry);
-    if (outcome == kCopyDone) return 1;
-    if (outcome == kCopyFailed) {
+    const CopyOutcome outcome = CopyOneFile(source, destination, name, compressed, entry);
+    if (outcome == CopyOutcome::kDone) return 1;
+    if (outcome == CopyOutcome::kFailed) {
       if (!state_.cancelled) observer_.CopyFailed(CopyFailure::kNotCopied);
       return 0;
     }

@@ -19,14 +19,16 @@ class CopyObserver;
 class Host;
 class ScriptModel;
 
-// Outcomes of CopyOneFile. (The copy's information is applied before the
-// copy takes the destination's name, so a copy that is done is never left
-// without it: there is no outcome for a destination that cannot be opened
-// again.)
-enum CopyOutcome : int {
-  kCopyFailed = 0,     // the copy itself failed
-  kCopyDone = 1,       // copied with its information, or left alone
-  kSourceMissing = 2,  // the source cannot be opened (disk or file missing)
+// What one try of one file came to. Not a Problem: only kFailed is a
+// failure, and what went wrong was told to the observer as it happened;
+// kSourceMissing is the usual way to the disk prompt and another try. (The
+// copy's information is applied before the copy takes the destination's
+// name, so a copy that is done is never left without it: there is no
+// outcome for a destination that cannot be opened again.)
+enum class CopyOutcome {
+  kDone,           // copied with its information, or left alone
+  kFailed,         // the copy itself failed
+  kSourceMissing,  // the source cannot be opened (disk or file missing)
 };
 
 // Where the copy looks for sources and puts files, as the installation
@@ -53,9 +55,9 @@ class CopyEngine {
   // names (0 for a W without a number) goes to the observer first.
   int CopyEntry(int entry);
 
-  // One try of one file: a CopyOutcome.
-  int CopyOneFile(std::string_view sourceDirectory, std::string_view destinationDirectory,
-                  std::string_view name, bool compressed, int entry);
+  // One try of one file.
+  CopyOutcome CopyOneFile(std::string_view sourceDirectory, std::string_view destinationDirectory,
+                          std::string_view name, bool compressed, int entry);
 
  private:
   std::string SourceDirectoryOf(int diskOfEntry) const;
