@@ -21,9 +21,9 @@ RecordWriter::RecordWriter(RecordStore store, DriveMap drives, std::string sourc
   run_.header.started = RecordTimeNow();
 }
 
-void RecordWriter::Attach(Session& session) {
-  session_ = &session;
-  run_.header.codePage = session.codePage->number();
+void RecordWriter::Attach(const RecordedRun& run) {
+  attached_.emplace(run);
+  run_.header.codePage = run.codePage.number();
 }
 
 RecordWriter::~RecordWriter() {
@@ -57,13 +57,13 @@ void RecordWriter::AddDrive(const std::string& systemPath) {
     RecordHeader only;
     only.drives.push_back(run_.header.drives.back());
     // Only the drive's line: the header line went first.
-    const std::string text = RecordHeaderText(only, *session_->codePage);
+    const std::string text = RecordHeaderText(only, attached_->codePage);
     Append(text.substr(text.find('\n') + 1));
   }
 }
 
 void RecordWriter::Note(const InstallEvent& event) {
-  if (session_ == nullptr) return;
+  if (!attached_) return;
   if (event.kind == Kind::kDestination) {
     if (stem_.empty()) Open(event.path);
     return;
@@ -71,19 +71,19 @@ void RecordWriter::Note(const InstallEvent& event) {
   RecordedEvent recorded{event, {}};
   if (OnDrive(event.kind)) {
     std::string host;
-    if (session_->host.HostPath(event.path, &host) == HostError::kNone) recorded.hostPath = host;
+    if (attached_->host.HostPath(event.path, &host) == HostError::kNone) recorded.hostPath = host;
     AddDrive(event.path);
   }
   run_.events.push_back(recorded);
   if (stem_.empty()) {
     waiting_.push_back(std::move(recorded));
   } else {
-    Append(RecordEventText(recorded, *session_->codePage));
+    Append(RecordEventText(recorded, attached_->codePage));
   }
 }
 
 bool RecordWriter::Open(const std::string& destination) {
-  const ScriptModel* script = session_->script.get();
+  const ScriptModel* script = attached_->script.get();
   RecordHeader& h = run_.header;
   h.destination = destination;
   if (script) {
@@ -118,8 +118,8 @@ bool RecordWriter::Open(const std::string& destination) {
     problem_ = path + ": " + HostErrorName(e);
     return false;
   }
-  Append(RecordHeaderText(h, *session_->codePage));
-  for (const RecordedEvent& e : waiting_) Append(RecordEventText(e, *session_->codePage));
+  Append(RecordHeaderText(h, attached_->codePage));
+  for (const RecordedEvent& e : waiting_) Append(RecordEventText(e, attached_->codePage));
   waiting_.clear();
   return true;
 }
@@ -151,7 +151,8 @@ bool RecordWriter::Finish(RecordState state, std::string* error) {
     if (lock_ >= 0) store_.Unlock(std::exchange(lock_, -1));
     return true;
   }
-  if (stem_.empty() && session_ && !refused_) Open(GetDestinationDirectory(session_->script.get()));
+  if (stem_.empty() && attached_ && !refused_)
+    Open(GetDestinationDirectory(attached_->script.get()));
   if (journal_ < 0) {
     *error = problem_;
     return false;

@@ -9,6 +9,8 @@
 #ifndef VARNO_RECORD_RECORD_WRITER_H_
 #define VARNO_RECORD_RECORD_WRITER_H_
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,22 @@
 #include "record/install_record.h"
 #include "record/record_store.h"
 #include "session/install_log.h"
-#include "session/session.h"
+#include "text/code_page.h"
 
 namespace varno {
+
+class Host;
+class ScriptModel;
+
+// What the record reads of the run it records: the host that turns the
+// noted paths into host paths, the code page the record's text is written
+// in, and the run's script, which names the product. The script is loaded
+// after the writer is attached, so the writer looks at it when it needs it.
+struct RecordedRun {
+  Host& host;
+  const CodePage& codePage;
+  const std::unique_ptr<ScriptModel>& script;  // null until loaded
+};
 
 class RecordWriter : public InstallLog {
  public:
@@ -26,9 +41,9 @@ class RecordWriter : public InstallLog {
   // given it. Nothing is noted before Attach. The record's lock is held
   // from the destination on (its first journal line) to Finish.
   RecordWriter(RecordStore store, DriveMap drives, std::string source);
-  // The session whose script names the product, and whose host gives the
-  // host paths.
-  void Attach(Session& session);
+  // The run whose changes are noted from now on; it outlives the writer's
+  // last Note and its Finish.
+  void Attach(const RecordedRun& run);
   ~RecordWriter() override;
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
@@ -58,7 +73,7 @@ class RecordWriter : public InstallLog {
 
   RecordStore store_;
   Host& files_;  // the store's host: the journal is none of the installation's files
-  Session* session_ = nullptr;
+  std::optional<RecordedRun> attached_;  // none before Attach
   DriveMap drives_;
   InstallRecord run_;
   std::vector<RecordedEvent> waiting_;  // until the destination is known

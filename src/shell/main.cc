@@ -324,7 +324,7 @@ int Main(int argc, char** argv, bool* installation) {
     session.desktopStore = &*dryRun;
   }
   if (!reports.empty()) session.report = &reports;
-  if (!dryRun) record.Attach(session);
+  if (!dryRun) record.Attach(RecordedRun{session.host, *session.codePage, session.script});
   SetSourceDirectory(session, source);
   int installed = RunInstaller(session);
   if (progress) progress->Finish();
