@@ -6,7 +6,6 @@
 #include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/message_text.h"
-#include "session/session.h"
 
 namespace varno {
 
@@ -42,7 +41,7 @@ int ExpandLineBreaks(std::string& text) {
 }  // namespace
 
 MResult MainWindow::Handle(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2) {
-  WindowSystem& ui = session_.ui;
+  WindowSystem& ui = ui_;
   switch (msg) {
     case WM_CREATE:
       CreateCommentBox(window);
@@ -67,24 +66,24 @@ MResult MainWindow::Handle(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp
 }
 
 void MainWindow::CreateCommentBox(Hwnd window) {
-  commentBox_ = session_.ui.CreateStaticText(window, 0);
+  commentBox_ = ui_.CreateStaticText(window, 0);
   if (commentBox_) {
-    session_.ui.SetWindowRect(commentBox_, Rect{0, 0, 0, 0});
-    session_.ui.ShowWindow(commentBox_, false);
+    ui_.SetWindowRect(commentBox_, Rect{0, 0, 0, 0});
+    ui_.ShowWindow(commentBox_, false);
   }
   currentComment_ = -1;
 }
 
 void MainWindow::RemoveCommentBox(Hwnd window) {
-  if (commentBox_ && session_.ui.IsWindow(commentBox_)) {
-    session_.ui.DestroyWindow(commentBox_);
+  if (commentBox_ && ui_.IsWindow(commentBox_)) {
+    ui_.DestroyWindow(commentBox_);
     commentBox_ = 0;
-    if (session_.ui.IsWindow(window)) session_.ui.UpdateWindow(window);
+    if (ui_.IsWindow(window)) ui_.UpdateWindow(window);
   }
 }
 
 void MainWindow::PaintMainWindow(Hwnd window, Painter& painter) {
-  Rect client = ClientRect(session_.ui, window);
+  Rect client = ClientRect(ui_, window);
   int w = client.Width() + 1;
   int h = client.Height() + 1;
   int right = client.right;
@@ -97,22 +96,22 @@ void MainWindow::PaintMainWindow(Hwnd window, Painter& painter) {
   int t = top - h / 10;
   painter.FillRect(Rect{w / 40, t - (h / 10) / 8, right - w / 40, t}, CLR_RED);
 
-  if (std::optional<std::string> title = ShownMainTitle(session_)) {
+  if (std::optional<std::string> title = ShownMainTitle(script_.get())) {
     *title += ' ';
     DrawTitleText(painter, *title, Rect{w / 40, t, right - w / 40, top});
   }
   DrawMainBitmap(painter, client);
 }
 
-std::optional<std::string> FormatMainTitle(const Session& session) {
-  std::string name = CutToBuffer(GetApplicationName(session.script.get()), kAppNameBytes);
+std::optional<std::string> FormatMainTitle(const ScriptModel* script) {
+  std::string name = CutToBuffer(GetApplicationName(script), kAppNameBytes);
   const char* format = FindString(kStringTitle);
   if (name.empty() || format == nullptr) return std::nullopt;
   return FormatName(format, name, kMessageTextBytes);
 }
 
-std::optional<std::string> ShownMainTitle(const Session& session) {
-  std::optional<std::string> title = FormatMainTitle(session);
+std::optional<std::string> ShownMainTitle(const ScriptModel* script) {
+  std::optional<std::string> title = FormatMainTitle(script);
   if (!title) return std::nullopt;
   std::size_t comma = title->find(',');
   if (comma != std::string::npos) title->erase(comma, 1);
@@ -140,11 +139,11 @@ void DrawMainBitmap(Painter& painter, const Rect& client) {
 }
 
 void MainWindow::ShowComment(Hwnd window, std::int16_t number) {
-  WindowSystem& ui = session_.ui;
+  WindowSystem& ui = ui_;
   if (!commentBox_) return;
   if (number == currentComment_ || number >= kCommentNumberLimit) return;
 
-  const CommentGroup* group = session_.script ? session_.script->FindCommentGroup(number) : nullptr;
+  const CommentGroup* group = script_ ? script_->FindCommentGroup(number) : nullptr;
   std::unique_ptr<Painter> painter = group ? ui.GetPainter(commentBox_) : nullptr;
   if (group && painter) {
     std::string boxText;
@@ -152,7 +151,7 @@ void MainWindow::ShowComment(Hwnd window, std::int16_t number) {
     Size widest;
     for (StringIndex index : group->lines) {
       if (index == 0) break;
-      std::string line = CutToBuffer(session_.script->GetPoolString(index), kCommentLineBytes);
+      std::string line = CutToBuffer(script_->GetPoolString(index), kCommentLineBytes);
       std::string shown = line;
       int breaks = shown.empty() ? 0 : ExpandLineBreaks(shown);
       // A line that does not fit ends the text, and the box is sized for

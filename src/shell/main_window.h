@@ -6,6 +6,7 @@
 #define VARNO_SHELL_MAIN_WINDOW_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,7 @@
 
 namespace varno {
 
-struct Session;
+class ScriptModel;
 
 // The main window's own messages: show comment group mp1 in the comment
 // box; remove the comment box for the rest of the run.
@@ -26,9 +27,13 @@ constexpr int kCommentNumberLimit = 64;
 constexpr std::size_t kCommentTextBytes = 999;
 
 // The window procedure of the main client window, with its window data.
+// It is drawn by `ui` and reads the run's `script` for the title and the
+// comment groups, through the run's own pointer: the procedure is made
+// before the script is found, and the script is null until then.
 class MainWindow : public WindowProcedure {
  public:
-  explicit MainWindow(Session& session) : session_(session) {}
+  MainWindow(WindowSystem& ui, const std::unique_ptr<ScriptModel>& script)
+      : ui_(ui), script_(script) {}
 
   MResult Handle(Hwnd window, std::uint32_t msg, MParam mp1, MParam mp2) override;
 
@@ -42,19 +47,20 @@ class MainWindow : public WindowProcedure {
   void RemoveCommentBox(Hwnd window);
 
  private:
-  Session& session_;
+  WindowSystem& ui_;
+  const std::unique_ptr<ScriptModel>& script_;
   Hwnd commentBox_ = 0;
   int currentComment_ = -1;
 };
 
 // The title: string 50 with the product's name, or none when the script
-// gives no name.
-std::optional<std::string> FormatMainTitle(const Session& session);
+// (null: none loaded) gives no name.
+std::optional<std::string> FormatMainTitle(const ScriptModel* script);
 
 // The title as the window shows it: FormatMainTitle's without its first
 // comma. The painting adds a space after it; the frame carries it as it is,
 // so that window managers and task bars name the product.
-std::optional<std::string> ShownMainTitle(const Session& session);
+std::optional<std::string> ShownMainTitle(const ScriptModel* script);
 
 // The title in white over a black shadow, vertically centred in `band`.
 void DrawTitleText(Painter& painter, std::string_view title, const Rect& band);

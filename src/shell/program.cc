@@ -83,7 +83,7 @@ void Shutdown(Session& session, int installed) {
 int RunInstaller(Session& session) {
   session.homeLocation = "C:";
   int installed = 0;
-  MainWindow window(session);
+  MainWindow window(session.ui, session.script);
 
   if (FindAndLoadScript(session, session.scriptDirectory)) {
     // Fitted before any window is made: the font it may shrink sizes them all.
@@ -96,7 +96,7 @@ int RunInstaller(Session& session) {
     }
     // The frame's title names the product where window lists show it (its
     // class stays QV-INSTALLER, by which the Windows loader finds it).
-    if (std::optional<std::string> title = ShownMainTitle(session)) {
+    if (std::optional<std::string> title = ShownMainTitle(session.script.get())) {
       session.ui.SetWindowText(session.ui.ParentOf(session.mainClient), *title);
     }
     session.ui.SetMainFrame(session.mainClient, frame);

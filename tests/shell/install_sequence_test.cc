@@ -32,7 +32,7 @@ class InstallSequenceTest : public SessionTest {
     ui_.SetMainFrame(session_.mainClient,
                      MainFrameRect(ui_.ScreenSize(), ui_.DefaultFontMetrics(), ui_.TitleBarHeight()));
   }
-  MainWindow window_{session_};
+  MainWindow window_{session_.ui, session_.script};
 };
 
 TEST_F(InstallSequenceTest, LeavingAtTheDestinationSaysNothingMoreAndKeepsTheComment) {

@@ -37,7 +37,7 @@ class MainWindowTest : public SessionTest {
   const WindowData& Box() { return *ui_.Find(window_.commentBox()); }
   void Show(int number) { ui_.Send(session_.mainClient, UM_SHOWCOMMENT, number); }
 
-  MainWindow window_{session_};
+  MainWindow window_{session_.ui, session_.script};
 };
 
 TEST_F(MainWindowTest, IsSizedFromTheFontAndCentred) {

@@ -25,7 +25,7 @@ TEST_F(GuiInstallTest, MainWindowShowsTheFieldTheBarTheTitleAndThePicture) {
   QtFrontEnd ui;
   Session session(ui, host);
   ASSERT_NE(FindAndLoadScript(session, "A:\\"), nullptr);
-  MainWindow window(session);
+  MainWindow window(session.ui, session.script);
   session.mainClient = ui.CreateMainWindow(&window);
   ASSERT_NE(session.mainClient, 0u);
   const Rect frame = MainFrameRect(ui.ScreenSize(), ui.DefaultFontMetrics(), ui.TitleBarHeight());

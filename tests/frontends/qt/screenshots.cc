@@ -244,7 +244,7 @@ int Main(int argc, char** argv) {
     GuiDriver d(ui);
     Camera c(ui, out);
     Session session(ui, host);
-    MainWindow window(session);
+    MainWindow window(session.ui, session.script);
     session.mainClient = ui.CreateMainWindow(&window);
     ui.SetMainFrame(session.mainClient,
                     MainFrameRect(ui.ScreenSize(), ui.DefaultFontMetrics(), ui.TitleBarHeight()));
