@@ -80,5 +80,68 @@ TEST(KitCommandLineTest, FollowsTheCommonConventions) {
   EXPECT_FALSE(std::filesystem::exists(scratch + "/--strict"));
 }
 
+// What each command says of an option it cannot take as given: the whole
+// first line of standard error, which names the fault in the command's own
+// words, and its status. Options are read in order, so the first fault is
+// the one said.
+TEST(KitCommandLineTest, SaysWhatIsWrongWithAnOption) {
+  TempDirectory dir;
+  std::string text;
+  for (int i = 0; i < 64; ++i) text += "some text to compress\n";
+  dir.Write("in.txt", text);
+  dir.Write("s.inf", testing::kSampleScript);
+  const std::string scratch = dir.Subdirectory("scratch");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit;
+    const char* err;  // the first line of standard error, or "" for none
+    const char* out;  // found in standard output
+  } cases[] = {
+      {"a value missing at the end", {"compress", "in.txt", "--dict"}, 2,
+       "varno-kit compress: --dict needs a size", ""},
+      {"an empty directory is none", {"compress", "-d", "", "in.txt"}, 2,
+       "varno-kit compress: -d needs a directory", ""},
+      {"the long spelling is named as given", {"compress", "in.txt", "--directory"}, 2,
+       "varno-kit compress: --directory needs a directory", ""},
+      {"image's value missing", {"image", "a", "b", "--label"}, 2,
+       "varno-kit image: --label needs a value", ""},
+      {"check's value missing", {"check", "s.inf", "--media"}, 2,
+       "varno-kit check: --media needs a value, or is no option here", ""},
+      {"a switch given a value", {"compress", "--force=yes", "in.txt"}, 2,
+       "varno-kit compress: unknown option '--force=yes'", ""},
+      {"a value attached where it must follow", {"image", "--size=1440", "a", "b"}, 2,
+       "varno-kit image: unknown option '--size=1440'", ""},
+      {"a value attached in check", {"check", "--codepage=850", "s.inf"}, 2,
+       "varno-kit check: --codepage=850 needs a value, or is no option here", ""},
+      {"two modes", {"compress", "--binary", "--ascii", "in.txt"}, 2,
+       "varno-kit compress: choose one of --binary, --ascii and --auto", ""},
+      {"a bad value before a later fault", {"image", "--size", "100", "--codepage", "x", "a", "b"},
+       2, "varno-kit image: --size takes 160, 180, 320, 360, 720, 1200, 1440 or 2880 (KiB), not '100'",
+       ""},
+      {"a name too many", {"dump", "s.inf", "t.inf"}, 2,
+       "varno-kit dump: one name too many: 't.inf'", ""},
+      {"a name too many after --", {"dump", "s.inf", "--", "--t.inf"}, 2,
+       "varno-kit dump: --t.inf needs a value, or is no option here", ""},
+      {"a code page that is no number", {"dump", "--codepage", "--", "s.inf"}, 2,
+       "varno-kit: --codepage: not a number: '--'", ""},
+      {"the same mode twice", {"compress", "--ascii", "--ascii", "in.txt", "a.z"}, 0, "",
+       "ascii literals"},
+      {"the last dictionary counts", {"compress", "--dict", "1024", "--dict=2048", "in.txt", "b.z"},
+       0, "", "2048-byte dictionary"},
+      {"a repeated disk", {"check", "--disk", "1=.", "--disk", "1=.", "s.inf"}, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {VARNO_KIT_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testing::ProgramResult r = testing::RunProgram(args, scratch, dir.path());
+    EXPECT_EQ(r.exit, c.exit) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace varno

@@ -1,14 +1,16 @@
 // The commands of varno-kit. Each takes the arguments after its name and
 // returns the process's exit code. Before a command runs, main has answered
-// -h/--help and -V/--version and refused short options, up to the first
-// "--"; a command still sees that "--".
+// -h/--help and -V/--version and refused the options that the command's
+// table does not name, up to the first "--"; a command still sees that "--".
 
 #ifndef VARNO_TOOLS_KIT_COMMANDS_H_
 #define VARNO_TOOLS_KIT_COMMANDS_H_
 
 #include <algorithm>
-#include <string>
+#include <span>
 #include <string_view>
+
+#include "kit/kit_options.h"
 
 namespace varno::kit {
 
@@ -23,18 +25,6 @@ inline int WithoutEndOfOptions(int argc, char** argv) {
   return argc - 1;
 }
 
-// A usage error of a command: "varno-kit COMMAND: PROBLEM", the command's
-// usage line and where to read more, on standard error. Returns 2, the
-// status of every usage error.
-int UsageError(std::string_view command, std::string_view problem);
-
-// What a usage error says of an argument a command's options do not take:
-// an option that needs a value and has none, or an argument too many.
-inline std::string UnexpectedArgument(std::string_view arg) {
-  if (arg.starts_with("--")) return std::string(arg) + " needs a value, or is no option here";
-  return "one name too many: '" + std::string(arg) + "'";
-}
-
 int Compress(int argc, char** argv);
 int Expand(int argc, char** argv);
 int Scramble(int argc, char** argv);
@@ -44,6 +34,12 @@ int Check(int argc, char** argv);
 int Image(int argc, char** argv);
 int BuildProduct(int argc, char** argv);
 int New(int argc, char** argv);
+
+// The option tables of the commands that have options.
+std::span<const OptionName> CompressOptions();
+std::span<const OptionName> DumpOptions();
+std::span<const OptionName> CheckOptions();
+std::span<const OptionName> ImageOptions();
 
 }  // namespace varno::kit
 

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
 #include "kit/kit_disks.h"
+#include "kit/kit_options.h"
 #include "kit/kit_product_check.h"
 #include "kit/kit_report.h"
 #include "kit/kit_script_file.h"
@@ -504,47 +507,87 @@ int DiskProblem(const std::string& what, const std::string& problem) {
 
 }  // namespace
 
-int Check(int argc, char** argv) {
-  const char* script = nullptr;
-  const char* media = nullptr;
+namespace {
+
+struct CheckRequest {
+  std::optional<std::string> script;
+  std::optional<std::string> media;
   std::vector<DiskOption> diskOptions;
   bool strict = false;
   bool fixSizes = false;
   std::unique_ptr<CodePage> codePage;
-  bool namesOnly = false;  // after "--"
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!namesOnly && arg == "--") {
-      namesOnly = true;
-    } else if (!namesOnly && arg == "--media" && i + 1 < argc) {
-      media = argv[++i];
-    } else if (!namesOnly && arg == "--disk" && i + 1 < argc) {
-      const std::string value = argv[++i];
-      const std::size_t equals = value.find('=');
-      DiskOption option;
-      if (equals != std::string::npos && equals > 0 && equals <= 2 &&
-          value.find_first_not_of("0123456789") == equals) {
-        option.number = std::stoi(value.substr(0, equals));
-        option.path = value.substr(equals + 1);
-      }
-      if (option.number < 1 || option.number > kMaxDisks || option.path.empty()) {
-        return UsageError("check", "--disk takes N=PATH, N from 1 to 64, not '" + value + "'");
-      }
-      diskOptions.push_back(option);
-    } else if (!namesOnly && arg == "--strict") {
-      strict = true;
-    } else if (!namesOnly && arg == "--fix-sizes") {
-      fixSizes = true;
-    } else if (!namesOnly && arg == "--codepage" && i + 1 < argc) {
-      codePage = CodePageOption(argv[++i]);
-      if (!codePage) return 2;
-    } else if (!script && (namesOnly || !arg.starts_with("--"))) {
-      script = argv[i];
-    } else {
-      return UsageError("check", UnexpectedArgument(arg));
-    }
+};
+
+// --disk N=PATH: disk N (from 1) is at PATH.
+int AddDiskOption(CheckRequest& request, std::string_view text) {
+  const std::string value(text);
+  const std::size_t equals = value.find('=');
+  DiskOption option;
+  if (equals != std::string::npos && equals > 0 && equals <= 2 &&
+      value.find_first_not_of("0123456789") == equals) {
+    option.number = std::stoi(value.substr(0, equals));
+    option.path = value.substr(equals + 1);
   }
-  if (!script) return UsageError("check", "give SCRIPT");
+  if (option.number < 1 || option.number > kMaxDisks || option.path.empty()) {
+    return UsageError("check", "--disk takes N=PATH, N from 1 to 64, not '" + value + "'");
+  }
+  request.diskOptions.push_back(option);
+  return 0;
+}
+
+constexpr Option<CheckRequest> kOptions[] = {
+    {{.longName = "--disk",
+      .takes = Takes::kValue,
+      .valueName = "N=PATH",
+      .shown = Shown::kRepeatable},
+     AddDiskOption},
+    {{.longName = "--media", .takes = Takes::kValue, .valueName = "PATH"},
+     [](CheckRequest& r, std::string_view value) {
+       r.media = value;
+       return 0;
+     }},
+    {{.longName = "--strict"},
+     [](CheckRequest& r, std::string_view) {
+       r.strict = true;
+       return 0;
+     }},
+    {{.longName = "--fix-sizes"},
+     [](CheckRequest& r, std::string_view) {
+       r.fixSizes = true;
+       return 0;
+     }},
+    {{.longName = "--codepage", .takes = Takes::kValue, .valueName = "N"},
+     [](CheckRequest& r, std::string_view value) {
+       r.codePage = CodePageOption(std::string(value).c_str());
+       return r.codePage ? 0 : 2;
+     }},
+};
+constexpr auto kOptionNames = NamesOf(kOptions);
+
+constexpr OptionReader<CheckRequest> kReader = {
+    .command = "check",
+    .options = kOptions,
+    .operand = [](CheckRequest& r, std::string_view name) {
+      if (r.script) return UsageError("check", UnexpectedArgument(name));
+      r.script = name;
+      return 0;
+    },
+    .notAnOption = UnexpectedArgument};
+
+}  // namespace
+
+std::span<const OptionName> CheckOptions() { return kOptionNames; }
+
+int Check(int argc, char** argv) {
+  CheckRequest request;
+  if (const int usage = ReadOptions(kReader, argc, argv, request); usage != 0) return usage;
+  if (!request.script) return UsageError("check", "give SCRIPT");
+  const char* script = request.script->c_str();
+  const char* media = request.media ? request.media->c_str() : nullptr;
+  const std::vector<DiskOption>& diskOptions = request.diskOptions;
+  const bool strict = request.strict;
+  const bool fixSizes = request.fixSizes;
+  const std::unique_ptr<CodePage>& codePage = request.codePage;
   const CodePage& page = codePage ? *codePage : CodePage::Default();
 
   // The script: a file, or the one on a first disk given as a directory or

@@ -14,13 +14,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/compressed_format.h"
 #include "codec/compressed_stream.h"
 #include "kit/commands.h"
 #include "kit/kit_codec_files.h"
+#include "kit/kit_options.h"
 
 namespace varno::kit {
 namespace {
@@ -141,62 +144,60 @@ struct CompressRequest {
   std::vector<std::string> names;
 };
 
-struct ModeOption {
-  const char* name;
-  Mode mode;
-};
-constexpr ModeOption kModeOptions[] = {
-    {"--binary", Mode::kBinary},
-    {"--ascii", Mode::kAscii},
-    {"--auto", Mode::kAuto},
-};
-
-const ModeOption* FindModeOption(const std::string& arg) {
-  for (const ModeOption& option : kModeOptions) {
-    if (arg == option.name) return &option;
+int SetMode(CompressRequest& request, Mode mode) {
+  if (request.modeGiven && mode != request.mode) {
+    return Usage("choose one of --binary, --ascii and --auto");
   }
-  return nullptr;
-}
-
-// Reads the options and names into `request`; 0, or the status of a usage
-// error it has reported.
-int ReadArguments(int argc, char** argv, CompressRequest* request) {
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (const ModeOption* option = FindModeOption(arg)) {
-      if (request->modeGiven && option->mode != request->mode) {
-        return Usage("choose one of --binary, --ascii and --auto");
-      }
-      request->mode = option->mode;
-      request->modeGiven = true;
-    } else if (arg == "--dict" || arg.rfind("--dict=", 0) == 0) {
-      std::string value;
-      if (arg == "--dict") {
-        if (i + 1 == argc) return Usage("--dict needs a size");
-        value = argv[++i];
-      } else {
-        value = arg.substr(7);
-      }
-      if (value != "1024" && value != "2048" && value != "4096") {
-        return Usage("dictionary size must be 1024, 2048 or 4096, not '" + value + "'");
-      }
-      request->dictionary = static_cast<unsigned>(std::stoul(value));
-    } else if (arg == "-f" || arg == "--force") {
-      request->force = true;
-    } else if (arg == "-d" || arg == "--directory") {
-      if (i + 1 == argc) return Usage(arg + " needs a directory");
-      request->directory = argv[++i];
-      if (request->directory.empty()) return Usage(arg + " needs a directory");
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      return Usage("unknown option '" + arg + "'");
-    } else if (arg == "--") {
-      for (++i; i < argc; ++i) request->names.push_back(argv[i]);
-    } else {
-      request->names.push_back(arg);
-    }
-  }
+  request.mode = mode;
+  request.modeGiven = true;
   return 0;
 }
+
+constexpr Option<CompressRequest> kOptions[] = {
+    {{.longName = "--binary", .shown = Shown::kOrNext},
+     [](CompressRequest& r, std::string_view) { return SetMode(r, Mode::kBinary); }},
+    {{.longName = "--ascii", .shown = Shown::kOrNext},
+     [](CompressRequest& r, std::string_view) { return SetMode(r, Mode::kAscii); }},
+    {{.longName = "--auto"},
+     [](CompressRequest& r, std::string_view) { return SetMode(r, Mode::kAuto); }},
+    {{.longName = "--dict",
+      .takes = Takes::kValueOrAttached,
+      .valueName = "1024|2048|4096",
+      .needs = "a size"},
+     [](CompressRequest& r, std::string_view value) {
+       if (value != "1024" && value != "2048" && value != "4096") {
+         return Usage("dictionary size must be 1024, 2048 or 4096, not '" + std::string(value) +
+                      "'");
+       }
+       r.dictionary = static_cast<unsigned>(std::stoul(std::string(value)));
+       return 0;
+     }},
+    {{.longName = "--force", .shortName = 'f'},
+     [](CompressRequest& r, std::string_view) {
+       r.force = true;
+       return 0;
+     }},
+    {{.longName = "--directory",
+      .shortName = 'd',
+      .takes = Takes::kValue,
+      .valueName = "DIR",
+      .needs = "a directory",
+      .valueNotEmpty = true,
+      .shown = Shown::kInOperands},
+     [](CompressRequest& r, std::string_view value) {
+       r.directory = value;
+       return 0;
+     }},
+};
+constexpr auto kOptionNames = NamesOf(kOptions);
+
+constexpr OptionReader<CompressRequest> kReader = {
+    .command = "compress",
+    .options = kOptions,
+    .operand = [](CompressRequest& r, std::string_view name) {
+      r.names.emplace_back(name);
+      return 0;
+    }};
 
 // The (input, output) pairs the names stand for: IN OUT, IN, or with -d
 // every name an input. An empty output means the input names no file.
@@ -215,7 +216,7 @@ std::vector<std::pair<std::string, std::string>> Jobs(const CompressRequest& req
 
 int Compress(int argc, char** argv) {
   CompressRequest request;
-  if (const int usage = ReadArguments(argc, argv, &request); usage != 0) return usage;
+  if (const int usage = ReadOptions(kReader, argc, argv, request); usage != 0) return usage;
   if (request.names.empty()) {
     return Usage(request.directory.empty() ? "give IN and optionally OUT" : "give IN...");
   }
@@ -232,5 +233,7 @@ int Compress(int argc, char** argv) {
   }
   return status;
 }
+
+std::span<const OptionName> CompressOptions() { return kOptionNames; }
 
 }  // namespace varno::kit

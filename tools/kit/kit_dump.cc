@@ -8,35 +8,56 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "kit/commands.h"
 #include "kit/kit_code_page.h"
+#include "kit/kit_options.h"
 #include "kit/kit_script_file.h"
 #include "script/script_json.h"
 #include "script/script_sections.h"
 
 namespace varno::kit {
 
-int Dump(int argc, char** argv) {
-  const char* script = nullptr;
+namespace {
+
+struct DumpRequest {
+  std::optional<std::string> script;
   std::unique_ptr<CodePage> codePage;
-  bool namesOnly = false;  // after "--"
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!namesOnly && arg == "--") {
-      namesOnly = true;
-    } else if (!namesOnly && arg == "--codepage" && i + 1 < argc) {
-      codePage = CodePageOption(argv[++i]);
-      if (!codePage) return 2;
-    } else if (!script && (namesOnly || !arg.starts_with("--"))) {
-      script = argv[i];
-    } else {
-      return UsageError("dump", UnexpectedArgument(arg));
-    }
-  }
-  if (!script) return UsageError("dump", "give SCRIPT");
+};
+
+constexpr Option<DumpRequest> kOptions[] = {
+    {{.longName = "--codepage", .takes = Takes::kValue, .valueName = "N"},
+     [](DumpRequest& r, std::string_view value) {
+       r.codePage = CodePageOption(std::string(value).c_str());
+       return r.codePage ? 0 : 2;
+     }},
+};
+constexpr auto kOptionNames = NamesOf(kOptions);
+
+constexpr OptionReader<DumpRequest> kReader = {
+    .command = "dump",
+    .options = kOptions,
+    .operand = [](DumpRequest& r, std::string_view name) {
+      if (r.script) return UsageError("dump", UnexpectedArgument(name));
+      r.script = name;
+      return 0;
+    },
+    .notAnOption = UnexpectedArgument};
+
+}  // namespace
+
+std::span<const OptionName> DumpOptions() { return kOptionNames; }
+
+int Dump(int argc, char** argv) {
+  DumpRequest request;
+  if (const int usage = ReadOptions(kReader, argc, argv, request); usage != 0) return usage;
+  if (!request.script) return UsageError("dump", "give SCRIPT");
+  const char* script = request.script->c_str();
+  const std::unique_ptr<CodePage>& codePage = request.codePage;
   ScriptFile source;
   if (Problem opened = source.Open(script); !opened.ok()) {
     std::fprintf(stderr, "varno-kit: %s\n", opened.message().c_str());

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "images/fat_format.h"
@@ -15,51 +17,68 @@
 #include "images/fat_image_writer.h"
 #include "kit/kit_code_page.h"
 #include "kit/kit_codec_files.h"
+#include "kit/kit_options.h"
 
 namespace varno::kit {
 namespace {
 
 int Usage(const std::string& message) { return UsageError("image", message); }
 
+struct ImageRequest {
+  std::vector<std::string> names;
+  int sizeKiB = FatImageOptions().sizeKiB;
+  std::string label;
+  std::unique_ptr<CodePage> codePage;
+};
+
+constexpr Option<ImageRequest> kOptions[] = {
+    {{.longName = "--size", .takes = Takes::kValue, .valueName = "KIB", .needs = "a value"},
+     [](ImageRequest& r, std::string_view text) {
+       // A size is a usage error unless it names a floppy format.
+       const std::string value(text);
+       const bool digits = !value.empty() && value.size() <= 5 &&
+                           value.find_first_not_of("0123456789") == std::string::npos;
+       if (!digits || fat::FindFloppyFormat(std::stoi(value)) == nullptr) {
+         return Usage("--size takes 160, 180, 320, 360, 720, 1200, 1440 or 2880 (KiB), not '" +
+                      value + "'");
+       }
+       r.sizeKiB = std::stoi(value);
+       return 0;
+     }},
+    {{.longName = "--label", .takes = Takes::kValue, .valueName = "LABEL", .needs = "a value"},
+     [](ImageRequest& r, std::string_view value) {
+       r.label = value;
+       return 0;
+     }},
+    {{.longName = "--codepage", .takes = Takes::kValue, .valueName = "N", .needs = "a value"},
+     [](ImageRequest& r, std::string_view value) {
+       r.codePage = CodePageOption(std::string(value).c_str());
+       return r.codePage ? 0 : 2;
+     }},
+};
+constexpr auto kOptionNames = NamesOf(kOptions);
+
+constexpr OptionReader<ImageRequest> kReader = {
+    .command = "image",
+    .options = kOptions,
+    .operand = [](ImageRequest& r, std::string_view name) {
+      r.names.emplace_back(name);
+      return 0;
+    }};
+
 }  // namespace
 
+std::span<const OptionName> ImageOptions() { return kOptionNames; }
+
 int Image(int argc, char** argv) {
-  FatImageOptions options;
-  std::vector<std::string> names;
-  std::unique_ptr<CodePage> codePage;
-  std::string label;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--size" || arg == "--label" || arg == "--codepage") {
-      if (i + 1 == argc) return Usage(arg + " needs a value");
-      const std::string value = argv[++i];
-      if (arg == "--label") {
-        label = value;
-        continue;
-      }
-      if (arg == "--codepage") {
-        codePage = CodePageOption(value.c_str());
-        if (!codePage) return 2;
-        continue;
-      }
-      // A size is a usage error unless it names a floppy format.
-      const bool digits = !value.empty() && value.size() <= 5 &&
-                          value.find_first_not_of("0123456789") == std::string::npos;
-      if (!digits || fat::FindFloppyFormat(std::stoi(value)) == nullptr) {
-        return Usage("--size takes 160, 180, 320, 360, 720, 1200, 1440 or 2880 (KiB), not '" +
-                     value + "'");
-      }
-      options.sizeKiB = std::stoi(value);
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      return Usage("unknown option '" + arg + "'");
-    } else if (arg == "--") {
-      for (++i; i < argc; ++i) names.push_back(argv[i]);
-    } else {
-      names.push_back(arg);
-    }
-  }
+  ImageRequest request;
+  if (const int usage = ReadOptions(kReader, argc, argv, request); usage != 0) return usage;
+  const std::vector<std::string>& names = request.names;
   if (names.size() != 2) return Usage("give DIR and OUT.img");
-  options.codePage = codePage ? codePage.get() : &CodePage::Default();
+  FatImageOptions options;
+  options.sizeKiB = request.sizeKiB;
+  options.codePage = request.codePage ? request.codePage.get() : &CodePage::Default();
+  const std::string& label = request.label;
   bool complete = false;
   options.volumeLabel = options.codePage->FromUtf8(label, &complete);
   if (!complete) {

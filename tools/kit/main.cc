@@ -1,12 +1,13 @@
 // varno-kit: the tool for people who make distributions. The table of
 // commands below is the whole program; each command reads its own
-// arguments. The conventions every command shares are kept here: -h/--help
-// and -V/--version wherever they stand before "--", and an option, short
-// or long, that the command does not have is a usage error, never a file
-// name.
+// arguments by its table of options, from which its usage line here is
+// written too. The conventions every command shares are kept here:
+// -h/--help and -V/--version wherever they stand before "--", and an
+// option, short or long, that the command does not have is a usage error,
+// never a file name.
 
 #include <cstdio>
-#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,18 +22,22 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+using varno::kit::OptionName;
+
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);
-  const char* usage;    // the arguments after the command's name
-  const char* summary;  // what `varno-kit help COMMAND` says beneath the usage
-  const char* shortOptions = "";  // the letters of the short options it takes
-  const char* longOptions = "";   // the long options it takes, blank-separated
+  const char* operands;  // the usage line's arguments after the name, but for the options
+  const char* summary;   // what `varno-kit help COMMAND` says beneath the usage
+  // The command's options (none when null); the usage line shows them
+  // after its operands, or before them when `optionsFirst`.
+  std::span<const OptionName> (*options)() = nullptr;
+  bool optionsFirst = false;
 };
 
 constexpr Command kCommands[] = {
     {"compress", varno::kit::Compress,
-     "[--binary|--ascii|--auto] [--dict 1024|2048|4096] [-f] IN [OUT] | -d DIR IN...",
+     "IN [OUT] | -d DIR IN...",
      "Writes IN as a compressed file: the signature and one imploded stream.\n"
      "OUT defaults to IN with its last character replaced by '$'; with -d DIR\n"
      "(--directory) each IN goes to DIR under that name. An existing output is\n"
@@ -40,7 +45,7 @@ constexpr Command kCommands[] = {
      "--binary stores literals plain, --ascii codes them for text, --auto (the\n"
      "default) keeps the smaller; the dictionary defaults to 4096 bytes.\n"
      "Exit 0 when written, 1 when not, 2 on a usage error.\n",
-     "df", "--binary --ascii --auto --dict --force --directory"},
+     varno::kit::CompressOptions, true},
     {"expand", varno::kit::Expand, "IN OUT",
      "Expands the compressed file IN into OUT, or names why it cannot.\n"
      "Exit 0 when written, 1 when not, 2 on a usage error.\n"},
@@ -52,14 +57,14 @@ constexpr Command kCommands[] = {
      "Writes the scrambled script IN in plain form. Exit 0 when written, 1\n"
      "when IN is not scrambled or OUT cannot be written, 2 when IN cannot be\n"
      "read or on a usage error.\n"},
-    {"dump", varno::kit::Dump, "SCRIPT [--codepage N]",
+    {"dump", varno::kit::Dump, "SCRIPT",
      "Prints the script as the installer loads it, as JSON: each byte of its\n"
      "texts as the code point of the same value, or read in code page N.\n"
      "Exit 0 when the script is accepted, 1 when rejected, 2 when it cannot\n"
      "be read or on a usage error.\n",
-     "", "--codepage"},
+     varno::kit::DumpOptions},
     {"check", varno::kit::Check,
-     "SCRIPT|DISK [--disk N=PATH]... [--media PATH] [--strict] [--fix-sizes] [--codepage N]",
+     "SCRIPT|DISK",
      "Warns about everything in the script that the installer would silently\n"
      "ignore or misread, and about a product's faults: two entries writing one\n"
      "file, disks out of order, an [exec] program or folder icon not installed.\n"
@@ -69,13 +74,13 @@ constexpr Command kCommands[] = {
      "disk. --strict fails on any warning; --fix-sizes rewrites the size\n"
      "fields in place. Exit 0 when the script would be accepted, 1 when not,\n"
      "2 when the script or a disk cannot be read or on a usage error.\n",
-     "", "--disk --media --strict --fix-sizes --codepage"},
-    {"image", varno::kit::Image, "DIR OUT.img [--size KIB] [--label LABEL] [--codepage N]",
+     varno::kit::CheckOptions},
+    {"image", varno::kit::Image, "DIR OUT.img",
      "Writes a FAT12 floppy image of DIR: 160, 180, 320, 360, 720, 1200, 1440\n"
      "(the default) or 2880 KiB, 8.3 names in code page N (default 850), with\n"
      "their times and read-only state. Exit 0 when written, 1 when not, 2 on\n"
      "a usage error.\n",
-     "", "--size --label --codepage"},
+     varno::kit::ImageOptions},
     {"build", varno::kit::BuildProduct, "MANIFEST OUT",
      "Makes a product from a tree of files and MANIFEST: the script, with the\n"
      "build's settings (files:, disk:, disk-path:, disk-label:, volume-label:,\n"
@@ -93,6 +98,17 @@ constexpr Command kCommands[] = {
      "a profile entry). Exit 0 when made, 1 when not, 2 on a usage error.\n"},
 };
 
+std::span<const OptionName> OptionsOf(const Command& c) {
+  return c.options ? c.options() : std::span<const OptionName>();
+}
+
+// The arguments after the command's name in its usage line.
+std::string UsageOf(const Command& c) {
+  const std::string options = varno::kit::OptionsUsage(OptionsOf(c));
+  if (options.empty()) return c.operands;
+  return c.optionsFirst ? options + " " + c.operands : std::string(c.operands) + " " + options;
+}
+
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "Usage: varno-kit COMMAND ARGS...\n"
@@ -102,7 +118,9 @@ void PrintUsage(std::FILE* out) {
                "The tool for people who make distributions for varno.\n"
                "\n"
                "Commands:\n");
-  for (const Command& c : kCommands) std::fprintf(out, "  varno-kit %s %s\n", c.name, c.usage);
+  for (const Command& c : kCommands) {
+    std::fprintf(out, "  varno-kit %s %s\n", c.name, UsageOf(c).c_str());
+  }
   std::fprintf(out,
                "\n"
                "'varno-kit help COMMAND' (or COMMAND --help) says more about a command,\n"
@@ -111,7 +129,7 @@ void PrintUsage(std::FILE* out) {
 }
 
 void PrintCommandUsage(std::FILE* out, const Command& c) {
-  std::fprintf(out, "Usage: varno-kit %s %s\n\n%s", c.name, c.usage, c.summary);
+  std::fprintf(out, "Usage: varno-kit %s %s\n\n%s", c.name, UsageOf(c).c_str(), c.summary);
 }
 
 int PrintVersion() {
@@ -133,21 +151,17 @@ const Command* FindCommand(std::string_view name) {
 
 bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
 bool IsVersion(std::string_view arg) { return arg == "-V" || arg == "--version"; }
-// A short option the command does not take is a mistake, not a file ("--"
-// gives a file whose name begins with '-'). "-" alone is a name.
-bool IsUnknownShortOption(const Command& c, std::string_view arg) {
-  if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-') return false;
-  return arg.size() > 2 || std::strchr(c.shortOptions, arg[1]) == nullptr;
-}
-// So is a long option it does not take (up to a '=' that gives its value).
-bool IsUnknownLongOption(const Command& c, std::string_view arg) {
-  if (arg.size() < 3 || !arg.starts_with("--")) return false;
-  const std::string_view name = arg.substr(0, arg.find('='));
-  std::string_view known = c.longOptions;
-  while (!known.empty()) {
-    const std::size_t end = known.find(' ');
-    if (known.substr(0, end) == name) return false;
-    known = end == std::string_view::npos ? std::string_view() : known.substr(end + 1);
+// An option the command does not take is a mistake, not a file ("--"
+// gives a file whose name begins with '-'); so is a long option's name
+// before a '=' that gives its value. "-" alone is a name.
+bool IsUnknownOption(const Command& c, std::string_view arg) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  const bool isLong = arg[1] == '-';
+  if (isLong && arg.size() < 3) return false;
+  if (!isLong && arg.size() > 2) return true;
+  const std::string_view name = isLong ? arg.substr(0, arg.find('=')) : arg;
+  for (const OptionName& option : OptionsOf(c)) {
+    if (isLong ? name == option.longName : option.shortName == arg[1]) return false;
   }
   return true;
 }
@@ -190,7 +204,7 @@ int RunKit(int argc, char** argv) {
       return 0;
     }
     if (IsVersion(arg)) return PrintVersion();
-    if (IsUnknownShortOption(*c, arg) || IsUnknownLongOption(*c, arg)) {
+    if (IsUnknownOption(*c, arg)) {
       return UsageError("unknown option", argv[i], tryCommand);
     }
   }
@@ -205,7 +219,7 @@ int UsageError(std::string_view command, std::string_view problem) {
   const std::string name(command), text(problem);
   const Command* c = FindCommand(command);
   std::fprintf(stderr, "varno-kit %s: %s\n", name.c_str(), text.c_str());
-  if (c) std::fprintf(stderr, "Usage: varno-kit %s %s\n", c->name, c->usage);
+  if (c) std::fprintf(stderr, "Usage: varno-kit %s %s\n", c->name, UsageOf(*c).c_str());
   std::fprintf(stderr, "Try 'varno-kit help %s'.\n", name.c_str());
   return kUsageError;
 }
