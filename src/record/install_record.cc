@@ -214,7 +214,7 @@ bool ReadEventLine(const RecordLine& line, std::string_view kind, const CodePage
 
 }  // namespace
 
-bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* error) {
+Problem ParseRecordText(std::string_view text, InstallRecord* record) {
   *record = InstallRecord();
   const CodePage* page = &CodePage::Default();
   bool header = false;
@@ -231,14 +231,12 @@ bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* 
     std::optional<RecordLine> line = RecordLine::Parse(raw);
     if (!line) {
       if (last) break;  // cut short by a writer that was killed
-      *error = "line " + std::to_string(number) + " is not a record line";
-      return false;
+      return Problem::InvalidInput("line " + std::to_string(number) + " is not a record line");
     }
     const std::string kind = line->String("kind");
     if (!header) {
       if (kind != "installation") {
-        *error = "the record does not open with its installation line";
-        return false;
+        return Problem::InvalidInput("the record does not open with its installation line");
       }
       header = true;
       page = &ReadHeaderLine(*line, &record->header);
@@ -251,11 +249,8 @@ bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* 
       if (ReadEventLine(*line, kind, *page, &recorded)) record->events.push_back(std::move(recorded));
     }
   }
-  if (!header) {
-    *error = "the record is empty";
-    return false;
-  }
-  return true;
+  if (!header) return Problem::InvalidInput("the record is empty");
+  return Problem();
 }
 
 void MergeRecord(const InstallRecord& later, InstallRecord* earlier) {

@@ -36,6 +36,7 @@
 
 #include "session/install_log.h"
 #include "text/code_page.h"
+#include "text/problem.h"
 
 namespace varno {
 
@@ -77,10 +78,10 @@ std::string RecordHeaderText(const RecordHeader& header, const CodePage& codePag
 std::string RecordEventText(const RecordedEvent& event, const CodePage& codePage);
 std::string RecordEndText(RecordState state, std::string_view finished);
 
-// Reads a record's text. A last line cut short (a killed writer) is passed
-// over; false with *error for text that is no record (no header first, a
-// line that is no JSON object before the last).
-bool ParseRecordText(std::string_view text, InstallRecord* record, std::string* error);
+// Reads a record's text into *record. A last line cut short (a killed
+// writer) is passed over; text that is no record (no header first, a line
+// that is no JSON object before the last) is invalid input.
+Problem ParseRecordText(std::string_view text, InstallRecord* record);
 
 // Folds `later` (a run over the same product) into `earlier`: an event of
 // the later run replaces the earlier one about the same thing (a file or

@@ -23,11 +23,25 @@ constexpr std::size_t kTailBytes = 512;
 // gives, then "-2" ... on.
 constexpr int kStemCandidates = 16;
 
-std::string Refusal(HostError error) {
-  if (error == HostError::kAccessDenied)
-    return "not used: it belongs to another user, or others may write to it";
-  if (error == HostError::kLinkLeavesDrive) return "not used: it is a link";
-  return HostErrorName(error);
+// What the host could not do with `shown`: not found when it is not
+// there, an I/O Problem otherwise.
+Problem HostProblem(const std::string& shown, HostError error) {
+  std::string message = shown + ": " + HostErrorName(error);
+  if (error == HostError::kFileNotFound || error == HostError::kPathNotFound) {
+    return Problem::NotFound(std::move(message));
+  }
+  return Problem::IoError(std::move(message));
+}
+
+// The same, but a folder or file that is another user's, open to others'
+// writes, or a link is refused.
+Problem Refusal(const std::string& shown, HostError error) {
+  if (error == HostError::kAccessDenied) {
+    return Problem::Refused(shown +
+                            ": not used: it belongs to another user, or others may write to it");
+  }
+  if (error == HostError::kLinkLeavesDrive) return Problem::Refused(shown + ": not used: it is a link");
+  return HostProblem(shown, error);
 }
 
 }  // namespace
@@ -80,35 +94,33 @@ std::string RecordStore::Shown(const std::string& path) const {
   return shown;
 }
 
-bool RecordStore::Reachable(std::string* error) const {
+Problem RecordStore::Reachable() const {
   // Without the folder opened as the host's user folder, its paths would
   // be plain host paths, with links followed: nothing is done then.
-  if (!folder_.empty() && host_->AddUserFolder(folder_, false) == HostError::kNone) return true;
-  if (error) *error = (folder_.empty() ? std::string("the records' folder") : folder_) + ": not there";
-  return false;
+  if (!folder_.empty() && host_->AddUserFolder(folder_, false) == HostError::kNone) {
+    return Problem();
+  }
+  return Problem::NotFound((folder_.empty() ? std::string("the records' folder") : folder_) +
+                           ": not there");
 }
 
-bool RecordStore::Open(bool create, std::string* error, bool* refused) const {
-  if (refused) *refused = false;
+Problem RecordStore::Open(bool create) const {
   if (folder_.empty() || folder_[0] != '/') {
-    *error = "no place for installation records (set HOME or XDG_STATE_HOME)";
-    return false;
+    return Problem::NotFound("no place for installation records (set HOME or XDG_STATE_HOME)");
   }
   if (HostError e = host_->AddUserFolder(folder_, create); e != HostError::kNone) {
-    if (refused) *refused = e == HostError::kAccessDenied;
-    *error = folder_ + ": " +
-             (e == HostError::kAccessDenied
-                  ? std::string("not used: it belongs to another user, or others may write "
-                                "to it (or to a folder on its way)")
-                  : std::string(HostErrorName(e)));
-    return false;
+    if (e == HostError::kAccessDenied) {
+      return Problem::Refused(folder_ +
+                              ": not used: it belongs to another user, or others may write "
+                              "to it (or to a folder on its way)");
+    }
+    return HostProblem(folder_, e);
   }
   HostError e = host_->CheckPrivate(folder_);
   if (e == HostError::kNone && create) {
     const HostError made = host_->CreateDirectory(RecordsDirectory());
     if (made != HostError::kNone && made != HostError::kFileExists) {
-      *error = Shown(RecordsDirectory()) + ": " + HostErrorName(made);
-      return false;
+      return HostProblem(Shown(RecordsDirectory()), made);
     }
   }
   std::string shown = folder_;
@@ -117,37 +129,30 @@ bool RecordStore::Open(bool create, std::string* error, bool* refused) const {
     shown = Shown(RecordsDirectory());
     if (e == HostError::kFileNotFound && !create) e = HostError::kNone;  // no records yet
   }
-  if (e == HostError::kNone) return true;
-  if (refused) *refused = e == HostError::kAccessDenied || e == HostError::kLinkLeavesDrive;
-  *error = shown + ": " + Refusal(e);
-  return false;
+  if (e == HostError::kNone) return Problem();
+  return Refusal(shown, e);
 }
 
-bool RecordStore::ReadPrivateFile(const std::string& path, std::string* bytes, bool* absent,
-                                  std::string* error) const {
-  *absent = false;
+Problem RecordStore::ReadPrivateFile(const std::string& path, std::string* bytes) const {
   HostError e = host_->CheckPrivate(path);
   if (e == HostError::kFileNotFound || e == HostError::kPathNotFound) {
-    *absent = true;
-    return false;
+    return HostProblem(Shown(path), e);
   }
-  if (e != HostError::kNone) {
-    *error = Shown(path) + ": " + Refusal(e);
-    return false;
-  }
+  if (e != HostError::kNone) return Refusal(Shown(path), e);
   // Opened without blocking, and only as a regular file: a FIFO at the
   // name is refused, not waited on.
   int handle = -1;
   e = host_->Open(path, OpenMode::kReadOnly, &handle);
-  if (e == HostError::kFileNotFound) {
-    *absent = true;
-    return false;
+  if (e == HostError::kFileNotFound) return HostProblem(Shown(path), e);
+  if (e == HostError::kAccessDenied) {
+    return Problem::Refused(Shown(path) + ": not a regular file, or not readable");
   }
   if (e != HostError::kNone) {
-    *error = Shown(path) + ": " +
-             (e == HostError::kAccessDenied ? std::string("not a regular file, or not readable")
-                                            : Refusal(e));
-    return false;
+    // It was there a moment ago: whatever keeps it from being read now is
+    // no absence.
+    const Problem refused = Refusal(Shown(path), e);
+    if (refused.kind() != Problem::Kind::kNotFound) return refused;
+    return Problem::IoError(refused.message());
   }
   bytes->clear();
   char buffer[65536];
@@ -162,55 +167,44 @@ bool RecordStore::ReadPrivateFile(const std::string& path, std::string* bytes, b
     }
   }
   host_->Close(handle);
-  if (e != HostError::kNone) {
-    *error = Shown(path) + ": " +
-             (e == HostError::kNotEnoughMemory ? std::string("too large for a record")
-                                               : std::string(HostErrorName(e)));
-    return false;
+  if (e == HostError::kNotEnoughMemory) {
+    return Problem::InvalidInput(Shown(path) + ": too large for a record");
   }
-  return true;
+  if (e != HostError::kNone) return Problem::IoError(Shown(path) + ": " + HostErrorName(e));
+  return Problem();
 }
 
-bool RecordStore::Load(const std::string& stem, StoredRecord* stored, std::string* error,
-                       bool withJournal, bool* absent) const {
-  if (absent) *absent = false;
+Problem RecordStore::Load(const std::string& stem, StoredRecord* stored, bool withJournal) const {
   *stored = StoredRecord();
   stored->stem = stem;
-  if (!Reachable(error)) {
-    if (absent) *absent = true;
-    return false;
-  }
+  if (Problem reachable = Reachable(); !reachable.ok()) return reachable;
   std::string recordText, journalText;
-  bool recordAbsent = true, journalAbsent = true;
-  const bool haveRecord = ReadPrivateFile(RecordPath(stem), &recordText, &recordAbsent, error);
-  if (!haveRecord && !recordAbsent) return false;
+  const Problem recordRead = ReadPrivateFile(RecordPath(stem), &recordText);
+  if (!recordRead.ok() && recordRead.kind() != Problem::Kind::kNotFound) return recordRead;
+  const bool haveRecord = recordRead.ok();
   bool haveJournal = false;
   if (withJournal) {
-    haveJournal = ReadPrivateFile(JournalPath(stem), &journalText, &journalAbsent, error);
-    if (!haveJournal && !journalAbsent) return false;
+    const Problem journalRead = ReadPrivateFile(JournalPath(stem), &journalText);
+    if (!journalRead.ok() && journalRead.kind() != Problem::Kind::kNotFound) return journalRead;
     // A lock taken, nothing written yet (or a run that ended without a
     // change): no journal.
-    haveJournal = haveJournal && !journalText.empty();
+    haveJournal = journalRead.ok() && !journalText.empty();
   }
-  if (!haveRecord && !haveJournal) {
-    if (absent) *absent = true;
-    *error = stem + ": no such record";
-    return false;
-  }
-  if (haveRecord && !ParseRecordText(recordText, &stored->record, error)) {
-    *error = Shown(RecordPath(stem)) + ": " + *error;
-    return false;
+  if (!haveRecord && !haveJournal) return Problem::NotFound(stem + ": no such record");
+  if (haveRecord) {
+    if (Problem parsed = ParseRecordText(recordText, &stored->record); !parsed.ok()) {
+      return parsed.Within(Shown(RecordPath(stem)) + ": ");
+    }
   }
   if (haveJournal) {
     InstallRecord run;
-    if (!ParseRecordText(journalText, &run, error)) {
-      *error = Shown(JournalPath(stem)) + ": " + *error;
-      return false;
+    if (Problem parsed = ParseRecordText(journalText, &run); !parsed.ok()) {
+      return parsed.Within(Shown(JournalPath(stem)) + ": ");
     }
     if (haveRecord && !SameInstallation(run.header, stored->record.header)) {
       // A journal of another installation never merges into this record.
-      *error = Shown(JournalPath(stem)) + ": of another installation than its record";
-      return false;
+      return Problem::InvalidInput(Shown(JournalPath(stem)) +
+                                   ": of another installation than its record");
     }
     if (haveRecord) {
       MergeRecord(run, &stored->record);
@@ -219,13 +213,11 @@ bool RecordStore::Load(const std::string& stem, StoredRecord* stored, std::strin
     }
     stored->interrupted = true;
   }
-  return true;
+  return Problem();
 }
 
-bool RecordStore::LoadHeader(const std::string& stem, StoredRecord* stored, std::string* error,
-                             bool* absent) const {
-  auto whole = [&] { return Load(stem, stored, error, true, absent); };
-  *absent = false;
+Problem RecordStore::LoadHeader(const std::string& stem, StoredRecord* stored) const {
+  auto whole = [&] { return Load(stem, stored, true); };
   *stored = StoredRecord();
   stored->stem = stem;
   const std::string path = RecordPath(stem);
@@ -273,11 +265,10 @@ bool RecordStore::LoadHeader(const std::string& stem, StoredRecord* stored, std:
     std::optional<RecordLine> parsed = RecordLine::Parse(last);
     if (parsed && parsed->String("kind") == "end") text.append(last).append("\n");
   }
-  if (!ParseRecordText(text, &stored->record, error)) {
-    *error = Shown(path) + ": " + *error;
-    return false;
+  if (Problem parsed = ParseRecordText(text, &stored->record); !parsed.ok()) {
+    return parsed.Within(Shown(path) + ": ");
   }
-  return true;
+  return Problem();
 }
 
 std::vector<StoredRecord> RecordStore::List(std::vector<std::string>* problems) const {
@@ -291,10 +282,9 @@ std::vector<StoredRecord> RecordStore::ListHeaders(std::vector<std::string>* pro
 std::vector<StoredRecord> RecordStore::ListWith(bool headersOnly,
                                                std::vector<std::string>* problems) const {
   std::vector<StoredRecord> records;
-  std::string error;
-  if (!Open(false, &error)) {
+  if (Problem opened = Open(false); !opened.ok()) {
     // No folder yet means no records; a refused one is said.
-    if (problems && error.find("not used") != std::string::npos) problems->push_back(error);
+    if (problems && opened.kind() == Problem::Kind::kRefused) problems->push_back(opened.message());
     return records;
   }
   std::vector<std::string> names, stems, journalled;
@@ -313,23 +303,22 @@ std::vector<StoredRecord> RecordStore::ListWith(bool headersOnly,
   stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
   for (const std::string& stem : stems) {
     StoredRecord stored;
-    bool absent = false;
     // A journal's lines are read over the record: the whole of both, then.
     const bool header =
         headersOnly && !std::binary_search(journalled.begin(), journalled.end(), stem);
-    if (header ? LoadHeader(stem, &stored, &error, &absent)
-               : Load(stem, &stored, &error, true, &absent)) {
+    const Problem loaded = header ? LoadHeader(stem, &stored) : Load(stem, &stored, true);
+    if (loaded.ok()) {
       records.push_back(std::move(stored));
-    } else if (problems && !absent) {
-      problems->push_back(error);
+    } else if (problems && loaded.kind() != Problem::Kind::kNotFound) {
+      problems->push_back(loaded.message());
     }
   }
   return records;
 }
 
-bool RecordStore::Write(const std::string& stem, const InstallRecord& record, std::string* error,
-                        bool dropJournal) const {
-  if (!Reachable(error)) return false;
+Problem RecordStore::Write(const std::string& stem, const InstallRecord& record,
+                           bool dropJournal) const {
+  if (Problem reachable = Reachable(); !reachable.ok()) return reachable;
   std::unique_ptr<CodePage> page;
   CodePage::Load(record.header.codePage, &page);
   const CodePage& codePage = page ? *page : CodePage::Default();
@@ -339,82 +328,75 @@ bool RecordStore::Write(const std::string& stem, const InstallRecord& record, st
     text += RecordEndText(record.header.state, record.header.finished);
   }
   if (HostError e = host_->ReplaceFile(RecordPath(stem), text); e != HostError::kNone) {
-    *error = Shown(RecordPath(stem)) + ": " + HostErrorName(e);
-    return false;
+    return HostProblem(Shown(RecordPath(stem)), e);
   }
-  if (!dropJournal) return true;
+  if (!dropJournal) return Problem();
   const HostError dropped = host_->Delete(JournalPath(stem));
   if (dropped != HostError::kNone && dropped != HostError::kFileNotFound) {
-    *error = Shown(JournalPath(stem)) + ": " + HostErrorName(dropped);
-    return false;
+    return HostProblem(Shown(JournalPath(stem)), dropped);
   }
-  return true;
+  return Problem();
 }
 
 bool RecordStore::HasRecord(const std::string& stem) const {
-  if (!Reachable(nullptr)) return false;
+  if (!Reachable().ok()) return false;
   FileStatus3 info;
   const HostError e = host_->QueryPathInfo(RecordPath(stem), &info);
   return e != HostError::kFileNotFound && e != HostError::kPathNotFound;
 }
 
-bool RecordStore::Promote(const std::string& stem, std::string* error) const {
-  if (!Reachable(error)) return false;
+Problem RecordStore::Promote(const std::string& stem) const {
+  if (Problem reachable = Reachable(); !reachable.ok()) return reachable;
   if (HostError e = host_->Rename(JournalPath(stem), RecordPath(stem)); e != HostError::kNone) {
-    *error = Shown(RecordPath(stem)) + ": " + HostErrorName(e);
-    return false;
+    return HostProblem(Shown(RecordPath(stem)), e);
   }
-  return true;
+  return Problem();
 }
 
-bool RecordStore::Remove(const std::string& stem, std::string* error) const {
-  if (!Reachable(error)) return false;
-  bool ok = true;
+Problem RecordStore::Remove(const std::string& stem) const {
+  if (Problem reachable = Reachable(); !reachable.ok()) return reachable;
+  Problem removed;  // the last file that could not be removed, when one could not
   for (const std::string& path : {RecordPath(stem), JournalPath(stem)}) {
     const HostError e = host_->Delete(path);
-    if (e != HostError::kNone && e != HostError::kFileNotFound) {
-      *error = Shown(path) + ": " + HostErrorName(e);
-      ok = false;
-    }
+    if (e != HostError::kNone && e != HostError::kFileNotFound) removed = HostProblem(Shown(path), e);
   }
-  return ok;
+  return removed;
 }
 
-bool RecordStore::Lock(const std::string& stem, int* lock, std::string* error) const {
-  if (!Reachable(error)) return false;
+Problem RecordStore::Lock(const std::string& stem, int* lock) const {
+  if (Problem reachable = Reachable(); !reachable.ok()) return reachable;
   const HostError e = host_->LockFile(JournalPath(stem), kLockWaitSeconds, lock);
-  if (e == HostError::kNone) return true;
+  if (e == HostError::kNone) return Problem();
   if (e == HostError::kSharingViolation) {
-    *error = "another run of this installation is under way (" + Shown(JournalPath(stem)) +
-             " is locked); try again when it has ended";
-  } else if (e == HostError::kAccessDenied) {
-    *error = Shown(JournalPath(stem)) + ": not a regular file";
-  } else {
-    *error = Shown(JournalPath(stem)) + ": " + Refusal(e);
+    return Problem::IoError("another run of this installation is under way (" +
+                            Shown(JournalPath(stem)) + " is locked); try again when it has ended");
   }
-  return false;
+  if (e == HostError::kAccessDenied) {
+    return Problem::Refused(Shown(JournalPath(stem)) + ": not a regular file");
+  }
+  return Refusal(Shown(JournalPath(stem)), e);
 }
 
-bool RecordStore::Claim(const RecordHeader& header, std::string* stem, int* lock,
-                        std::string* error) const {
+Problem RecordStore::Claim(const RecordHeader& header, std::string* stem, int* lock) const {
   const std::string base = RecordStem(header.product, header.destination);
   for (int i = 1; i <= kStemCandidates; ++i) {
     const std::string candidate = i == 1 ? base : base + "-" + std::to_string(i);
     int held = -1;
-    if (!Lock(candidate, &held, error)) return false;
+    if (Problem locked = Lock(candidate, &held); !locked.ok()) return locked;
     StoredRecord stored;
-    bool absent = false;
-    const bool loaded = Load(candidate, &stored, error, true, &absent);
-    if (absent || (loaded && SameInstallation(stored.record.header, header))) {
+    const Problem loaded = Load(candidate, &stored, true);
+    if (loaded.kind() == Problem::Kind::kNotFound ||
+        (loaded.ok() && SameInstallation(stored.record.header, header))) {
       *stem = candidate;
       *lock = held;
-      return true;
+      return Problem();
     }
     host_->Unlock(held);
-    if (!loaded) return false;  // a record that cannot be read is not passed over
+    if (!loaded.ok()) return loaded;  // a record that cannot be read is not passed over
   }
-  *error = "no free name for the record of " + header.product;
-  return false;
+  // Every name this installation could take is another's: planted, or a
+  // run of chances no one meets.
+  return Problem::Refused("no free name for the record of " + header.product);
 }
 
 std::vector<const StoredRecord*> MatchRecords(const std::vector<StoredRecord>& records,

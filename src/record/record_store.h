@@ -21,6 +21,7 @@
 
 #include "host/host.h"
 #include "record/install_record.h"
+#include "text/problem.h"
 
 namespace varno {
 
@@ -43,6 +44,11 @@ struct StoredRecord {
   bool interrupted = false;  // a journal outlived its run
 };
 
+// The store's calls report a Problem: not found when there is no folder
+// for the records or no such record, refused (Problem::Kind::kRefused) for
+// a folder or file another user owns or may write or that is a link, invalid
+// input for a file that holds no record, and an I/O Problem for what the
+// host could not do. The message names the file.
 class RecordStore {
  public:
   // How long a run waits for another one's lock on a record.
@@ -55,10 +61,10 @@ class RecordStore {
   const std::string& folder() const { return folder_; }
 
   // Opens the folder on the host, making it and its records' directory
-  // when `create`. False with *error when there is no folder for it, it
-  // cannot be opened or made, or it is refused (*refused set, when given):
-  // another user owns it or may write it, or it is a link.
-  bool Open(bool create, std::string* error, bool* refused = nullptr) const;
+  // when `create`. A Problem when there is no folder for it, it cannot be
+  // opened or made, or it is refused: another user owns it or may write
+  // it, or it is a link.
+  Problem Open(bool create) const;
 
   // Every record, by stem; records that cannot be read or are refused are
   // named in *problems ("NAME.record: line 3 is not a record line").
@@ -71,36 +77,34 @@ class RecordStore {
   // between head and tail that is not a record line shows only when the
   // record is loaded.
   std::vector<StoredRecord> ListHeaders(std::vector<std::string>* problems) const;
-  // One record: false when there is neither file (*absent set, when
-  // given; an empty journal counts as none), or with *error when one
-  // cannot be read or is refused. Without `withJournal` only the finished
-  // record is read.
-  bool Load(const std::string& stem, StoredRecord* stored, std::string* error,
-            bool withJournal = true, bool* absent = nullptr) const;
+  // One record: not found when there is neither file (an empty journal
+  // counts as none), another Problem when one cannot be read or is refused.
+  // Without `withJournal` only the finished record is read.
+  Problem Load(const std::string& stem, StoredRecord* stored, bool withJournal = true) const;
 
   // The writers below hold the record's lock. Write puts the record whole
   // (through the host's one replace-file path) and drops its journal,
   // unless the run that holds the lock goes on writing it.
-  bool Write(const std::string& stem, const InstallRecord& record, std::string* error,
-             bool dropJournal = true) const;
+  Problem Write(const std::string& stem, const InstallRecord& record,
+                bool dropJournal = true) const;
   // Makes a finished journal (flushed by its writer) the record, when
   // there was none: what it holds is the whole record already.
-  bool Promote(const std::string& stem, std::string* error) const;
+  Problem Promote(const std::string& stem) const;
   // Whether a finished record is there.
   bool HasRecord(const std::string& stem) const;
   // Removes both files.
-  bool Remove(const std::string& stem, std::string* error) const;
+  Problem Remove(const std::string& stem) const;
 
   // Takes the lock of the record `stem` (on its journal's name), waiting
-  // kLockWaitSeconds for a run that holds it; false with *error saying so.
-  bool Lock(const std::string& stem, int* lock, std::string* error) const;
+  // kLockWaitSeconds for a run that holds it; a Problem saying so.
+  Problem Lock(const std::string& stem, int* lock) const;
   void Unlock(int lock) const { host_->Unlock(lock); }
   // The stem and lock for a run of `header`: the stem its identity gives,
   // unless a record of another installation has it (a name shared by
   // chance, or planted), then the next free one ("-2", "-3", ...); a
-  // record is never shared by two installations. False with *error when
-  // the lock is held by another run or a candidate cannot be read.
-  bool Claim(const RecordHeader& header, std::string* stem, int* lock, std::string* error) const;
+  // record is never shared by two installations. A Problem when the lock
+  // is held by another run or a candidate cannot be read.
+  Problem Claim(const RecordHeader& header, std::string* stem, int* lock) const;
 
   // The host's path of the journal, for the writer.
   std::string JournalPath(const std::string& stem) const;
@@ -108,15 +112,15 @@ class RecordStore {
  private:
   std::vector<StoredRecord> ListWith(bool headersOnly, std::vector<std::string>* problems) const;
   // Load of a record without a journal, but only its header and end.
-  bool LoadHeader(const std::string& stem, StoredRecord* stored, std::string* error,
-                  bool* absent) const;
-  // Whether the folder is open as a user folder of the host.
-  bool Reachable(std::string* error) const;
+  Problem LoadHeader(const std::string& stem, StoredRecord* stored) const;
+  // Whether the folder is open as a user folder of the host (not found
+  // when not).
+  Problem Reachable() const;
   std::string RecordsDirectory() const;
   std::string RecordPath(const std::string& stem) const;
-  // The whole file, when it is there and the user's own. *absent when not.
-  bool ReadPrivateFile(const std::string& path, std::string* bytes, bool* absent,
-                       std::string* error) const;
+  // The whole file, when it is there (not found when not) and the
+  // user's own.
+  Problem ReadPrivateFile(const std::string& path, std::string* bytes) const;
   std::string Shown(const std::string& path) const;
   Host* host_;
   std::string folder_;

@@ -91,24 +91,26 @@ bool RecordWriter::Open(const std::string& destination) {
     h.name = script->GetApplicationName();
     h.release = script->GetSetupValue(kReleaseString);
   }
-  bool refused = false;
-  if (!store_.Open(true, &problem_, &refused)) {
-    refused_ = refused;
+  if (Problem opened = store_.Open(true); !opened.ok()) {
+    problem_ = opened.message();
+    refused_ = opened.kind() == Problem::Kind::kRefused;
     return false;
   }
   // The record is this installation's alone, and this run's until Finish.
-  if (!store_.Claim(h, &stem_, &lock_, &problem_)) {
+  if (Problem claimed = store_.Claim(h, &stem_, &lock_); !claimed.ok()) {
+    problem_ = claimed.message();
     refused_ = true;
     stem_.clear();
     return false;
   }
   // A journal that a killed run left goes into the record first.
   StoredRecord earlier;
-  std::string error;
-  if (store_.Load(stem_, &earlier, &error) && earlier.interrupted &&
-      !store_.Write(stem_, earlier.record, &error, /*dropJournal=*/false)) {
-    problem_ = error;
-    return false;
+  if (store_.Load(stem_, &earlier).ok() && earlier.interrupted) {
+    if (Problem written = store_.Write(stem_, earlier.record, /*dropJournal=*/false);
+        !written.ok()) {
+      problem_ = written.message();
+      return false;
+    }
   }
   const std::string path = store_.JournalPath(stem_);
   // The lock made the journal; what it held is in the record now.
@@ -162,25 +164,25 @@ bool RecordWriter::Finish(RecordState state, std::string* error) {
   Append(RecordEndText(state, run_.header.finished));
   CloseJournal();
   const bool synced = files_.Flush() == HostError::kNone && problem_.empty();
-  bool ok;
   // A first run's journal is its whole record.
+  Problem stored;
   if (synced && !store_.HasRecord(stem_)) {
-    ok = store_.Promote(stem_, error);
+    stored = store_.Promote(stem_);
   } else {
     InstallRecord record;
     StoredRecord earlier;
-    std::string ignored;
     // The record as it stood before this run (the journal is this run's).
-    if (store_.Load(stem_, &earlier, &ignored, /*withJournal=*/false)) {
+    if (store_.Load(stem_, &earlier, /*withJournal=*/false).ok()) {
       record = std::move(earlier.record);
       MergeRecord(run_, &record);
     } else {
       record = run_;
     }
-    ok = store_.Write(stem_, record, error);
+    stored = store_.Write(stem_, record);
   }
   store_.Unlock(std::exchange(lock_, -1));
-  return ok;
+  if (!stored.ok()) *error = stored.message();
+  return stored.ok();
 }
 
 }  // namespace varno

@@ -89,9 +89,8 @@ int ListInstallations(const RecordStore& store, const std::string& name, std::os
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (i > 0) out << "\n";
     StoredRecord whole;
-    std::string error;
-    if (!store.Load(found[i]->stem, &whole, &error)) {
-      err << "varno: warning: " << error << "\n";
+    if (Problem loaded = store.Load(found[i]->stem, &whole); !loaded.ok()) {
+      err << "varno: warning: " << loaded.message() << "\n";
       continue;
     }
     PrintRecord(whole, out);

@@ -222,9 +222,8 @@ class RemovalDialog : public WindowProcedure {
 int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const DriveMap& mapped,
                           const std::string& name, bool confirmed, std::ostream& out,
                           std::ostream& err) {
-  std::string error;
-  if (bool refused = false; !store.Open(false, &error, &refused) && refused) {
-    err << "varno: " << error << "\n";
+  if (Problem opened = store.Open(false); opened.kind() == Problem::Kind::kRefused) {
+    err << "varno: " << opened.message() << "\n";
     return 1;
   }
   std::vector<std::string> problems;
@@ -252,8 +251,8 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
   // The record is this run's until it is written back: an installation of
   // the product waits, and so does this for one under way.
   int lock = -1;
-  if (!store.Lock(found[0]->stem, &lock, &error)) {
-    err << "varno: " << error << "\n";
+  if (Problem locked = store.Lock(found[0]->stem, &lock); !locked.ok()) {
+    err << "varno: " << locked.message() << "\n";
     return 1;
   }
   struct Unlocker {
@@ -262,8 +261,8 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     ~Unlocker() { store.Unlock(lock); }
   } unlocker{store, lock};
   StoredRecord stored;
-  if (!store.Load(found[0]->stem, &stored, &error)) {
-    err << "varno: " << error << "\n";
+  if (Problem loaded = store.Load(found[0]->stem, &stored); !loaded.ok()) {
+    err << "varno: " << loaded.message() << "\n";
     return 1;
   }
   const RecordHeader& header = stored.record.header;
@@ -344,9 +343,11 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
   // What is still installed stays recorded; what the user changed is the
   // user's now.
   const InstallRecord remaining = uninstaller.Remaining();
-  const bool recorded = remaining.events.empty() ? store.Remove(stored.stem, &error)
-                                                 : store.Write(stored.stem, remaining, &error);
-  if (!recorded) err << "varno: warning: the record could not be updated: " << error << "\n";
+  const Problem recorded = remaining.events.empty() ? store.Remove(stored.stem)
+                                                    : store.Write(stored.stem, remaining);
+  if (!recorded.ok()) {
+    err << "varno: warning: the record could not be updated: " << recorded.message() << "\n";
+  }
 
   std::vector<std::string> left = uninstaller.kept();
   left.insert(left.end(), uninstaller.failed().begin(), uninstaller.failed().end());

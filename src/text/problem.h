@@ -20,6 +20,8 @@ class Problem {
     kInvalidInput,  // what the user or a file gave is not what is expected
     kNotFound,      // a file, directory or drive that is named is not there
     kIoError,       // it is there but could not be read or written
+    kRefused,       // it is there but not used: another user's, open to others'
+                    // writes, or a link, so that someone could have planted it
   };
 
   Problem() = default;
@@ -31,6 +33,9 @@ class Problem {
   }
   static Problem IoError(std::string message) {
     return Problem(Kind::kIoError, std::move(message));
+  }
+  static Problem Refused(std::string message) {
+    return Problem(Kind::kRefused, std::move(message));
   }
 
   bool ok() const { return kind_ == Kind::kNone; }

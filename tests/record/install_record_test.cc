@@ -77,8 +77,8 @@ TEST(InstallRecordTest, ItsTextReadsBackInTheCodePage) {
   // The text is UTF-8: ü as two bytes.
   EXPECT_NE(text.find("\"Gr\xC3\xBCnvogel 1.0\""), std::string::npos) << text;
   InstallRecord back;
-  std::string error;
-  ASSERT_TRUE(ParseRecordText(text, &back, &error)) << error;
+  const Problem parsed = ParseRecordText(text, &back);
+  ASSERT_TRUE(parsed.ok()) << parsed.message();
   EXPECT_EQ(back.header.product, record.header.product);
   EXPECT_EQ(back.header.destination, record.header.destination);
   EXPECT_EQ(back.header.state, RecordState::kCompleted);
@@ -103,8 +103,8 @@ TEST(InstallRecordTest, AnOlderRecordsDigestStaysWhatItIs) {
       "{\"kind\": \"file\", \"path\": \"C:\\\\P\\\\A.TXT\", \"size\": 3, "
       "\"sha256\": \"ba7816bf\"}\n";
   InstallRecord back;
-  std::string error;
-  ASSERT_TRUE(ParseRecordText(old, &back, &error)) << error;
+  const Problem parsed = ParseRecordText(old, &back);
+  ASSERT_TRUE(parsed.ok()) << parsed.message();
   ASSERT_EQ(back.events.size(), 1u);
   EXPECT_EQ(back.events[0].event.sha256, "ba7816bf");
   EXPECT_EQ(back.events[0].event.xxh3, "");
@@ -116,17 +116,19 @@ TEST(InstallRecordTest, AnOlderRecordsDigestStaysWhatItIs) {
 TEST(InstallRecordTest, AKilledWritersLastLineAndLaterKindsArePassedOver) {
   const std::string whole = TextOf(Sample(), RecordState::kRunning);
   InstallRecord back;
-  std::string error;
   // Cut inside the last line.
-  ASSERT_TRUE(ParseRecordText(whole.substr(0, whole.size() - 10), &back, &error)) << error;
+  const Problem parsed = ParseRecordText(whole.substr(0, whole.size() - 10), &back);
+  ASSERT_TRUE(parsed.ok()) << parsed.message();
   EXPECT_EQ(back.events.size(), 2u);
   EXPECT_EQ(back.header.state, RecordState::kRunning);
   // A kind of a later version.
-  ASSERT_TRUE(ParseRecordText(whole + "{\"kind\": \"font\", \"path\": \"x\"}\n", &back, &error));
+  ASSERT_TRUE(ParseRecordText(whole + "{\"kind\": \"font\", \"path\": \"x\"}\n", &back).ok());
   EXPECT_EQ(back.events.size(), 3u);
   // No record at all.
-  EXPECT_FALSE(ParseRecordText("{\"kind\": \"file\", \"path\": \"x\"}\n", &back, &error));
-  EXPECT_FALSE(ParseRecordText(whole.substr(0, 30) + "\n" + whole, &back, &error));
+  EXPECT_EQ(ParseRecordText("{\"kind\": \"file\", \"path\": \"x\"}\n", &back).kind(),
+            Problem::Kind::kInvalidInput);
+  EXPECT_EQ(ParseRecordText(whole.substr(0, 30) + "\n" + whole, &back).kind(),
+            Problem::Kind::kInvalidInput);
 }
 
 TEST(InstallRecordTest, ALaterRunReplacesWhatItRewroteAndKeepsTheRest) {
@@ -159,13 +161,14 @@ TEST(RecordStoreTest, WritesWholeReadsTheJournalOverTheRecordAndMatchesNames) {
   testing::TempDirectory dir;
   PosixHost host{DriveMap()};
   RecordStore store(host, dir / "state/varno");
-  std::string error;
-  ASSERT_TRUE(store.Open(true, &error)) << error;
+  const Problem opened = store.Open(true);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   const InstallRecord record = Sample();
   const std::string stem = RecordStem(record.header.product, record.header.destination);
   EXPECT_EQ(stem.substr(0, 14), "gr-nvogel-1-0-");
   EXPECT_EQ(stem, RecordStem(record.header.product, "c:\\gr\x9Anvog"));
-  ASSERT_TRUE(store.Write(stem, record, &error)) << error;
+  const Problem written = store.Write(stem, record);
+  ASSERT_TRUE(written.ok()) << written.message();
   // A journal a killed run left: read over the record.
   InstallRecord run;
   run.header = record.header;
@@ -184,7 +187,8 @@ TEST(RecordStoreTest, WritesWholeReadsTheJournalOverTheRecordAndMatchesNames) {
     EXPECT_EQ(MatchRecords(records, name).size(), 1u) << name;
   }
   EXPECT_TRUE(MatchRecords(records, "Gr\x81nvogel 1.0").empty());  // the command line is UTF-8
-  ASSERT_TRUE(store.Remove(stem, &error)) << error;
+  const Problem removed = store.Remove(stem);
+  ASSERT_TRUE(removed.ok()) << removed.message();
   EXPECT_TRUE(store.List(&problems).empty());
 }
 
@@ -195,8 +199,8 @@ TEST(RecordStoreTest, HeadersReadFromHeadAndTailAreThoseOfTheWholeRecord) {
   testing::TempDirectory dir;
   PosixHost host{DriveMap()};
   RecordStore store(host, dir / "state/varno");
-  std::string error;
-  ASSERT_TRUE(store.Open(true, &error)) << error;
+  const Problem opened = store.Open(true);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   InstallRecord large = Sample();
   for (int i = 0; i < 2000; ++i) {
     InstallEvent file;

@@ -59,8 +59,8 @@ std::pair<std::string, std::string> CollidingProducts() {
 class RecordTakeoverTest : public ::testing::Test {
  protected:
   RecordTakeoverTest() : host_(DriveMap()), store_(host_, Folder()) {
-    std::string error;
-    EXPECT_TRUE(store_.Open(true, &error)) << error;
+    const Problem opened = store_.Open(true);
+    EXPECT_TRUE(opened.ok()) << opened.message();
   }
   std::string Folder() const { return dir_ / "state/varno"; }
   std::string Installed(const std::string& name) const {
@@ -68,10 +68,12 @@ class RecordTakeoverTest : public ::testing::Test {
   }
   // Claims the stem for a run of `product` and writes its record there.
   std::string Keep(const std::string& product, const std::string& file) {
-    std::string stem, error;
+    std::string stem;
     int lock = -1;
-    EXPECT_TRUE(store_.Claim(HeaderOf(product), &stem, &lock, &error)) << error;
-    EXPECT_TRUE(store_.Write(stem, RecordOf(product, file), &error)) << error;
+    const Problem claimed = store_.Claim(HeaderOf(product), &stem, &lock);
+    EXPECT_TRUE(claimed.ok()) << claimed.message();
+    const Problem written = store_.Write(stem, RecordOf(product, file));
+    EXPECT_TRUE(written.ok()) << written.message();
     store_.Unlock(lock);
     return stem;
   }
@@ -101,11 +103,12 @@ TEST_F(RecordTakeoverTest, TwoProductsNeverShareARecord) {
   // A record planted under the stem a product would get is passed over,
   // and left as it is.
   const std::string stem = RecordStem("Grebe 2.0", "C:\\TALLYBRD");
-  std::string error;
-  ASSERT_TRUE(store_.Write(stem, RecordOf("Other 1.0", "C:\\ETC\\PASSWD"), &error)) << error;
+  const Problem written = store_.Write(stem, RecordOf("Other 1.0", "C:\\ETC\\PASSWD"));
+  ASSERT_TRUE(written.ok()) << written.message();
   EXPECT_EQ(Keep("Grebe 2.0", "C:\\TALLYBRD\\GREBE.TXT"), stem + "-2");
   StoredRecord planted;
-  ASSERT_TRUE(store_.Load(stem, &planted, &error)) << error;
+  const Problem loaded = store_.Load(stem, &planted);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
   EXPECT_EQ(planted.record.header.product, "Other 1.0");
 }
 
@@ -142,10 +145,11 @@ TEST_F(RecordTakeoverTest, RefusesWhatAnotherUserCouldHaveWritten) {
               std::string::npos)
         << problems[0];
     // Nor does an installation write there.
-    std::string error, claimed;
+    std::string claimed;
     int lock = -1;
-    EXPECT_FALSE(store.Open(true, &error) &&
-                 store.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock, &error));
+    Problem refused = store.Open(true);
+    if (refused.ok()) refused = store.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock);
+    EXPECT_EQ(refused.kind(), Problem::Kind::kRefused) << refused.message();
     ::chmod(c.path.c_str(), before.st_mode & 07777);
     ::chown(c.path.c_str(), before.st_uid, -1);
   }
@@ -160,10 +164,11 @@ TEST_F(RecordTakeoverTest, FifosAtARecordsNamesAreRefusedWithoutBlocking) {
     EXPECT_TRUE(store_.List(&problems).empty());
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("not a regular file"), std::string::npos) << problems[0];
-    std::string claimed, error;
+    std::string claimed;
     int lock = -1;
-    EXPECT_FALSE(store_.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock, &error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    const Problem refused = store_.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock);
+    EXPECT_EQ(refused.kind(), Problem::Kind::kRefused);
+    EXPECT_NE(refused.message().find("not a regular file"), std::string::npos) << refused.message();
     fs::remove(Installed(stem + ".record"));
     fs::remove(Installed(stem + ".journal"));
   }
@@ -193,10 +198,11 @@ TEST_F(RecordTakeoverTest, LinksAtARecordsNamesAreRefused) {
       std::vector<std::string> problems;
       EXPECT_TRUE(store_.List(&problems).empty());
       EXPECT_EQ(problems.size(), 1u);
-      std::string claimed, error;
+      std::string claimed;
       int lock = -1;
-      EXPECT_FALSE(store_.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock, &error));
-      EXPECT_NE(error.find("not used"), std::string::npos) << error;
+      const Problem refused = store_.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock);
+      EXPECT_EQ(refused.kind(), Problem::Kind::kRefused);
+      EXPECT_NE(refused.message().find("not used"), std::string::npos) << refused.message();
       EXPECT_EQ(testing::ReadHostFile(elsewhere), text);
       fs::remove(name);
       fs::remove(Installed(stem + ".journal"));
@@ -205,21 +211,26 @@ TEST_F(RecordTakeoverTest, LinksAtARecordsNamesAreRefused) {
 }
 
 TEST_F(RecordTakeoverTest, OneRunHoldsARecordAtATime) {
-  std::string stem, error;
+  std::string stem;
   int lock = -1;
-  ASSERT_TRUE(store_.Claim(HeaderOf("Tallybird 1.0"), &stem, &lock, &error)) << error;
+  const Problem claimed = store_.Claim(HeaderOf("Tallybird 1.0"), &stem, &lock);
+  ASSERT_TRUE(claimed.ok()) << claimed.message();
   PosixHost otherHost{DriveMap()};
   RecordStore other(otherHost, Folder());
-  ASSERT_TRUE(other.Open(true, &error)) << error;
+  const Problem opened = other.Open(true);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   std::string otherStem;
   int otherLock = -1;
-  EXPECT_FALSE(other.Claim(HeaderOf("Tallybird 1.0"), &otherStem, &otherLock, &error));
-  EXPECT_NE(error.find("another run of this installation is under way"), std::string::npos)
-      << error;
+  const Problem held = other.Claim(HeaderOf("Tallybird 1.0"), &otherStem, &otherLock);
+  EXPECT_FALSE(held.ok());
+  EXPECT_NE(held.message().find("another run of this installation is under way"),
+            std::string::npos)
+      << held.message();
   // The first run ends with its fold, which drops the journal it locked.
-  ASSERT_TRUE(store_.Write(stem, RecordOf("Tallybird 1.0", "C:\\TALLYBRD\\A.TXT"), &error));
+  ASSERT_TRUE(store_.Write(stem, RecordOf("Tallybird 1.0", "C:\\TALLYBRD\\A.TXT")).ok());
   store_.Unlock(lock);
-  ASSERT_TRUE(other.Claim(HeaderOf("Tallybird 1.0"), &otherStem, &otherLock, &error)) << error;
+  const Problem claimedAgain = other.Claim(HeaderOf("Tallybird 1.0"), &otherStem, &otherLock);
+  ASSERT_TRUE(claimedAgain.ok()) << claimedAgain.message();
   EXPECT_EQ(otherStem, stem);
   other.Unlock(otherLock);
 }
