@@ -99,6 +99,7 @@ HostError DirectoryRoot::Attach() {
 
 void DirectoryRoot::Forget() {
   walked_.clear();
+  unnamed_ = Unnamed::kUntried;  // another medium may be put in
   if (fd_ < 0) return;
   tree_.reset();
   ::close(fd_);
@@ -232,19 +233,22 @@ HostError DirectoryRoot::Open(const Place& place, OpenMode mode, std::unique_ptr
   return HostError::kNone;
 }
 
+std::string DirectoryRoot::TemporaryName() {
+  // ~VRNxxxx.TMP, 8.3 so that every file system takes it, its four
+  // characters drawn at random: made exclusively, nobody can plant a file
+  // or a link at the name beforehand.
+  static const char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::uint64_t bits = names_();
+  std::string name = "~VRN";
+  for (int i = 0; i < 4; ++i, bits /= 36) name += kLetters[bits % 36];
+  return name + ".TMP";
+}
+
 HostError DirectoryRoot::CreateUnique(const Place& beside, int* fd, std::string* name) {
   const int dir = DirectoryFd(beside);
   if (dir < 0) return LookupError(errno);
-  // ~VRNxxxx.TMP, 8.3 so that every file system takes it, its four
-  // characters drawn at random: together with O_EXCL, nobody can plant a
-  // file or a link at the name beforehand.
-  static const char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  constexpr int kAttempts = 100;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::uint64_t bits = names_();
-    std::string candidate = "~VRN";
-    for (int i = 0; i < 4; ++i, bits /= 36) candidate += kLetters[bits % 36];
-    candidate += ".TMP";
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    std::string candidate = TemporaryName();
     const int opened =
         OpenAt(dir, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
     if (opened < 0 && errno == EEXIST) continue;
@@ -256,6 +260,88 @@ HostError DirectoryRoot::CreateUnique(const Place& beside, int* fd, std::string*
     return HostError::kNone;
   }
   return HostError::kFileExists;
+}
+
+HostError DirectoryRoot::LinkUnique(int fd, const Place& beside, std::string* name) {
+  const int dir = DirectoryFd(beside);
+  if (dir < 0) return LookupError(errno);
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    std::string candidate = TemporaryName();
+    if (::linkat(fd, "", dir, candidate.c_str(), AT_EMPTY_PATH) != 0) {
+      if (errno == EEXIST) continue;
+      return LastError();
+    }
+    *name = std::move(candidate);
+    return HostError::kNone;
+  }
+  return HostError::kFileExists;
+}
+
+bool DirectoryRoot::LinksUnnamedFiles(int dir) {
+  if (unnamed_ != Unnamed::kUntried) return unnamed_ == Unnamed::kWorks;
+  // Linking by descriptor is a privilege on older kernels: a file made
+  // without a name could then never get one. One such file, linked under a
+  // temporary name and removed again, tells.
+  unnamed_ = Unnamed::kNone;
+  const int probe = OpenAt(dir, ".", O_RDWR | O_TMPFILE | O_NOCTTY, 0600);
+  if (probe < 0) return false;
+  std::string name;
+  for (int attempt = 0; attempt < kTemporaryAttempts && unnamed_ == Unnamed::kNone; ++attempt) {
+    name = TemporaryName();
+    if (::linkat(probe, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) {
+      ::unlinkat(dir, name.c_str(), 0);
+      unnamed_ = Unnamed::kWorks;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  ::close(probe);
+  return unnamed_ == Unnamed::kWorks;
+}
+
+HostError DirectoryRoot::CreateUnnamed(const Place& beside, std::unique_ptr<RootFile>* file) {
+  if (beside.name.empty() || unnamed_ == Unnamed::kNone) return HostError::kInvalidParameter;
+  const int dir = DirectoryFd(beside);
+  if (dir < 0) return LookupError(errno);
+  if (!LinksUnnamedFiles(dir)) return HostError::kInvalidParameter;
+  // Without O_EXCL the file may be given a name later.
+  const int fd = OpenAt(dir, ".", O_RDWR | O_TMPFILE | O_NOCTTY, 0666);
+  if (fd < 0) return LastError();
+  written_ = true;
+  struct stat status {};
+  status.st_mode = S_IFREG | (0666 & ~umask_);
+  *file = FileOf(fd, false, status);
+  return HostError::kNone;
+}
+
+HostError DirectoryRoot::Publish(RootFile& file, const Place& place) {
+  if (place.name.empty()) return HostError::kAccessDenied;
+  const int fd = file.Descriptor();
+  if (fd < 0) return HostError::kInvalidParameter;
+  const int dir = DirectoryFd(place);
+  if (dir < 0) return LookupError(errno);
+  // The kernel makes the name exclusively: a link planted at it is never
+  // followed, and a file standing there is not replaced by linkat.
+  if (!place.exists && ::linkat(fd, "", dir, place.name.c_str(), AT_EMPTY_PATH) == 0) {
+    tree_->Added(place.directory, place.name);
+    written_ = true;
+    return HostError::kNone;
+  }
+  if (!place.exists && errno != EEXIST) return LastError();
+  // A name stands there: the file takes a temporary name and is renamed
+  // over it, which replaces it in one step. A file once linked cannot be
+  // linked by its descriptor again, so a failed rename leaves it for good
+  // without a name.
+  std::string temporary;
+  if (HostError e = LinkUnique(fd, place, &temporary); e != HostError::kNone) return e;
+  written_ = true;
+  if (::renameat(dir, temporary.c_str(), dir, place.name.c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(dir, temporary.c_str(), 0);
+    return HostErrorFromErrno(error);
+  }
+  tree_->Added(place.directory, place.name);
+  return HostError::kNone;
 }
 
 HostError DirectoryRoot::CreateTemporary(const Place& beside, std::unique_ptr<RootFile>* file,

@@ -47,6 +47,8 @@ class DirectoryRoot final : public Root {
   HostError Open(const Place& place, OpenMode mode, std::unique_ptr<RootFile>* file) override;
   HostError CreateTemporary(const Place& beside, std::unique_ptr<RootFile>* file,
                             std::string* name) override;
+  HostError CreateUnnamed(const Place& beside, std::unique_ptr<RootFile>* file) override;
+  HostError Publish(RootFile& file, const Place& place) override;
   HostError ReplaceFile(const Place& place, std::string_view bytes) override;
   HostError Delete(const Place& place) override;
   HostError Rename(const Place& from, const Place& to) override;
@@ -66,7 +68,16 @@ class DirectoryRoot final : public Root {
   // link out of it reported as missing.
   HostError StatPlace(const Place& place, struct stat* st);
   HostError OpenPlace(const Place& place, int flags, int* fd);
+  // A temporary's name drawn at random, and the attempts to find one that
+  // is free.
+  std::string TemporaryName();
+  static constexpr int kTemporaryAttempts = 100;
   HostError CreateUnique(const Place& beside, int* fd, std::string* name);
+  // Links the open file `fd` under a new temporary name beside `beside`.
+  HostError LinkUnique(int fd, const Place& beside, std::string* name);
+  // Whether files made without a name can be linked here by their
+  // descriptor (asked of the kernel once, in the directory `dir`).
+  bool LinksUnnamedFiles(int dir);
   std::string PathOf(const Place& place) const;
   std::unique_ptr<RootFile> FileOf(int fd, bool readOnly, const struct stat& status);
 
@@ -79,6 +90,10 @@ class DirectoryRoot final : public Root {
   int fd_ = -1;  // open while the root is attached
   std::unique_ptr<DirectoryTree> tree_;
   bool written_ = false;  // written below since the last Flush
+  // Whether the file system makes files without a name and lets them be
+  // linked by their descriptor: unknown until the first is asked for.
+  enum class Unnamed { kUntried, kWorks, kNone };
+  Unnamed unnamed_ = Unnamed::kUntried;
   // Directories walked before, by their names as given (joined with
   // '\\'), to their real paths: a copy looks into the same few
   // directories again and again, and need not find their names level by

@@ -118,6 +118,16 @@ HostError FaultInjectionHost::CreateTemporary(std::string_view path, int* handle
   return target().CreateTemporary(path, handle, temporary);
 }
 
+HostError FaultInjectionHost::CreateUnnamed(std::string_view path, int* handle) {
+  if (HostError e = Count("CreateUnnamed", path); e != HostError::kNone) return e;
+  return target().CreateUnnamed(path, handle);
+}
+
+HostError FaultInjectionHost::Publish(int handle, std::string_view path) {
+  if (HostError e = Count("Publish", path); e != HostError::kNone) return e;
+  return target().Publish(handle, path);
+}
+
 HostError FaultInjectionHost::ReplaceFile(std::string_view path, std::string_view bytes) {
   if (HostError e = Count("ReplaceFile", path); e != HostError::kNone) return e;
   return target().ReplaceFile(path, bytes);

@@ -6,8 +6,8 @@
 //
 // Counted: Open, Close, Read, ReadAt, Write, CopyRange, Seek, QueryInfo,
 // SetInfo, QueryPathInfo, Delete, Rename, CreateDirectory, RemoveDirectory,
-// CreateTemporary, ReplaceFile, Flush, SetCurrentDirectory, FreeSpace,
-// ListDirectory and CheckPrivate. The drive and path queries that touch no
+// CreateTemporary, CreateUnnamed, Publish, ReplaceFile, Flush,
+// SetCurrentDirectory, FreeSpace, ListDirectory and CheckPrivate. The drive and path queries that touch no
 // file, and the locks, are not.
 // A failed Close still closes the file (no handle is leaked); every other
 // failed operation does nothing.
@@ -56,6 +56,8 @@ class FaultInjectionHost : public ForwardingHost {
   HostError CreateDirectory(std::string_view path) override;
   HostError RemoveDirectory(std::string_view path) override;
   HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
+  HostError CreateUnnamed(std::string_view path, int* handle) override;
+  HostError Publish(int handle, std::string_view path) override;
   HostError ReplaceFile(std::string_view path, std::string_view bytes) override;
   HostError Flush() override;
   // Through QueryPathInfo, so that it is counted.

@@ -58,6 +58,12 @@ class ForwardingHost : public Host {
   HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override {
     return target_.CreateTemporary(path, handle, temporary);
   }
+  HostError CreateUnnamed(std::string_view path, int* handle) override {
+    return target_.CreateUnnamed(path, handle);
+  }
+  HostError Publish(int handle, std::string_view path) override {
+    return target_.Publish(handle, path);
+  }
   HostError ReplaceFile(std::string_view path, std::string_view bytes) override {
     return target_.ReplaceFile(path, bytes);
   }

@@ -38,6 +38,10 @@ HostError Host::CreateTemporary(std::string_view, int*, std::string*) {
   return HostError::kWriteProtect;
 }
 
+HostError Host::CreateUnnamed(std::string_view, int*) { return HostError::kInvalidParameter; }
+
+HostError Host::Publish(int, std::string_view) { return HostError::kInvalidParameter; }
+
 HostError Host::ReplaceFile(std::string_view, std::string_view) {
   return HostError::kWriteProtect;
 }

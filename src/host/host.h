@@ -145,6 +145,19 @@ class Host {
   // *temporary is the new file's path.
   virtual HostError CreateTemporary(std::string_view path, int* handle,
                                     std::string* temporary);
+  // Creates a new, empty file in the directory of `path` that has no name
+  // at all, for reading and writing: Publish gives it its name once it is
+  // complete, and a file closed (or a run killed) before that leaves
+  // nothing behind. It costs the file system less than a temporary that is
+  // renamed. A host or file system that has no such files (the default)
+  // says kInvalidParameter, and the caller writes a temporary instead.
+  virtual HostError CreateUnnamed(std::string_view path, int* handle);
+  // Gives the open file `handle`, made by CreateUnnamed, the name `path` in
+  // the directory it was made in, replacing a file of that name as Rename
+  // does. The handle stays open, to be closed as any other. A handle that
+  // CreateUnnamed did not make, or has a name already, is
+  // kInvalidParameter.
+  virtual HostError Publish(int handle, std::string_view path);
   // Replaces the whole content of the file `path` (made when missing) with
   // `bytes` in one step: a temporary beside it is written, put on stable
   // storage and renamed over it, so readers see the old content or the new,

@@ -236,6 +236,7 @@ HostError PosixHost::Open(std::string_view path, OpenMode mode, int* handle) {
 HostError PosixHost::Close(int handle) {
   auto it = files_.find(handle);
   if (it == files_.end()) return HostError::kInvalidHandle;
+  unnamed_.erase(handle);
   std::unique_ptr<RootFile> file = std::move(it->second);
   files_.erase(it);
   return file->Close();
@@ -379,6 +380,28 @@ HostError PosixHost::CreateTemporary(std::string_view path, int* handle,
     return e;
   *handle = Adopt(std::move(file));
   *temporary = std::string(DirectoryPart(path)) + name;
+  return HostError::kNone;
+}
+
+HostError PosixHost::CreateUnnamed(std::string_view path, int* handle) {
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  std::unique_ptr<RootFile> file;
+  if (HostError e = place.root->CreateUnnamed(place, &file); e != HostError::kNone) return e;
+  *handle = Adopt(std::move(file));
+  unnamed_[*handle] = place.root;
+  return HostError::kNone;
+}
+
+HostError PosixHost::Publish(int handle, std::string_view path) {
+  // Only a file without a name: linking any other would give it a second.
+  auto it = unnamed_.find(handle);
+  if (it == unnamed_.end()) return HostError::kInvalidParameter;
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  if (place.root != it->second) return HostError::kNotSameDevice;
+  if (HostError e = place.root->Publish(*FileOf(handle), place); e != HostError::kNone) return e;
+  unnamed_.erase(it);
   return HostError::kNone;
 }
 

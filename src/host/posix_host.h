@@ -62,6 +62,8 @@ class PosixHost : public Host {
   HostError CreateDirectory(std::string_view path) override;
   HostError RemoveDirectory(std::string_view path) override;
   HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
+  HostError CreateUnnamed(std::string_view path, int* handle) override;
+  HostError Publish(int handle, std::string_view path) override;
   HostError ReplaceFile(std::string_view path, std::string_view bytes) override;
   HostError LockDirectoryOf(std::string_view path, int* lock) override;
   void Unlock(int lock) override;
@@ -110,6 +112,9 @@ class PosixHost : public Host {
   static constexpr int kFirstHandleWithoutDescriptor = 1 << 24;
   std::unordered_map<int, std::unique_ptr<RootFile>> files_;
   int nextHandle_ = kFirstHandleWithoutDescriptor;
+  // The files CreateUnnamed gave out that have no name yet, with the root
+  // each was made on.
+  std::unordered_map<int, Root*> unnamed_;
   std::vector<int> locks_;
 };
 

@@ -101,6 +101,20 @@ class Root {
   // A new file beside `beside` under a name of its own, *name.
   virtual HostError CreateTemporary(const Place& beside, std::unique_ptr<RootFile>* file,
                                     std::string* name) = 0;
+  // A new file in the directory of `beside` that has no name yet, and
+  // gives `file` the name of `place` (in that directory), replacing what
+  // stands there; the file stays open (host.h, CreateUnnamed and Publish).
+  // A root that has no such files (the default) says kInvalidParameter.
+  virtual HostError CreateUnnamed(const Place& beside, std::unique_ptr<RootFile>* file) {
+    (void)beside;
+    (void)file;
+    return HostError::kInvalidParameter;
+  }
+  virtual HostError Publish(RootFile& file, const Place& place) {
+    (void)file;
+    (void)place;
+    return HostError::kInvalidParameter;
+  }
   virtual HostError ReplaceFile(const Place& place, std::string_view bytes) = 0;
   virtual HostError Delete(const Place& place) = 0;
   // `to` lies below this root too.

@@ -23,6 +23,12 @@ HostError RecordingHost::CreateTemporary(std::string_view path, int* handle,
   return e;
 }
 
+HostError RecordingHost::CreateUnnamed(std::string_view path, int* handle) {
+  const HostError e = ForwardingHost::CreateUnnamed(path, handle);
+  if (e == HostError::kNone) writing_[*handle] = Writing();
+  return e;
+}
+
 HostError RecordingHost::Write(int handle, const void* buffer, std::size_t count,
                                std::size_t* done) {
   const HostError e = ForwardingHost::Write(handle, buffer, count, done);
@@ -81,13 +87,8 @@ bool RecordingHost::ReadBack(int handle, std::uint64_t offset, std::uint64_t cou
   return true;
 }
 
-HostError RecordingHost::Close(int handle) {
-  auto it = writing_.find(handle);
-  if (it == writing_.end()) return ForwardingHost::Close(handle);
-  Writing w = std::move(it->second);
-  writing_.erase(it);
-  InstallEvent file;
-  file.kind = InstallEvent::Kind::kFile;
+bool RecordingHost::Describe(int handle, Writing& w, InstallEvent* file) {
+  file->kind = InstallEvent::Kind::kFile;
   bool known = true;
   // The time the copy gave the file, or the one it has.
   FatStamp stamp = w.modified;
@@ -97,21 +98,48 @@ HostError RecordingHost::Close(int handle) {
     stamp = FatStamp{info.lastWriteDate, info.lastWriteTime};
   }
   std::time_t when = 0;
-  if (known && UnpackFatStamp(stamp, &when)) file.modified = when;
+  if (known && UnpackFatStamp(stamp, &when)) file->modified = when;
   // Bytes taken in order from the start are the whole file; after a Seek
   // the file's end says its size, and it is read back.
-  file.size = w.written;
+  file->size = w.written;
   if (known && !w.inOrder) {
     std::int64_t end = 0;
     known = ForwardingHost::Seek(handle, 0, SeekOrigin::kEnd, &end) == HostError::kNone;
-    file.size = static_cast<std::uint64_t>(end);
+    file->size = static_cast<std::uint64_t>(end);
     w.digest = Xxh3Digest();
-    known = known && ReadBack(handle, 0, file.size, w.digest);
+    known = known && ReadBack(handle, 0, file->size, w.digest);
   }
+  if (known) file->xxh3 = w.digest.HexDigest();
+  return known;
+}
+
+HostError RecordingHost::Close(int handle) {
+  auto it = writing_.find(handle);
+  if (it == writing_.end()) return ForwardingHost::Close(handle);
+  Writing w = std::move(it->second);
+  writing_.erase(it);
+  // A file without a name leaves nothing when it is closed; one that was
+  // published is noted already.
+  if (w.path.empty()) return ForwardingHost::Close(handle);
+  InstallEvent file;
+  const bool known = Describe(handle, w, &file);
   const HostError e = ForwardingHost::Close(handle);
-  if (!known) return e;
-  file.xxh3 = w.digest.HexDigest();
-  closed_[w.path] = std::move(file);
+  if (known) closed_[w.path] = std::move(file);
+  return e;
+}
+
+HostError RecordingHost::Publish(int handle, std::string_view path) {
+  auto it = writing_.find(handle);
+  if (it == writing_.end() || !it->second.path.empty()) return ForwardingHost::Publish(handle, path);
+  // Noted before it takes its name, as a renamed temporary is; once it has
+  // one, its Close notes nothing more.
+  InstallEvent file;
+  if (Describe(handle, it->second, &file)) {
+    file.path = std::string(path);
+    log_.Note(file);
+  }
+  const HostError e = ForwardingHost::Publish(handle, path);
+  if (e == HostError::kNone) writing_.erase(it);
   return e;
 }
 

@@ -3,7 +3,8 @@
 // succeeds: each directory created, and each file written whole, with its
 // size, time and the XXH3-128 of the bytes that went into it. A file counts
 // as written when a temporary is renamed over its target, which is how
-// every file is copied; it is noted just before that rename, so that a run
+// every file is copied, or when a file made without a name is given one
+// (Publish); it is noted just before that rename or naming, so that a run
 // killed in between never leaves a file no record lists (profiles are noted
 // by what they are given, and a file made in place is only ever a probe
 // that is deleted again).
@@ -45,16 +46,21 @@ class RecordingHost : public ForwardingHost {
   HostError Rename(std::string_view from, std::string_view to) override;
   HostError CreateDirectory(std::string_view path) override;
   HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
+  HostError CreateUnnamed(std::string_view path, int* handle) override;
+  HostError Publish(int handle, std::string_view path) override;
 
  private:
   // A file open for writing.
   struct Writing {
-    std::string path;  // the temporary's name
+    std::string path;  // the temporary's name; empty for a file without one
     Xxh3Digest digest;
     std::uint64_t written = 0;  // bytes taken in order from the start
     bool inOrder = true;        // false after a Seek: read back at Close
     FatStamp modified;          // as SetInfo gave it; none: asked at Close
   };
+  // The event of a file finished writing, its digest included; false when
+  // what it holds cannot be told.
+  bool Describe(int handle, Writing& w, InstallEvent* file);
   // Hashes `count` bytes of the open file from `offset` by reading them.
   bool ReadBack(int handle, std::uint64_t offset, std::uint64_t count, Xxh3Digest& digest);
 

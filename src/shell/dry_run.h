@@ -53,6 +53,9 @@ class DryRunHost : public ForwardingHost {
   HostError CreateDirectory(std::string_view path) override;
   HostError RemoveDirectory(std::string_view path) override;
   HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
+  // Pretends temporaries only: an unnamed file would be a real one.
+  HostError CreateUnnamed(std::string_view, int*) override { return HostError::kInvalidParameter; }
+  HostError Publish(int, std::string_view) override { return HostError::kInvalidParameter; }
   HostError ReplaceFile(std::string_view path, std::string_view bytes) override;
   HostError LockDirectoryOf(std::string_view path, int* lock) override;
   void Unlock(int lock) override { (void)lock; }

@@ -4,7 +4,7 @@
 // installer's words ("Error copying file"); the log gives each the host's
 // reason beside it. Lookups that fail as a matter of course (a file that
 // is not there yet, a source still on another disk) are not noted, only
-// creating, writing, reading an open file, renaming and syncing.
+// creating, writing, reading an open file, naming, renaming and syncing.
 
 #ifndef VARNO_SHELL_FAILURE_NOTING_HOST_H_
 #define VARNO_SHELL_FAILURE_NOTING_HOST_H_
@@ -41,6 +41,16 @@ class FailureNotingHost : public ForwardingHost {
       Note("create", path, e);
     }
     return e;
+  }
+  // A file without a name is only tried: where it cannot be made, a
+  // temporary is, and that failure is noted.
+  HostError CreateUnnamed(std::string_view path, int* handle) override {
+    const HostError e = target().CreateUnnamed(path, handle);
+    if (e == HostError::kNone) names_[*handle] = std::string(path);
+    return e;
+  }
+  HostError Publish(int handle, std::string_view path) override {
+    return Noted("name", path, target().Publish(handle, path));
   }
   HostError Close(int handle) override {
     const HostError e = target().Close(handle);

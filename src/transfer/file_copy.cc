@@ -290,6 +290,19 @@ char DriveLetterOf(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && DriveNumber(path[0]) != 0 ? UpperChar(path[0]) : 0;
 }
 
+// Makes the file a copy writes into: one without a name, to be given the
+// destination's by Publish, where the destination is `free` and the host
+// has such files; else a temporary beside the destination, *temporary its
+// name, to be renamed over it.
+HostError CreateTarget(Host& host, std::string_view destination, bool free, int* to,
+                       std::string* temporary) {
+  if (free && host.CreateUnnamed(destination, to) == HostError::kNone) {
+    temporary->clear();
+    return HostError::kNone;
+  }
+  return host.CreateTemporary(destination, to, temporary);
+}
+
 }  // namespace
 
 int IsFileCompressed(Host& host, int handle) {
@@ -355,12 +368,14 @@ int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLo
   if (kind == Kind::kUnreadable) return 0;
 
   int to = -1;
-  std::string temporary;
+  std::string temporary;  // empty while `to` has no name
   const bool plain = kind == Kind::kPlain;
   if (!plain) {
     // The destination of an expansion is created directly, without the
     // Drive Problem dialog and without changing the default drive.
-    if (host.CreateTemporary(destination, &to, &temporary) != HostError::kNone) return 0;
+    if (CreateTarget(host, destination, !host.NameExists(destination), &to, &temporary) !=
+        HostError::kNone)
+      return 0;
   } else {
     // The destination of a plain copy that cannot be created is offered
     // again through the Drive Problem dialog; a directory standing at its
@@ -368,9 +383,9 @@ int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLo
     MakePathDriveDefault(host, homeLocation, destination);
     for (;;) {
       FileStatus3 standing;
-      const bool blocked = host.QueryPathInfo(destination, &standing) == HostError::kNone &&
-                           (standing.attributes & kAttrDirectory) != 0;
-      if (!blocked && host.CreateTemporary(destination, &to, &temporary) == HostError::kNone)
+      const bool stands = host.QueryPathInfo(destination, &standing) == HostError::kNone;
+      const bool blocked = stands && (standing.attributes & kAttrDirectory) != 0;
+      if (!blocked && CreateTarget(host, destination, !stands, &to, &temporary) == HostError::kNone)
         break;
       if (!observer.RetryCreate(DriveLetterOf(destination))) return 0;
     }
@@ -391,18 +406,32 @@ int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLo
          PlainCopy(host, state, source, to, observer, buffer.get(), size, head, have, atEnd,
                    &written);
   }
-  // The copy takes the source's dates and attributes while it is still the
-  // temporary, through its own handle (the result is not used).
+  // The copy takes the source's dates and attributes before it takes the
+  // destination's name, through its own handle (the result is not used).
   if (ok && info != nullptr) host.SetInfo(to, WithPermissionBits(*info, destination));
-  ok = host.Close(to) == HostError::kNone && ok;
   // Taking the destination's name is the last step of creating it: for a
   // plain copy, Try Again at the Drive Problem dialog tries it again.
-  while (ok && host.Rename(temporary, destination) != HostError::kNone) {
-    ok = plain && !state.cancelled && observer.RetryCreate(DriveLetterOf(destination));
-  }
-  if (!ok) {
-    host.Delete(temporary);
-    return 0;
+  auto retry = [&] {
+    return plain && !state.cancelled && observer.RetryCreate(DriveLetterOf(destination));
+  };
+  if (temporary.empty()) {
+    // A file without a name is named while it is open (closed, it would be
+    // gone). Nothing stood at the destination, so a close that fails after
+    // the naming leaves it as it was once the name is removed again.
+    while (ok && host.Publish(to, destination) != HostError::kNone) ok = retry();
+    const bool named = ok;
+    ok = host.Close(to) == HostError::kNone && ok;
+    if (!ok) {
+      if (named) host.Delete(destination);
+      return 0;
+    }
+  } else {
+    ok = host.Close(to) == HostError::kNone && ok;
+    while (ok && host.Rename(temporary, destination) != HostError::kNone) ok = retry();
+    if (!ok) {
+      host.Delete(temporary);
+      return 0;
+    }
   }
   observer.FileWritten(destination, written, !plain);
   return 1;

@@ -8,7 +8,10 @@
 // temporary name in the destination directory, given the source's
 // information there, and renamed over the destination only when it is
 // complete. A failed or cancelled copy removes the temporary and leaves
-// whatever stood at the destination.
+// whatever stood at the destination. Where nothing stands at the
+// destination and the host can, the new file is made without any name
+// instead and given the destination's when complete (Host::Publish),
+// which costs the file system less; a failed copy leaves nothing then.
 
 #ifndef VARNO_TRANSFER_FILE_COPY_H_
 #define VARNO_TRANSFER_FILE_COPY_H_

@@ -100,6 +100,45 @@ TEST_F(ConfinementTest, ATemporaryFileIsNeverOpenedThroughAPlantedLink) {
   EXPECT_EQ(ReadHostFile(Drive("FILE.TXT")), "product");
 }
 
+// A file made without a name and given one where a link was planted (live
+// or dangling, seen by the host or planted after it looked) replaces the
+// link itself, and never writes where it leads.
+TEST_F(ConfinementTest, AFileGivenItsNameNeverGoesThroughAPlantedLink) {
+  struct Case {
+    const char* name;
+    const char* leadsTo;
+    bool plantedAfterLooking;
+  };
+  const Case cases[] = {
+      {"live link", "SECRET.TXT", false},
+      {"dangling link", "CREATED.TXT", false},
+      {"live link planted late", "SECRET.TXT", true},
+      {"dangling link planted late", "CREATED.TXT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Drive("FILE.TXT"));
+    PosixHost host(Drives());
+    auto plant = [&] {
+      ASSERT_EQ(symlink(Outside(c.leadsTo).c_str(), Drive("FILE.TXT").c_str()), 0);
+    };
+    if (!c.plantedAfterLooking) plant();
+    EXPECT_EQ(host.IsFile("A:\\OTHER.TXT"), false);  // the host reads the drive's names
+    int handle = -1;
+    ASSERT_EQ(host.CreateUnnamed("A:\\FILE.TXT", &handle), HostError::kNone);
+    std::size_t done = 0;
+    ASSERT_EQ(host.Write(handle, "product", 7, &done), HostError::kNone);
+    if (c.plantedAfterLooking) plant();
+    ASSERT_EQ(host.Publish(handle, "A:\\FILE.TXT"), HostError::kNone);
+    host.Close(handle);
+    EXPECT_FALSE(Exists(Outside("CREATED.TXT")));
+    EXPECT_EQ(ReadHostFile(Outside("SECRET.TXT")), "secret");
+    EXPECT_FALSE(IsLink(Drive("FILE.TXT")));
+    EXPECT_EQ(ReadHostFile(Drive("FILE.TXT")), "product");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "drive"), fs::directory_iterator()), 1);
+  }
+}
+
 // Links inside a drive work while they stay inside it; one that leads out
 // (by an absolute target or by climbing) is as good as missing, and
 // nothing is created or changed through it.

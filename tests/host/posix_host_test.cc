@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,53 @@ TEST_F(PosixHostTest, ADirectoryItMadeHoldsWhatItWritesThere) {
   EXPECT_EQ(Host("A:\\NEW\\made.txt"), dir_ / "a/NEW/Made.Txt");
   EXPECT_FALSE(host_.IsFile("A:\\NEW\\OTHER.TXT"));
   EXPECT_EQ(host_.CreateDirectory("A:\\NEW\\made.txt"), HostError::kFileExists);
+}
+
+// A file made without a name is in no directory until it is given one:
+// closed before, it leaves nothing; given a name, it is found in any case,
+// and one that stood there is replaced whole under its real case. Only such
+// a file is named: another open file never gets a second name.
+TEST_F(PosixHostTest, AFileWithoutANameAppearsOnlyWhenGivenOne) {
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "a/SUB"))
+      found.push_back(e.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  auto unnamed = [&](const std::string& text) {
+    int handle = -1;
+    EXPECT_EQ(host_.CreateUnnamed("A:\\SUB\\NEW.DAT", &handle), HostError::kNone);
+    std::size_t done = 0;
+    EXPECT_EQ(host_.Write(handle, text.data(), text.size(), &done), HostError::kNone);
+    return handle;
+  };
+  const std::vector<std::string> before = names();
+
+  host_.Close(unnamed("dropped"));
+  EXPECT_EQ(names(), before);
+
+  int handle = unnamed("whole");
+  EXPECT_EQ(names(), before);
+  ASSERT_EQ(host_.Publish(handle, "A:\\SUB\\NEW.DAT"), HostError::kNone);
+  EXPECT_EQ(host_.Publish(handle, "A:\\SUB\\AGAIN.DAT"), HostError::kInvalidParameter);
+  EXPECT_EQ(host_.Close(handle), HostError::kNone);
+  EXPECT_EQ(ReadHostFile(dir_ / "a/SUB/NEW.DAT"), "whole");
+  EXPECT_EQ(Host("A:\\sub\\new.dat"), dir_ / "a/SUB/NEW.DAT");
+
+  handle = unnamed("replaced");
+  ASSERT_EQ(host_.Publish(handle, "A:\\SUB\\FILE.TXT"), HostError::kNone);
+  host_.Close(handle);
+  EXPECT_EQ(ReadHostFile(dir_ / "a/SUB/File.TXT"), "replaced");
+  EXPECT_EQ(names(), (std::vector<std::string>{"File.TXT", "NEW.DAT"}));
+
+  ASSERT_EQ(host_.Open("A:\\TOP.DAT", OpenMode::kExisting, &handle), HostError::kNone);
+  EXPECT_EQ(host_.Publish(handle, "A:\\SUB\\SECOND.DAT"), HostError::kInvalidParameter);
+  host_.Close(handle);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "a/Top.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_FALSE(host_.IsFile("A:\\SUB\\SECOND.DAT"));
 }
 
 // The in-kernel copy continues from both files' positions and moves them.

@@ -1,5 +1,5 @@
-// The recording host notes each file renamed into place with the digest of
-// what it holds, however its bytes got there (written, moved by the caller
+// The recording host notes each file renamed or named into place with the
+// digest of what it holds, however its bytes got there (written, moved by the caller
 // when the in-kernel copy is refused, written out of order), each directory
 // it made, and nothing else.
 
@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,21 @@ class RecordingHostTest : public ::testing::Test {
     }
   }
 
+  // Writes `content` to a file without a name, in two writes, and names it
+  // C:\NAME (or closes it unnamed).
+  void WriteUnnamed(const std::string& name, const std::string& content, bool publish) {
+    int handle = -1;
+    ASSERT_EQ(host_->CreateUnnamed("C:\\" + name, &handle), HostError::kNone);
+    std::size_t done = 0;
+    ASSERT_EQ(host_->Write(handle, content.data(), content.size() / 2, &done), HostError::kNone);
+    ASSERT_EQ(host_->Write(handle, content.data() + done, content.size() - done, &done),
+              HostError::kNone);
+    if (publish) {
+      ASSERT_EQ(host_->Publish(handle, "C:\\" + name), HostError::kNone);
+    }
+    ASSERT_EQ(host_->Close(handle), HostError::kNone);
+  }
+
   testing::TempDirectory dir_;
   std::string copied_;
   Events events_;
@@ -72,6 +88,8 @@ TEST_F(RecordingHostTest, NotesFilesInPlaceWithTheDigestOfWhatTheyHold) {
   for (int i = 0; i < (3 << 20) + 1; ++i) written += static_cast<char>(i % 251);
   WriteThroughTemporary("WRITTEN.DAT", written, true);
   WriteThroughTemporary("DROPPED.DAT", "never renamed", false);
+  WriteUnnamed("NAMED.DAT", written.substr(5), true);
+  WriteUnnamed("UNNAMED.DAT", "never named", false);
 
   // A copy into a recorded file is refused, with nothing copied and both
   // positions kept, so the caller moves the bytes through Write as a host
@@ -103,13 +121,15 @@ TEST_F(RecordingHostTest, NotesFilesInPlaceWithTheDigestOfWhatTheyHold) {
   host_->Close(to);
   ASSERT_EQ(host_->Rename(temporary, "C:\\PATCHED.DAT"), HostError::kNone);
 
-  ASSERT_EQ(events_.noted.size(), 3u);
   const struct {
     const char* path;
     std::string content;
-  } expected[] = {
-      {"C:\\WRITTEN.DAT", written}, {"C:\\COPIED.DAT", copied}, {"C:\\PATCHED.DAT", "xxABxxxx"}};
-  for (std::size_t i = 0; i < 3; ++i) {
+  } expected[] = {{"C:\\WRITTEN.DAT", written},
+                  {"C:\\NAMED.DAT", written.substr(5)},
+                  {"C:\\COPIED.DAT", copied},
+                  {"C:\\PATCHED.DAT", "xxABxxxx"}};
+  ASSERT_EQ(events_.noted.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(expected[i].path);
     EXPECT_EQ(events_.noted[i].kind, Kind::kFile);
     EXPECT_EQ(events_.noted[i].path, expected[i].path);
@@ -129,6 +149,14 @@ TEST_F(RecordingHostTest, NotesAFileBeforeItTakesItsName) {
   WriteThroughTemporary("NEW.DAT", "abc", true);
   ASSERT_EQ(events_.noted.size(), 1u);
   EXPECT_EQ(events_.noted[0].path, "C:\\NEW.DAT");
+  EXPECT_FALSE(presentWhenNoted);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "c/NEW.DAT"));
+
+  std::filesystem::remove(dir_ / "c/NEW.DAT");
+  presentWhenNoted = true;
+  WriteUnnamed("NEW.DAT", "abc", true);
+  ASSERT_EQ(events_.noted.size(), 2u);
+  EXPECT_EQ(events_.noted[1].path, "C:\\NEW.DAT");
   EXPECT_FALSE(presentWhenNoted);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "c/NEW.DAT"));
 }

@@ -43,6 +43,10 @@ class TestHost : public FaultInjectionHost {
     if (refuseNewFiles) return HostError::kWriteProtect;
     return FaultInjectionHost::CreateTemporary(path, handle, temporary);
   }
+  HostError CreateUnnamed(std::string_view path, int* handle) override {
+    if (refuseNewFiles) return HostError::kWriteProtect;
+    return FaultInjectionHost::CreateUnnamed(path, handle);
+  }
   // Programs are not started: each start is recorded instead.
   struct Start {
     std::string path, parameters;

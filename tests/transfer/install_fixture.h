@@ -190,6 +190,10 @@ class InstallHost : public FaultInjectionHost {
     if (createError != HostError::kNone) return createError;
     return FaultInjectionHost::CreateTemporary(path, handle, temporary);
   }
+  HostError CreateUnnamed(std::string_view path, int* handle) override {
+    if (createError != HostError::kNone) return createError;
+    return FaultInjectionHost::CreateUnnamed(path, handle);
+  }
   HostError Read(int handle, void* buffer, std::size_t count, std::size_t* done) override {
     if (ReadFails()) return HostError::kGeneralFailure;
     return FaultInjectionHost::Read(handle, buffer, count, done);
