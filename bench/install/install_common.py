@@ -3,6 +3,7 @@ the disks of many small files and of one large one, running a program while its 
 rounds with their ratios."""
 
 import os
+import select
 import statistics
 import subprocess
 import sys
@@ -80,23 +81,32 @@ def run_peak(argv, env):
 
     The peak is the child's VmHWM, sampled while it runs: the resource usage
     that wait4 reports would also count this interpreter's memory, which a
-    forked child carries until it executes the program."""
+    forked child carries until it executes the program. Between samples
+    the wait is on the child's pidfd, so that its end is seen at once (a
+    sleep between polls would add up to one interval to its time)."""
     target = os.path.realpath(argv[0])
     start = time.monotonic()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    pidfd = os.pidfd_open(proc.pid)
     peak = 0
-    while proc.poll() is None:
-        try:
-            if os.path.realpath("/proc/%d/exe" % proc.pid) == target:
-                with open("/proc/%d/status" % proc.pid) as f:
-                    for line in f:
-                        if line.startswith("VmHWM:"):
-                            peak = max(peak, int(line.split()[1]))
-        except OSError:
-            pass
-        time.sleep(0.001)
+    try:
+        while True:
+            try:
+                if os.path.realpath("/proc/%d/exe" % proc.pid) == target:
+                    with open("/proc/%d/status" % proc.pid) as f:
+                        for line in f:
+                            if line.startswith("VmHWM:"):
+                                peak = max(peak, int(line.split()[1]))
+            except OSError:
+                pass
+            if select.select([pidfd], [], [], 0.001)[0]:
+                break
+    finally:
+        os.close(pidfd)
+    seconds = time.monotonic() - start
+    proc.wait()
     err = proc.stderr.read()
-    return time.monotonic() - start, proc.returncode, err.decode(errors="replace"), peak
+    return seconds, proc.returncode, err.decode(errors="replace"), peak
 
 
 def timed(argv, cwd=None):
