@@ -95,7 +95,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         if (LowWord(mp1) == CopyProgressIds::kCancel) {
           ui.InvalidateWindow(dialog);
           ui.UpdateWindow(dialog);
-          session_.copy.cancelled = ConfirmExit(session_, dialog) == 1;
+          session_.copy.cancelled = ConfirmExit(ui, dialog, ExitQuestionOf(session_)) == 1;
           if (session_.copy.cancelled) ui.DismissDialog(dialog, 0);
         }
         return 0;
@@ -169,7 +169,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
   void CopyFailed(CopyFailure failure) override {
     if (failure == CopyFailure::kNotCopied) {
-      ShowMessage(session_, kStringCopyError, nullptr, false);
+      ShowMessage(session_.Ui(), session_.lastMessage, kStringCopyError, nullptr, false);
       return;
     }
     // The expansion's boxes: caption "Installation", OK, error icon, owned
@@ -338,7 +338,7 @@ int RunCopyPhase(Session& session, InstallSelection& selection,
   session.ui.WatchStopRequest(nullptr);
   // The copy is done only once what it wrote is on stable storage.
   if (result == 1 && session.host.Flush() != HostError::kNone) {
-    ShowMessage(session, kStringCopyError, nullptr, false);
+    ShowMessage(session.Ui(), session.lastMessage, kStringCopyError, nullptr, false);
     result = 0;
   }
   RunEvent ended;

@@ -5,9 +5,7 @@
 #include "resources/dialog_ids.h"
 #include "resources/resources.h"
 #include "resources/string_ids.h"
-#include "script/script_model.h"
 #include "session/message_text.h"
-#include "session/session.h"
 
 namespace varno {
 
@@ -46,10 +44,6 @@ int ShowMessage(const UiContext& context, std::string& shown, std::uint16_t id,
   return context.ui.MessageBox(context.owner, box);
 }
 
-int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning) {
-  return ShowMessage(session.Ui(), session.lastMessage, id, argument, warning);
-}
-
 void ShowStartupError(WindowSystem& ui, std::string_view text) {
   ui.Alarm(AlarmKind::kError);
   MessageBoxRequest box;
@@ -71,10 +65,6 @@ void ShowCompletion(const UiContext& context) {
 
 void ShowInterrupted(const UiContext& context) {
   ShowMessage(context, kStringInterrupt, nullptr, true);
-}
-
-ExitQuestion ExitQuestionOf(Session& session) {
-  return ExitQuestion{GetApplicationName(session.script.get()), session.exitConfirmed};
 }
 
 int ConfirmExit(WindowSystem& ui, Hwnd dialog, const ExitQuestion& question) {
@@ -99,10 +89,6 @@ int ConfirmExit(WindowSystem& ui, Hwnd dialog, const ExitQuestion& question) {
   // No: back to the dialog's default push button.
   if (Hwnd button = ui.ControlOf(dialog, kFirstButtonId)) ui.SetFocus(button);
   return 0;
-}
-
-int ConfirmExit(Session& session, Hwnd dialog) {
-  return ConfirmExit(session.ui, dialog, ExitQuestionOf(session));
 }
 
 void SetDialogTitle(const UiContext& context, Hwnd dialog) {

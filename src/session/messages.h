@@ -13,18 +13,14 @@
 
 namespace varno {
 
-struct Session;
-
 // Shows string `id` with `argument` put in for its first '%' (none when
 // null), under "Error !" with the error icon, or "Warning !" with the
 // information icon when `warning`, owned by the context's owner. Returns
 // the box's answer.
 int ShowMessage(const UiContext& context, std::uint16_t id, const char* argument, bool warning);
-// The same, and the text shown is kept in `shown` (or as the session's
-// last message).
+// The same, and the text shown is kept in `shown`.
 int ShowMessage(const UiContext& context, std::string& shown, std::uint16_t id,
                 const char* argument, bool warning);
-int ShowMessage(Session& session, std::uint16_t id, const char* argument, bool warning);
 
 // A start-up failure: the error alarm, then `text` with no caption.
 void ShowStartupError(WindowSystem& ui, std::string_view text);
@@ -39,14 +35,11 @@ struct ExitQuestion {
   std::string productName;
   bool& confirmed;
 };
-// The session's: its script's application name and its exitConfirmed.
-ExitQuestion ExitQuestionOf(Session& session);
 
 // The exit confirmation that every phase dialog and prompt asks, owned by
 // `dialog`. Returns 1 (and sets the question's flag) on Yes, else 0, with
 // the focus back on the dialog's default push button.
 int ConfirmExit(WindowSystem& ui, Hwnd dialog, const ExitQuestion& question);
-int ConfirmExit(Session& session, Hwnd dialog);
 
 // Title of a phase dialog: the context's title (the script's PACKAGENAME).
 void SetDialogTitle(const UiContext& context, Hwnd dialog);

@@ -14,4 +14,8 @@ UiContext Session::Ui() const {
   return context;
 }
 
+ExitQuestion ExitQuestionOf(Session& session) {
+  return ExitQuestion{GetApplicationName(session.script.get()), session.exitConfirmed};
+}
+
 }  // namespace varno

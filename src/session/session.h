@@ -15,6 +15,7 @@
 #include "session/given_answers.h"
 #include "session/install_log.h"
 #include "session/install_selection.h"
+#include "session/messages.h"
 #include "session/run_report.h"
 #include "session/ui_context.h"
 #include "text/code_page.h"
@@ -82,6 +83,10 @@ struct Session {
   std::unique_ptr<InstallSelection> workplaceRequest;
   CopyState copy;
 };
+
+// The exit question of the session: its script's application name and its
+// exitConfirmed.
+ExitQuestion ExitQuestionOf(Session& session);
 
 // Notes an event in the session's log, when it has one.
 inline void NoteInstall(Session& session, const InstallEvent& event) {

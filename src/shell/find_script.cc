@@ -34,13 +34,14 @@ ScriptModel* FindAndLoadScript(Session& session, std::string_view source) {
   path += kScriptFileName;
   if (path.size() >= kScriptPathBytes || !FileExists(session.host, path)) {
     // A path too long for its buffer names no file the installer can open.
-    ShowMessage(session, kStringNotFound, CutToBuffer(path, kScriptPathBytes).c_str(), false);
+    ShowMessage(session.Ui(), session.lastMessage, kStringNotFound,
+                CutToBuffer(path, kScriptPathBytes).c_str(), false);
     return nullptr;
   }
   std::unique_ptr<ScriptModel> loaded;
   bool outOfMemory = false;
   if (LoadScriptFile(session.host, loaded, path, outOfMemory) == nullptr) {
-    ShowMessage(session, kStringBadScript, nullptr, false);
+    ShowMessage(session.Ui(), session.lastMessage, kStringBadScript, nullptr, false);
     return nullptr;
   }
   session.script = std::move(loaded);

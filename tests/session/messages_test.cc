@@ -28,7 +28,7 @@ class MessagesTest : public SessionTest {
 };
 
 TEST_F(MessagesTest, ErrorsAndWarningsCarryTheirCaptionAndIcon) {
-  ShowMessage(session_, kStringNotFound, "A:\\VEVEDA2.INF", false);
+  ShowMessage(session_.Ui(), kStringNotFound, "A:\\VEVEDA2.INF", false);
   EXPECT_EQ(Last().text, "'A:\\VEVEDA2.INF' not found");
   EXPECT_EQ(Last().caption, "Error !");
   EXPECT_EQ(Last().icon, MessageIcon::kError);
@@ -44,15 +44,15 @@ TEST_F(MessagesTest, ErrorsAndWarningsCarryTheirCaptionAndIcon) {
 
   // A string without text still shows its box; an argument without a '%'
   // place changes nothing.
-  ShowMessage(session_, 9999, "x", false);
+  ShowMessage(session_.Ui(), 9999, "x", false);
   EXPECT_EQ(Last().text, "");
-  ShowMessage(session_, kStringBadScript, "x", false);
+  ShowMessage(session_.Ui(), kStringBadScript, "x", false);
   EXPECT_EQ(Last().text, "Bad INF file");
 }
 
 TEST_F(MessagesTest, LongArgumentIsCutAtTheTextBuffer) {
   std::string path(500, 'D');
-  ShowMessage(session_, kStringSubdirectory, path.c_str(), false);
+  ShowMessage(session_.Ui(), kStringSubdirectory, path.c_str(), false);
   EXPECT_EQ(Last().text.size(), 399u);
   EXPECT_EQ(Last().text.rfind("Install is unable to create the sub-directory 'DDD", 0), 0u);
 }
@@ -86,7 +86,7 @@ TEST_F(MessagesTest, ExitQuestionNamesTheProductOnlyWhenItsNameIsUsable) {
     SetAppName(c.name);
     session_.exitConfirmed = false;
     ui_.AnswerBox(c.id, MBID_YES);
-    EXPECT_EQ(ConfirmExit(session_, 0), 1) << c.name;
+    EXPECT_EQ(ConfirmExit(session_.ui, 0, ExitQuestionOf(session_)), 1) << c.name;
     EXPECT_TRUE(session_.exitConfirmed);
     EXPECT_EQ(Last().textId, c.id);
     EXPECT_EQ(Last().text, c.question);
@@ -163,7 +163,7 @@ TEST_F(MessagesTest, NoToTheExitQuestionReturnsToTheDefaultButton) {
     MResult Handle(Hwnd d, std::uint32_t msg, MParam mp1, MParam mp2) override {
       if (msg == WM_INITDLG) {
         s_.ui.SetFocus(s_.ui.ControlOf(d, 100));
-        answer = ConfirmExit(s_, d);
+        answer = ConfirmExit(s_.ui, d, ExitQuestionOf(s_));
         focusId = s_.ui.IdOf(static_cast<testing::ScriptedUi&>(s_.ui).FocusWindow());
         s_.ui.DismissDialog(d, 1);
         return 1;
