@@ -19,7 +19,6 @@
 #include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "session/messages.h"
-#include "session/session.h"
 #include "transfer/copy_engine.h"
 #include "transfer/copy_list.h"
 #include "transfer/copy_observer.h"
@@ -35,34 +34,44 @@ void Repaint(WindowSystem& ui, Hwnd window) {
 }
 
 // Paints the progress bar `bar` at once from the record's byte counts.
-void DrawProgressBar(Session& session, Hwnd bar, const InstallSelection* selection) {
+void DrawProgressBar(WindowSystem& ui, Hwnd bar, const InstallSelection* selection) {
   if (selection == nullptr || selection->neededBytes == 0 || bar == 0) return;
-  std::unique_ptr<Painter> painter = session.ui.GetPainter(bar);
+  std::unique_ptr<Painter> painter = ui.GetPainter(bar);
   if (!painter) return;
-  const Rect window = session.ui.WindowRect(bar);
+  const Rect window = ui.WindowRect(bar);
   PaintProgressBar(*painter, Rect{0, 0, window.Width(), window.Height()}, selection->copiedBytes,
                    selection->neededBytes);
+}
+
+// Reports an event to the run's listener, when it has one.
+void ReportRun(const CopyPhaseContext& run, const RunEvent& event) {
+  if (run.report) run.report->Report(event);
 }
 
 // The dialog's procedure, and the copy engine's observer while the dialog
 // runs. `dialog_` is the dialog while it exists and 0 once it is destroyed
 // (a confirmed Cancel destroys it in the middle of a copy), so every report
-// that arrives after that changes nothing on the screen.
+// that arrives after that changes nothing on the screen. The copy's state
+// (a Cancel, the standing overwrite answer) is the phase's own: it starts
+// afresh with the phase and ends with it.
 class CopyDialog : public WindowProcedure, public CopyObserver {
  public:
-  CopyDialog(Session& session, const std::function<void(int group)>& showComment)
-      : session_(session), showComment_(showComment) {}
+  CopyDialog(const CopyPhaseContext& run, const std::function<void(int group)>& showComment)
+      : run_(run), ui_(run.ui.ui), showComment_(showComment) {}
+
+  // Whether the user left the copy or a stop signal came.
+  bool cancelled() const { return copy_.cancelled; }
 
   MResult Handle(Hwnd dialog, std::uint32_t msg, MParam mp1, MParam mp2) override {
-    WindowSystem& ui = session_.ui;
+    WindowSystem& ui = ui_;
     switch (msg) {
       case WM_INITDLG: {
         dialog_ = dialog;
-        SetDialogTitle(session_.Ui(), dialog);
+        SetDialogTitle(run_.ui, dialog);
         auto* selection = reinterpret_cast<InstallSelection*>(mp2);
-        if (session_.script) BuildCopyList(*session_.script, *selection);
-        session_.selection = selection;
-        PlaceDialog(session_.ui, dialog);
+        if (run_.script) BuildCopyList(*run_.script, *selection);
+        run_.shownSelection = selection;
+        PlaceDialog(ui, dialog);
         ui.ShowWindow(dialog, true);
         ui.InvalidateWindow(dialog);
         ui.UpdateWindow(dialog);
@@ -74,20 +83,20 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         return 0;
       case UM_PROGRESS: {
         ui.NoteDialogProgress(dialog, static_cast<std::int64_t>(mp2));
-        InstallSelection* selection = session_.selection;
+        InstallSelection* selection = run_.shownSelection;
         if (selection == nullptr || mp2 <= 0) return 0;
         ShowBytesDone(dialog, *selection, selection->copiedBytes + static_cast<std::int64_t>(mp2));
         RunEvent progress;
         progress.kind = RunEvent::Kind::kProgress;
         progress.size = static_cast<std::uint64_t>(selection->copiedBytes);
         progress.total = static_cast<std::uint64_t>(selection->neededBytes);
-        ReportRun(session_, progress);
+        ReportRun(run_, progress);
         return 0;
       }
       case WM_CONTROL:
         if (LowWord(mp1) == CopyProgressIds::kBar && HighWord(mp1) == BN_PAINT && mp2 != 0) {
           const auto* button = reinterpret_cast<const UserButton*>(mp2);
-          DrawProgressBar(session_, button->button, session_.selection);
+          DrawProgressBar(ui, button->button, run_.shownSelection);
           return 0;
         }
         return ui.DefaultProc(dialog, msg, mp1, mp2);
@@ -95,8 +104,8 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         if (LowWord(mp1) == CopyProgressIds::kCancel) {
           ui.InvalidateWindow(dialog);
           ui.UpdateWindow(dialog);
-          session_.copy.cancelled = ConfirmExit(ui, dialog, ExitQuestionOf(session_)) == 1;
-          if (session_.copy.cancelled) ui.DismissDialog(dialog, 0);
+          copy_.cancelled = ConfirmExit(ui, dialog, run_.exit) == 1;
+          if (copy_.cancelled) ui.DismissDialog(dialog, 0);
         }
         return 0;
       case WM_CLOSE:
@@ -104,11 +113,11 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         return 0;
       case WM_DESTROY:
         dialog_ = 0;
-        session_.selection = nullptr;
-        if (session_.mainClient != 0) {
-          ui.ShowWindow(session_.mainClient, true);
-          ui.InvalidateWindow(session_.mainClient);
-          ui.UpdateWindow(session_.mainClient);
+        run_.shownSelection = nullptr;
+        if (run_.ui.owner != 0) {
+          ui.ShowWindow(run_.ui.owner, true);
+          ui.InvalidateWindow(run_.ui.owner);
+          ui.UpdateWindow(run_.ui.owner);
         }
         return 0;
       default:
@@ -121,9 +130,8 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     RunEvent started;
     started.kind = RunEvent::Kind::kFileStarted;
     started.path = std::string(name);
-    ReportRun(session_, started);
-    if (dialog_ != 0)
-      session_.ui.SetWindowText(session_.ui.ControlOf(dialog_, CopyProgressIds::kSource), name);
+    ReportRun(run_, started);
+    if (dialog_ != 0) ui_.SetWindowText(ui_.ControlOf(dialog_, CopyProgressIds::kSource), name);
   }
 
   void FileWritten(std::string_view destination, std::uint64_t size, bool expanded) override {
@@ -131,7 +139,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     written.kind = expanded ? RunEvent::Kind::kFileExpanded : RunEvent::Kind::kFileCopied;
     written.path = std::string(destination);
     written.size = size;
-    ReportRun(session_, written);
+    ReportRun(run_, written);
   }
 
   void FileKept(std::string_view destination, std::uint64_t size, const char* by) override {
@@ -140,36 +148,35 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     kept.path = std::string(destination);
     kept.size = size;
     kept.by = by;
-    ReportRun(session_, kept);
+    ReportRun(run_, kept);
   }
 
   void DestinationChosen(std::string_view directory) override {
     if (dialog_ == 0) return;
-    WindowSystem& ui = session_.ui;
-    const Hwnd field = ui.ControlOf(dialog_, CopyProgressIds::kDestination);
-    if (field != 0 && ui.WindowText(field) != directory) ui.SetWindowText(field, directory);
+    const Hwnd field = ui_.ControlOf(dialog_, CopyProgressIds::kDestination);
+    if (field != 0 && ui_.WindowText(field) != directory) ui_.SetWindowText(field, directory);
   }
 
   void BytesDone(std::size_t bytes) override {
-    if (dialog_ != 0) session_.ui.Send(dialog_, UM_PROGRESS, 0, static_cast<MParam>(bytes));
+    if (dialog_ != 0) ui_.Send(dialog_, UM_PROGRESS, 0, static_cast<MParam>(bytes));
   }
 
   // Dispatches every waiting message, so that the dialog is painted and its
   // Cancel button works in the middle of a copy. A stop signal that arrived
   // meanwhile is served here as a confirmed Cancel.
   void Serve() override {
-    session_.ui.PumpMessages();
-    if (CopyStopSignal() != 0 && !session_.copy.cancelled) {
+    ui_.PumpMessages();
+    if (CopyStopSignal() != 0 && !copy_.cancelled) {
       // A stop signal is a Cancel the user has already confirmed.
-      session_.copy.cancelled = true;
-      session_.exitConfirmed = true;
-      if (dialog_ != 0) session_.ui.DismissDialog(dialog_, 0);
+      copy_.cancelled = true;
+      run_.exit.confirmed = true;
+      if (dialog_ != 0) ui_.DismissDialog(dialog_, 0);
     }
   }
 
   void CopyFailed(CopyFailure failure) override {
     if (failure == CopyFailure::kNotCopied) {
-      ShowMessage(session_.Ui(), session_.lastMessage, kStringCopyError, nullptr, false);
+      ShowMessage(run_.ui, run_.lastMessage, kStringCopyError, nullptr, false);
       return;
     }
     // The expansion's boxes: caption "Installation", OK, error icon, owned
@@ -182,7 +189,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     box.buttons = MessageButtons::kOk;
     box.icon = MessageIcon::kError;
     box.textId = id;
-    session_.ui.MessageBox(session_.mainClient, box);
+    ui_.MessageBox(run_.ui.owner, box);
   }
 
   void ShowComment(int group) override {
@@ -196,8 +203,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   // keeps coming back.
   bool RetryRead(HostError reason) override {
     if (dialog_ != 0) {
-      session_.ui.SetDialogNote(dialog_,
-                                "reading " + source_ + ": " + std::string(HostErrorName(reason)));
+      ui_.SetDialogNote(dialog_, "reading " + source_ + ": " + std::string(HostErrorName(reason)));
     }
     MessageBoxRequest box;
     box.caption = StringOrEmpty(kStringErrorCaption);
@@ -205,19 +211,19 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     box.buttons = MessageButtons::kRetryCancel;
     box.icon = MessageIcon::kNone;
     box.textId = kStringReadError;
-    const Hwnd owner = dialog_ != 0 ? dialog_ : session_.mainClient;
-    const bool retry = session_.ui.MessageBox(owner, box) != MBID_CANCEL;
+    const Hwnd owner = dialog_ != 0 ? dialog_ : run_.ui.owner;
+    const bool retry = ui_.MessageBox(owner, box) != MBID_CANCEL;
     SetNote({});
     return retry;
   }
 
   bool RetryCreate(char letter) override {
-    return AskDriveProblem(session_.Ui(), ExitQuestionOf(session_), letter) == 1;
+    return AskDriveProblem(run_.ui, run_.exit, letter) == 1;
   }
 
   bool Overwrite(std::string_view destination) override {
-    const bool overwrite = AskOverwrite(session_.Ui(), session_.copy, dialog_, destination) == 1;
-    Repaint(session_.ui, session_.mainClient);
+    const bool overwrite = AskOverwrite(run_.ui, copy_, dialog_, destination) == 1;
+    Repaint(ui_, run_.ui.owner);
     return overwrite;
   }
 
@@ -225,8 +231,8 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     SetNote(lookedFor);
     const bool ok = VerifyDiskInDrive(DiskPrompt(), dialog_, entry) == 1;
     SetNote({});
-    Repaint(session_.ui, dialog_);
-    Repaint(session_.ui, session_.mainClient);
+    Repaint(ui_, dialog_);
+    Repaint(ui_, run_.ui.owner);
     Serve();
     return ok;
   }
@@ -236,25 +242,25 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     RunEvent disk;
     disk.kind = RunEvent::Kind::kDiskAsked;
     disk.path = std::string(lookedFor);
-    ReportRun(session_, disk);
+    ReportRun(run_, disk);
     const bool given = varno::AskForDisk(DiskPrompt(), dialog_, entry, lookedFor) == 1;
     disk.kind = RunEvent::Kind::kDiskAnswered;
-    disk.text = given ? session_.sourceDirectory : std::string();
-    ReportRun(session_, disk);
+    disk.text = given ? run_.sourceDirectory : std::string();
+    ReportRun(run_, disk);
     SetNote({});
     if (given) Serve();
     return given;
   }
 
  private:
-  // What the disk prompts read and change of the session.
+  // What the disk prompts read and change of the run and the copy.
   DiskPromptContext DiskPrompt() {
-    return DiskPromptContext{.ui = session_.Ui(),
-                             .script = session_.script.get(),
-                             .sourceLocation = session_.sourceDirectory,
-                             .diskChanger = session_.diskChanger,
-                             .exit = ExitQuestionOf(session_),
-                             .cancelled = session_.copy.cancelled};
+    return DiskPromptContext{.ui = run_.ui,
+                             .script = run_.script,
+                             .sourceLocation = run_.sourceDirectory,
+                             .diskChanger = run_.diskChanger,
+                             .exit = run_.exit,
+                             .cancelled = copy_.cancelled};
   }
 
   // Sets the bytes done, at most the bytes to copy, and paints the bar when
@@ -263,31 +269,30 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   // of many small files) from painting per block.
   void ShowBytesDone(Hwnd dialog, InstallSelection& selection, std::int64_t done) {
     selection.copiedBytes = done < selection.neededBytes ? done : selection.neededBytes;
-    WindowSystem& ui = session_.ui;
-    const Hwnd bar = ui.ControlOf(dialog, CopyProgressIds::kBar);
-    const Rect rect = ui.WindowRect(bar);
+    const Hwnd bar = ui_.ControlOf(dialog, CopyProgressIds::kBar);
+    const Rect rect = ui_.WindowRect(bar);
     const ProgressLook look = ProgressBarLook(Rect{0, 0, rect.Width(), rect.Height()},
                                               selection.copiedBytes, selection.neededBytes);
     if (!painted_ || !(look == paintedLook_)) {
       painted_ = true;
       paintedLook_ = look;
-      DrawProgressBar(session_, bar, &selection);
+      DrawProgressBar(ui_, bar, &selection);
     }
   }
 
   void SetNote(std::string_view lookedFor) {
     if (dialog_ == 0) return;
-    session_.ui.SetDialogNote(dialog_, lookedFor.empty() ? std::string()
-                                                         : "looking for " + std::string(lookedFor));
+    ui_.SetDialogNote(dialog_, lookedFor.empty() ? std::string()
+                                                 : "looking for " + std::string(lookedFor));
   }
 
   void CopyNext(Hwnd dialog) {
-    WindowSystem& ui = session_.ui;
-    if (session_.copy.cancelled) return;  // the Cancel handler closed the dialog
+    WindowSystem& ui = ui_;
+    if (copy_.cancelled) return;  // the Cancel handler closed the dialog
     Serve();
-    if (session_.copy.cancelled) return;
+    if (copy_.cancelled) return;
     Repaint(ui, dialog_);
-    InstallSelection* selection = session_.selection;
+    InstallSelection* selection = run_.shownSelection;
     if (selection != nullptr && selection->nextPosition < selection->entryCount) {
       const std::int16_t done = selection->nextPosition;
       const std::int16_t left = static_cast<std::int16_t>(selection->entryCount - done);
@@ -302,21 +307,22 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
       ui.DismissDialog(dialog, 1);
       return;
     }
-    if (session_.script == nullptr) {
+    if (run_.script == nullptr) {
       ui.DismissDialog(dialog, 0);
       return;
     }
-    CopyEngine engine(
-        session_.host, *session_.script, *this, session_.copy,
-        CopyPlaces{session_.sourceDirectory, session_.startDirectory, session_.homeLocation});
+    CopyEngine engine(run_.host, *run_.script, *this, copy_,
+                      CopyPlaces{run_.sourceDirectory, run_.startDirectory, run_.homeLocation});
     if (engine.CopyEntry(entry) == 1)
       ui.Post(dialog, UM_COPYNEXT);
     else
       ui.DismissDialog(dialog, 0);
   }
 
-  Session& session_;
+  const CopyPhaseContext& run_;
+  WindowSystem& ui_;
   const std::function<void(int group)>& showComment_;
+  CopyState copy_;
   Hwnd dialog_ = 0;
   std::string source_;  // the source being read
   bool painted_ = false;
@@ -325,29 +331,29 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
 
 }  // namespace
 
-int RunCopyPhase(Session& session, InstallSelection& selection,
+int RunCopyPhase(const CopyPhaseContext& run, InstallSelection& selection,
                  const std::function<void(int group)>& showComment) {
   const DialogTemplate* tmpl = FindDialogTemplate(CopyProgressIds::kDialog);
   if (tmpl == nullptr) return 0;
+  WindowSystem& ui = run.ui.ui;
   CopySignalGuard signals;
   // A signal also ends a wait for the user (a disk prompt, a question):
   // the front end stops, as when its user has confirmed leaving.
-  session.ui.WatchStopRequest([] { return CopyStopSignal() != 0; });
-  CopyDialog proc(session, showComment);
-  int result = session.ui.RunDialog(session.mainClient, *tmpl, proc, &selection);
-  session.ui.WatchStopRequest(nullptr);
+  ui.WatchStopRequest([] { return CopyStopSignal() != 0; });
+  CopyDialog proc(run, showComment);
+  int result = ui.RunDialog(run.ui.owner, *tmpl, proc, &selection);
+  ui.WatchStopRequest(nullptr);
   // The copy is done only once what it wrote is on stable storage.
-  if (result == 1 && session.host.Flush() != HostError::kNone) {
-    ShowMessage(session.Ui(), session.lastMessage, kStringCopyError, nullptr, false);
+  if (result == 1 && run.host.Flush() != HostError::kNone) {
+    ShowMessage(run.ui, run.lastMessage, kStringCopyError, nullptr, false);
     result = 0;
   }
   RunEvent ended;
   ended.kind = RunEvent::Kind::kCopyEnded;
   ended.status = result == 1 && CopyStopSignal() == 0 ? 1 : 0;
-  ReportRun(session, ended);
+  ReportRun(run, ended);
   if (const int signal = CopyStopSignal(); signal != 0) {
-    session.copy.cancelled = true;
-    session.exitConfirmed = true;
+    run.exit.confirmed = true;
     std::fprintf(stderr, "varno: stopped by signal %d; the files copied so far stay in place\n",
                  signal);
     ClearCopyStopSignal();

@@ -1,8 +1,10 @@
 // Session: the program-wide state of one run of the installer, held by the
-// parts whose subject is the whole installation (the sequence of phases,
-// the copy, the main window) instead of living in globals. A phase that
-// uses only some of it is given just that: a UiContext, an ExitQuestion,
-// or a small context of what it reads and changes.
+// parts whose subject is the whole installation (the program's entry,
+// finding and loading the script, the sequence of phases) instead of
+// living in globals. A phase that uses only some of it is given just that:
+// a UiContext, an ExitQuestion, or a small context of what it reads and
+// changes. The copy keeps its own state (a Cancel, the standing overwrite
+// answer) for as long as it runs.
 
 #ifndef VARNO_SESSION_SESSION_H_
 #define VARNO_SESSION_SESSION_H_
@@ -10,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "session/copy_state.h"
 #include "session/disk_changer.h"
 #include "session/given_answers.h"
 #include "session/install_log.h"
@@ -81,7 +82,6 @@ struct Session {
 
   bool exitConfirmed = false;
   std::unique_ptr<InstallSelection> workplaceRequest;
-  CopyState copy;
 };
 
 // The exit question of the session: its script's application name and its

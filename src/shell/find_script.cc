@@ -27,8 +27,6 @@ void EnsureDirectorySeparator(std::string& directory) {
 }
 
 ScriptModel* FindAndLoadScript(Session& session, std::string_view source) {
-  session.copy = CopyState();
-
   std::string path(source);
   EnsureDirectorySeparator(path);
   path += kScriptFileName;

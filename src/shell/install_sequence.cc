@@ -46,6 +46,21 @@ DestinationContext DestinationOf(Session& session) {
                             .report = session.report};
 }
 
+// What the copy phase reads and changes of the session.
+CopyPhaseContext CopyPhaseOf(Session& session) {
+  return CopyPhaseContext{.ui = session.Ui(),
+                          .host = session.host,
+                          .script = session.script.get(),
+                          .sourceDirectory = session.sourceDirectory,
+                          .startDirectory = session.startDirectory,
+                          .homeLocation = session.homeLocation,
+                          .diskChanger = session.diskChanger,
+                          .exit = ExitQuestionOf(session),
+                          .shownSelection = session.selection,
+                          .report = session.report,
+                          .lastMessage = session.lastMessage};
+}
+
 }  // namespace
 
 int RunInstallPhases(Session& session) {
@@ -55,7 +70,7 @@ int RunInstallPhases(Session& session) {
 
   int last = RunComponentsPhase(ComponentsOf(session), *record);
   if (last) {
-    last = RunCopyPhase(session, *record, [&session](int group) {
+    last = RunCopyPhase(CopyPhaseOf(session), *record, [&session](int group) {
       if (session.mainClient != 0) session.ui.Send(session.mainClient, UM_SHOWCOMMENT, group, 0);
     });
     const WorkplaceQuestion question{.ui = session.Ui(),

@@ -17,7 +17,7 @@
 #include "frontends/silent/silent_front_end.h"
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
-#include "session/session.h"
+#include "session/copy_state.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 #include "transfer/copy_observer.h"
