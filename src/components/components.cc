@@ -327,10 +327,10 @@ bool ChooseGivenLines(const ComponentsContext& run, const InstallSelection& reco
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) continue;
     lines.push_back(run.script->GetPoolString(entries[index].component));
   }
-  std::string problem;
-  if (ChooseGivenComponents(*run.answers.components, lines, given, &problem)) return true;
-  run.answers.refused =
-      run.ui.codePage->ToUtf8("--components '" + *run.answers.components + "': " + problem);
+  const Problem chosen = ChooseGivenComponents(*run.answers.components, lines, given);
+  if (chosen.ok()) return true;
+  run.answers.refused = run.ui.codePage->ToUtf8("--components '" + *run.answers.components +
+                                                "': " + chosen.message());
   run.exit.confirmed = true;
   return false;
 }

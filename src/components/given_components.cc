@@ -35,12 +35,12 @@ std::string Offered(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-bool ChooseGivenComponents(std::string_view list, const std::vector<std::string>& lines,
-                           std::vector<bool>* chosen, std::string* problem) {
+Problem ChooseGivenComponents(std::string_view list, const std::vector<std::string>& lines,
+                              std::vector<bool>* chosen) {
   const std::string_view whole = Trimmed(list);
   if (EqualsIgnoringAsciiCase(whole, "all") || EqualsIgnoringAsciiCase(whole, "none")) {
     chosen->assign(lines.size(), EqualsIgnoringAsciiCase(whole, "all"));
-    return true;
+    return Problem();
   }
   std::vector<bool> picked(lines.size(), false);
   std::size_t at = 0;
@@ -50,15 +50,15 @@ bool ChooseGivenComponents(std::string_view list, const std::vector<std::string>
     const std::string_view item = Trimmed(list.substr(at, comma - at));
     const int line = LineOf(item, lines);
     if (line < 0) {
-      *problem = (item.empty() ? std::string("an empty name") : "no component '" +
-                  std::string(item) + "'") + "; " + Offered(lines);
-      return false;
+      return Problem::InvalidInput(
+          (item.empty() ? std::string("an empty name") : "no component '" + std::string(item) + "'") +
+          "; " + Offered(lines));
     }
     picked[static_cast<std::size_t>(line)] = true;
     at = comma + 1;
   } while (at <= list.size());
   *chosen = std::move(picked);
-  return true;
+  return Problem();
 }
 
 }  // namespace varno

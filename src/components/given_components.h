@@ -11,13 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "text/problem.h"
+
 namespace varno {
 
-// Which of the lines named `lines` the list chooses. False with `problem`
-// naming the first item that is no line ("no component 'Sounds'; there
-// are 1 'Bird songs', 2 'Examples'"), and for an empty list.
-bool ChooseGivenComponents(std::string_view list, const std::vector<std::string>& lines,
-                           std::vector<bool>* chosen, std::string* problem);
+// Which of the lines named `lines` the list chooses, into *chosen.
+// Invalid input, naming the first item that is no line ("no component
+// 'Sounds'; there are 1 'Bird songs', 2 'Examples'"), and for an empty
+// list; *chosen is left as it was then.
+Problem ChooseGivenComponents(std::string_view list, const std::vector<std::string>& lines,
+                              std::vector<bool>* chosen);
 
 }  // namespace varno
 

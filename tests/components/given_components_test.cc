@@ -33,24 +33,24 @@ TEST(GivenComponentsTest, ReadsTheListAgainstTheDialogsLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<bool> chosen;
-    std::string problem;
-    const bool ok = ChooseGivenComponents(c.list, lines, &chosen, &problem);
-    EXPECT_EQ(ok, !c.chosen.empty()) << problem;
-    if (ok) {
+    const Problem problem = ChooseGivenComponents(c.list, lines, &chosen);
+    EXPECT_EQ(problem.ok(), !c.chosen.empty()) << problem.message();
+    if (problem.ok()) {
       EXPECT_EQ(chosen, c.chosen);
     } else {
-      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+      EXPECT_NE(problem.message().find(c.problem), std::string::npos) << problem.message();
     }
   }
 }
 
 TEST(GivenComponentsTest, AProductWithoutComponentsTakesOnlyAllAndNone) {
   std::vector<bool> chosen;
-  std::string problem;
-  EXPECT_TRUE(ChooseGivenComponents("all", {}, &chosen, &problem));
+  EXPECT_TRUE(ChooseGivenComponents("all", {}, &chosen).ok());
   EXPECT_TRUE(chosen.empty());
-  EXPECT_FALSE(ChooseGivenComponents("1", {}, &chosen, &problem));
-  EXPECT_NE(problem.find("this product offers none"), std::string::npos) << problem;
+  const Problem problem = ChooseGivenComponents("1", {}, &chosen);
+  EXPECT_FALSE(problem.ok());
+  EXPECT_NE(problem.message().find("this product offers none"), std::string::npos)
+      << problem.message();
 }
 
 }  // namespace
