@@ -9,19 +9,22 @@
 
 namespace varno {
 
-std::unique_ptr<LogFile> LogFile::Open(const std::string& path, std::string* error) {
-  if (path == "-") return std::unique_ptr<LogFile>(new LogFile(STDERR_FILENO, false));
+Problem LogFile::Open(const std::string& path, std::unique_ptr<LogFile>* file) {
+  if (path == "-") {
+    file->reset(new LogFile(STDERR_FILENO, false));
+    return Problem();
+  }
   // O_NONBLOCK: a FIFO planted at the name must not hold the run until
   // someone reads it; it is refused below.
   const int fd =
       open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     // A directory, and a FIFO nobody reads (ENXIO), are no log files.
-    *error = path + ": " +
-             (errno == ELOOP                      ? "is a symbolic link"
-              : errno == EISDIR || errno == ENXIO ? "not a regular file"
-                                                  : std::strerror(errno));
-    return nullptr;
+    if (errno == ELOOP) return Problem::Refused(path + ": is a symbolic link");
+    if (errno == EISDIR || errno == ENXIO) return Problem::Refused(path + ": not a regular file");
+    std::string message = path + ": " + std::strerror(errno);
+    if (errno == ENOENT || errno == ENOTDIR) return Problem::NotFound(std::move(message));
+    return Problem::IoError(std::move(message));
   }
   struct stat st {};
   const char* refused = nullptr;
@@ -37,12 +40,12 @@ std::unique_ptr<LogFile> LogFile::Open(const std::string& path, std::string* err
   }
   if (refused != nullptr) {
     close(fd);
-    *error = path + ": " + refused;
-    return nullptr;
+    return Problem::Refused(path + ": " + refused);
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::unique_ptr<LogFile>(new LogFile(fd, true));
+  file->reset(new LogFile(fd, true));
+  return Problem();
 }
 
 LogFile::~LogFile() {

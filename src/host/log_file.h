@@ -14,13 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include "text/problem.h"
+
 namespace varno {
 
 class LogFile {
  public:
-  // The file at `path` ("-": standard error); null with `error` saying why
-  // when it cannot be opened ("log: Permission denied").
-  static std::unique_ptr<LogFile> Open(const std::string& path, std::string* error);
+  // Opens the file at `path` ("-": standard error) into *file. When it
+  // cannot be, *file is left as it was and the Problem says why ("log:
+  // Permission denied"): refused for a link, anything but a regular file,
+  // another user's file or one with other names; not found when its
+  // directory is not there; an I/O Problem otherwise.
+  static Problem Open(const std::string& path, std::unique_ptr<LogFile>* file);
   ~LogFile();
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;

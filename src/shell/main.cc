@@ -91,10 +91,9 @@ FrontEndOptions FrontEndOptionsOf(const CommandLine& line) {
   return options;
 }
 
-// The answers the command line gives, in the script's code page; false
-// with `error` for one the code page cannot write.
-bool GivenAnswersOf(const CommandLine& line, const CodePage& codePage, GivenAnswers* answers,
-                    std::string* error) {
+// The answers the command line gives, in the script's code page; invalid
+// input for one the code page cannot write.
+Problem GivenAnswersOf(const CommandLine& line, const CodePage& codePage, GivenAnswers* answers) {
   const std::pair<const std::optional<std::string>*, std::optional<std::string>*> given[] = {
       {&line.destination, &answers->destination}, {&line.components, &answers->components}};
   for (const auto& [from, to] : given) {
@@ -102,13 +101,12 @@ bool GivenAnswersOf(const CommandLine& line, const CodePage& codePage, GivenAnsw
     bool complete = false;
     *to = codePage.FromUtf8(**from, &complete);
     if (!complete) {
-      *error = "'" + **from + "' has characters that code page " +
-               std::to_string(codePage.number()) + " cannot write";
-      return false;
+      return Problem::InvalidInput("'" + **from + "' has characters that code page " +
+                                   std::to_string(codePage.number()) + " cannot write");
     }
   }
   answers->noExec = line.noExec;
-  return true;
+  return Problem();
 }
 
 // varno --uninstall NAME, through the front end the options choose.
@@ -127,9 +125,9 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
   }
   std::unique_ptr<LogFile> logFile;
   if (!line.logFile.empty()) {
-    std::string error;
-    logFile = LogFile::Open(line.logFile, &error);
-    if (!logFile) return UsageError("--log " + error);
+    if (Problem opened = LogFile::Open(line.logFile, &logFile); !opened.ok()) {
+      return UsageError("--log " + opened.message());
+    }
   }
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
   if (!frontEnd.ui) {
@@ -225,12 +223,15 @@ int Main(int argc, char** argv, bool* installation) {
     place = std::move(inCodePage);
   }
   GivenAnswers answers;
-  if (!GivenAnswersOf(line, *codePage, &answers, &error)) return UsageError(error);
+  if (Problem given = GivenAnswersOf(line, *codePage, &answers); !given.ok()) {
+    return UsageError(given.message());
+  }
   std::unique_ptr<LogFile> logFile;
   // A dry run writes nothing but its listing: no log either.
   if (!line.logFile.empty() && !line.dryRun) {
-    logFile = LogFile::Open(line.logFile, &error);
-    if (!logFile) return UsageError("--log " + error);
+    if (Problem opened = LogFile::Open(line.logFile, &logFile); !opened.ok()) {
+      return UsageError("--log " + opened.message());
+    }
   }
   // What the log says of the drives, before the host takes the map.
   std::vector<std::string> driveLines;
