@@ -75,6 +75,28 @@ bool MemoryHost::Exists(std::string_view path) const {
   return Resolve(path, &shown, &key) && nodes_.count(key) != 0;
 }
 
+bool MemoryHost::HasDirectory(std::string_view path) const {
+  std::string shown, key;
+  if (!Resolve(path, &shown, &key)) return false;
+  auto it = nodes_.find(key);
+  return it != nodes_.end() && it->second.directory;
+}
+
+std::vector<std::string> MemoryHost::NamesIn(std::string_view directory) const {
+  std::vector<std::string> names;
+  std::string shown, key;
+  if (!Resolve(directory, &shown, &key)) return names;
+  const std::string prefix = key.size() > 3 ? key + "\\" : key;
+  for (auto it = nodes_.upper_bound(prefix); it != nodes_.end(); ++it) {
+    const std::string& name = it->first;
+    if (name.compare(0, prefix.size(), prefix) != 0) break;
+    if (name.find('\\', prefix.size()) == std::string::npos) {
+      names.push_back(name.substr(prefix.size()));
+    }
+  }
+  return names;
+}
+
 bool MemoryHost::Resolve(std::string_view path, std::string* shown, std::string* key) const {
   if (IsHostPath(path)) return false;
   int drive = defaultDrive_;

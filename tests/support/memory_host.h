@@ -30,6 +30,10 @@ class MemoryHost : public Host {
   // The bytes of the file at `path`, or null when there is none.
   const std::string* Contents(std::string_view path) const;
   bool Exists(std::string_view path) const;
+  bool HasDirectory(std::string_view path) const;
+  // The names directly in the directory `path`, sorted, their letters in
+  // upper case (the case they were given in is not kept).
+  std::vector<std::string> NamesIn(std::string_view directory) const;
 
   // What reached a name, in order: a verb and the path as resolved.
   std::vector<std::string> accesses;
