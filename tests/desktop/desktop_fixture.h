@@ -1,6 +1,9 @@
-// What the desktop tests share: the session fixture with scripts loaded
-// from text, a waiting dialog with nothing queued cancelled (as the user
-// who closes it), and the [setup] lines every script of theirs needs.
+// What the desktop tests share: a session with scripts loaded from text, a
+// waiting dialog with nothing queued cancelled (as the user who closes
+// it), and the [setup] lines every script of theirs needs. DesktopTest
+// keeps its drives in memory; DesktopOnDiskTest has the real host over
+// scratch drives, for the tests whose subject is the real file system
+// (links).
 
 #ifndef VARNO_TESTS_DESKTOP_DESKTOP_FIXTURE_H_
 #define VARNO_TESTS_DESKTOP_DESKTOP_FIXTURE_H_
@@ -12,13 +15,15 @@
 
 #include "script/script_model.h"
 #include "script/script_reader.h"
+#include "support/memory_session_fixture.h"
 #include "support/session_fixture.h"
 
 namespace varno::testing {
 
-class DesktopTest : public SessionTest {
+template <typename SessionFixture>
+class DesktopTestOn : public SessionFixture {
  protected:
-  DesktopTest() { ui_.whenNothingLeft = ScriptedUi::WhenNothingLeft::kCancel; }
+  DesktopTestOn() { this->ui_.whenNothingLeft = ScriptedUi::WhenNothingLeft::kCancel; }
 
   // Loads a script from text; the destination becomes `destination`.
   void Load(const std::string& script, const std::string& destination = "D:\\PROG") {
@@ -26,9 +31,12 @@ class DesktopTest : public SessionTest {
     MemoryByteSource source(script);
     ASSERT_EQ(ParseScript(source, *model), 1) << "the fixture script is not accepted";
     model->SetDestinationDirectory(destination);
-    session_.script = std::move(model);
+    this->session_.script = std::move(model);
   }
 };
+
+using DesktopTest = DesktopTestOn<MemorySessionTest>;
+using DesktopOnDiskTest = DesktopTestOn<SessionTest>;
 
 inline constexpr const char* kSetupLines =
     "[setup]\n"

@@ -1,9 +1,13 @@
 #include "desktop/profile_updates.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "desktop_fixture.h"
 #include "host/fault_injection_host.h"
@@ -13,6 +17,7 @@
 namespace varno {
 namespace {
 
+using testing::DesktopOnDiskTest;
 using testing::DesktopTest;
 using testing::ReadHostFile;
 using testing::WriteHostFile;
@@ -31,6 +36,17 @@ ProfileUpdateContext UpdatesOf(Session& session) {
 }
 
 class ProfileUpdatesTest : public DesktopTest {
+ protected:
+  void SetUp() override { memory_.AddDirectory("D:\\PROG"); }
+  // The bytes of a file on the drives, "" when there is none.
+  std::string File(std::string_view path) const {
+    const std::string* bytes = memory_.Contents(path);
+    return bytes ? *bytes : std::string();
+  }
+};
+
+// Profiles that are links, which only the real file system has.
+class ProfileLinksTest : public DesktopOnDiskTest {
  protected:
   void SetUp() override { std::filesystem::create_directories(DriveD() + "/PROG"); }
 };
@@ -52,7 +68,7 @@ TEST_F(ProfileUpdatesTest, WritesEveryEntryAndAddsNothingOnASecondRun) {
        "IniFileName: %1%\\OS2\\SUB\\X.INI\n"
        "[Other]\n"
        "Drive=%1%\n");
-  WriteHostFile(DriveD() + "/PROG/APP.INI", "; mine\n[Paths]\nKept=old value\n");
+  memory_.AddFile("D:\\PROG\\APP.INI", "; mine\n[Paths]\nKept=old value\n");
 
   ApplyProfileUpdates(UpdatesOf(session_));
   const std::string expected =
@@ -64,14 +80,22 @@ TEST_F(ProfileUpdatesTest, WritesEveryEntryAndAddsNothingOnASecondRun) {
       "Name=Sample App 1.2\n"
       "Flag=\n"
       "Odd=%NOSUCH%\\%0%\n";
-  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/APP.INI"), expected);
+  EXPECT_EQ(File("D:\\PROG\\APP.INI"), expected);
   // The directory of a profile is created with it.
-  EXPECT_EQ(ReadHostFile(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
+  EXPECT_EQ(File("C:\\OS2\\SUB\\X.INI"), "[Other]\nDrive=C:\n");
   EXPECT_TRUE(ui_.boxes.empty());
 
+  // The second run finds every entry there: it writes, creates and makes
+  // nothing, so a profile the user edits meanwhile is left alone.
+  memory_.accesses.clear();
   ApplyProfileUpdates(UpdatesOf(session_));
-  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/APP.INI"), expected);
-  EXPECT_EQ(ReadHostFile(DriveC() + "/OS2/SUB/X.INI"), "[Other]\nDrive=C:\n");
+  EXPECT_EQ(File("D:\\PROG\\APP.INI"), expected);
+  EXPECT_EQ(File("C:\\OS2\\SUB\\X.INI"), "[Other]\nDrive=C:\n");
+  for (const std::string& access : memory_.accesses) {
+    EXPECT_FALSE(access.starts_with("replace ") || access.starts_with("create ") ||
+                 access.starts_with("mkdir "))
+        << access;
+  }
 }
 
 TEST_F(ProfileUpdatesTest, ProfileNamesResolveInTheDestinationOrThroughTheirMacros) {
@@ -107,7 +131,7 @@ TEST_F(ProfileUpdatesTest, ADirectoryThatCannotBeMadeShowsMessage19AndLaterFiles
        "IniFileName: C.INI\n"
        "[G]\n"
        "k=v\n");
-  WriteHostFile(DriveD() + "/PROG/BLOCKED", "a file where a directory should be");
+  memory_.AddFile("D:\\PROG\\BLOCKED", "a file where a directory should be");
 
   ApplyProfileUpdates(UpdatesOf(session_));
   // BLOCKED\SUB cannot be made; BLOCKED exists (as a file), so its profile
@@ -116,8 +140,8 @@ TEST_F(ProfileUpdatesTest, ADirectoryThatCannotBeMadeShowsMessage19AndLaterFiles
   EXPECT_NE(ui_.boxes[0].box.text.find("'D:\\PROG\\BLOCKED\\SUB\\A.INI'"), std::string::npos);
   EXPECT_EQ(ui_.boxes[0].box.icon, MessageIcon::kInformation);
   EXPECT_EQ(ui_.boxes[1].box.text, "Can't open file: D:\\PROG\\BLOCKED\\B.INI.");
-  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/C.INI"), "[G]\nk=v\n");
-  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/BLOCKED"), "a file where a directory should be");
+  EXPECT_EQ(File("D:\\PROG\\C.INI"), "[G]\nk=v\n");
+  EXPECT_EQ(File("D:\\PROG\\BLOCKED"), "a file where a directory should be");
 }
 
 // A host on which profiles cannot be created, though directories can.
@@ -148,7 +172,7 @@ TEST_F(ProfileUpdatesTest, AProfileThatStillDoesNotOpenShowsMessage3004) {
   ApplyProfileUpdates(UpdatesOf(session));
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringCannotOpenFile});
   EXPECT_NE(ui_.boxes[0].box.text.find("D:\\PROG\\NEW\\A.INI"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::is_directory(DriveD() + "/PROG/NEW"));
+  EXPECT_TRUE(memory_.HasDirectory("D:\\PROG\\NEW"));
 }
 
 // A host on which A.INI cannot be replaced: every write of that profile
@@ -166,7 +190,7 @@ class NoRenameHost : public FaultInjectionHost {
 // it is written where it leads only when that lies on the drive; one that
 // leads out of it (or nowhere) gets message 55, and nothing outside the
 // drive changes or appears. Later profiles are still written.
-TEST_F(ProfileUpdatesTest, AProfileThatIsALinkIsWrittenOnlyInsideItsDrive) {
+TEST_F(ProfileLinksTest, AProfileThatIsALinkIsWrittenOnlyInsideItsDrive) {
   const std::string outside = DriveD() + "/../outside";
   WriteHostFile(outside + "/SYSTEM.CFG", "someone else's file\n");
   WriteHostFile(DriveD() + "/PROG/REAL.INI", "[G]\nold=1\n");
@@ -206,16 +230,15 @@ TEST_F(ProfileUpdatesTest, AFailedWriteShowsMessage55AndSkipsTheRestOfThatFile) 
   NoRenameHost host(host_);
   Session session(ui_, host);
   session.script = std::move(session_.script);
-  WriteHostFile(DriveD() + "/PROG/A.INI", "; before\n");
+  memory_.AddFile("D:\\PROG\\A.INI", "; before\n");
 
   ApplyProfileUpdates(UpdatesOf(session));
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringCannotWriteProfile});
   EXPECT_NE(ui_.boxes[0].box.text.find("D:\\PROG\\A.INI"), std::string::npos);
-  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/A.INI"), "; before\n");
-  EXPECT_EQ(ReadHostFile(DriveD() + "/PROG/B.INI"), "[G]\nk=v\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveD() + "/PROG"),
-                          std::filesystem::directory_iterator()),
-            2);  // no temporary left behind
+  EXPECT_EQ(File("D:\\PROG\\A.INI"), "; before\n");
+  EXPECT_EQ(File("D:\\PROG\\B.INI"), "[G]\nk=v\n");
+  // No temporary left behind.
+  EXPECT_EQ(memory_.NamesIn("D:\\PROG"), (std::vector<std::string>{"A.INI", "B.INI"}));
 }
 
 TEST_F(ProfileUpdatesTest, EveryFailingOperationLeavesTheProfileWholeOrUpdated) {
@@ -230,23 +253,21 @@ TEST_F(ProfileUpdatesTest, EveryFailingOperationLeavesTheProfileWholeOrUpdated) 
   Session session(ui_, host);
   session.script = std::move(session_.script);
 
-  WriteHostFile(DriveD() + "/PROG/A.INI", before);
+  memory_.AddFile("D:\\PROG\\A.INI", before);
   ApplyProfileUpdates(UpdatesOf(session));
-  const std::string after = ReadHostFile(DriveD() + "/PROG/A.INI");
+  const std::string after = File("D:\\PROG\\A.INI");
   ASSERT_EQ(after, "; keep me\n[G]\nb=old\na=1\n");
   int operations = host.operationCount();
 
   for (int n = 1; n <= operations; ++n) {
-    WriteHostFile(DriveD() + "/PROG/A.INI", before);
+    memory_.AddFile("D:\\PROG\\A.INI", before);
     host.ResetCount();
     host.FailOperation(n, HostError::kGeneralFailure);
     ApplyProfileUpdates(UpdatesOf(session));
     host.ClearFault();
-    std::string now = ReadHostFile(DriveD() + "/PROG/A.INI");
+    std::string now = File("D:\\PROG\\A.INI");
     EXPECT_TRUE(now == before || now == after) << "operation " << n << ": " << now;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveD() + "/PROG"),
-                            std::filesystem::directory_iterator()),
-              1)
+    EXPECT_EQ(memory_.NamesIn("D:\\PROG"), std::vector<std::string>{"A.INI"})
         << "operation " << n;
   }
 }

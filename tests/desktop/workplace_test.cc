@@ -138,7 +138,7 @@ TEST_F(WorkplaceTest, EachGroupGetsAFolderWithItsPrograms) {
   }
   // "a" matches no entry (IA differs in case), 9 none at all: no folders.
   EXPECT_EQ(got, expected);
-  EXPECT_TRUE(std::filesystem::is_directory(DriveD() + "/PROG/BIN"));
+  EXPECT_TRUE(memory_.HasDirectory("D:\\PROG\\BIN"));
 }
 
 TEST_F(WorkplaceTest, AGroupWithoutProgramsMakesNoFolderAndAFailedFolderNoPrograms) {
