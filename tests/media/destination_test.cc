@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "host/posix_host.h"
 #include "images/fat_image_writer.h"
 #include "resources/dialog_ids.h"
 #include "resources/string_ids.h"
 #include "script/script_model.h"
 #include "support/host_files.h"
+#include "support/memory_session_fixture.h"
 #include "support/sample_script.h"
 #include "session/session.h"
 #include "support/session_fixture.h"
@@ -17,8 +16,8 @@
 namespace varno {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::kSampleScript;
+using testing::MemorySessionTest;
 using testing::SessionTest;
 
 // What the install sequence gives the destination of a session.
@@ -33,10 +32,16 @@ DestinationContext DestinationOf(Session& session) {
           .report = session.report};
 }
 
-class DestinationTest : public SessionTest {
+class DestinationTest : public MemorySessionTest {
  protected:
   void SetUp() override { ASSERT_TRUE(LoadScript(kSampleScript)); }
-  bool IsDir(const std::string& relativeOnC) { return fs::is_directory(OnC(relativeOnC)); }
+  bool IsDir(std::string_view path) const { return memory_.HasDirectory(path); }
+};
+
+// Drives that only the real host has (an image).
+class DestinationOnDiskTest : public SessionTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadScript(kSampleScript)); }
 };
 
 TEST_F(DestinationTest, AcceptsAndRefusesTypedTexts) {
@@ -58,6 +63,7 @@ TEST_F(DestinationTest, AcceptsAndRefusesTypedTexts) {
   };
   for (const Case& c : cases) {
     ui_.boxes.clear();
+    memory_.accesses.clear();
     host_.kind = c.kind;
     std::string text = c.typed;
     int accepted = AcceptDestination(DestinationOf(session_), text);
@@ -73,27 +79,29 @@ TEST_F(DestinationTest, AcceptsAndRefusesTypedTexts) {
                 "Example: C:\\QV");
       EXPECT_EQ(ui_.boxes[0].box.caption, "Error !");
       EXPECT_EQ(ui_.boxes[0].box.icon, MessageIcon::kError);
+      // A refused text makes nothing: no directory of a name the drive
+      // does not take.
+      EXPECT_EQ(memory_.accesses, std::vector<std::string>{}) << c.typed;
     }
   }
-  EXPECT_TRUE(IsDir("PROG"));
-  EXPECT_TRUE(IsDir("MY PROG"));
+  EXPECT_TRUE(IsDir("C:\\PROG"));
+  EXPECT_TRUE(IsDir("C:\\MY PROG"));
 }
 
 TEST_F(DestinationTest, CreatesTheChainAndOnlyTheLetterKeyedSubdirectories) {
   std::string text = "D:\\NEW\\DEEP\\DIR";
   ASSERT_EQ(AcceptDestination(DestinationOf(session_), text), 1);
-  std::string d = DriveD() + "/";
-  EXPECT_TRUE(fs::is_directory(d + "NEW/DEEP/DIR/SAMPLES"));
-  EXPECT_FALSE(fs::exists(d + "NEW/DEEP/DIR/SHARED"));  // key 2 is not created here
-  EXPECT_FALSE(fs::exists(d + "NEW/DEEP/DIR/a"));       // the probe is removed
+  EXPECT_TRUE(IsDir("D:\\NEW\\DEEP\\DIR\\SAMPLES"));
+  EXPECT_FALSE(memory_.Exists("D:\\NEW\\DEEP\\DIR\\SHARED"));  // key 2 is not created here
+  EXPECT_FALSE(memory_.Exists("D:\\NEW\\DEEP\\DIR\\a"));       // the probe is removed
 }
 
 TEST_F(DestinationTest, DriveRootNeedsNothingAndTakesTheSubdirectoriesDirectly) {
   std::string text = "C:\\";
   ASSERT_EQ(AcceptDestination(DestinationOf(session_), text), 1);
   EXPECT_EQ(text, "C:\\");
-  EXPECT_TRUE(IsDir("SAMPLES"));
-  EXPECT_FALSE(fs::exists(OnC("a")));
+  EXPECT_TRUE(IsDir("C:\\SAMPLES"));
+  EXPECT_FALSE(memory_.Exists("C:\\a"));
 }
 
 TEST_F(DestinationTest, KeyWithEmptyPathNamesTheDestinationItself) {
@@ -106,10 +114,15 @@ TEST_F(DestinationTest, KeyWithEmptyPathNamesTheDestinationItself) {
 }
 
 TEST_F(DestinationTest, ExistingProbeFileStaysUntouched) {
-  testing::WriteHostFile(OnC("PROG/a"), "keep me");
+  memory_.AddFile("C:\\PROG\\a", "keep me");
   std::string text = "C:\\PROG";
   ASSERT_EQ(AcceptDestination(DestinationOf(session_), text), 1);
-  EXPECT_EQ(testing::ReadHostFile(OnC("PROG/a")), "keep me");
+  ASSERT_NE(memory_.Contents("C:\\PROG\\a"), nullptr);
+  EXPECT_EQ(*memory_.Contents("C:\\PROG\\a"), "keep me");
+  for (const std::string& access : memory_.accesses) {
+    EXPECT_NE(access, "create C:\\PROG\\a");
+    EXPECT_NE(access, "delete C:\\PROG\\a");
+  }
 }
 
 TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
@@ -125,7 +138,7 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
 
   // The directories exist but no file can be made there (36).
   ui_.boxes.clear();
-  fs::create_directories(OnC("PROG/SAMPLES"));
+  memory_.AddDirectory("C:\\PROG\\SAMPLES");
   host_.refuseNewFiles = true;
   EXPECT_EQ(AcceptDestination(DestinationOf(session_), text), 0);
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringNoAccess});
@@ -134,7 +147,7 @@ TEST_F(DestinationTest, ReportsWhatCouldNotBeCreatedOrWritten) {
 
   // A file where a keyed subdirectory belongs (19).
   ui_.boxes.clear();
-  testing::WriteHostFile(OnC("OTHER/SAMPLES"), "a file");
+  memory_.AddFile("C:\\OTHER\\SAMPLES", "a file");
   text = "C:\\OTHER";
   EXPECT_EQ(AcceptDestination(DestinationOf(session_), text), 0);
   ASSERT_EQ(ui_.BoxIds(), std::vector<std::uint16_t>{kStringSubdirectory});
@@ -193,7 +206,7 @@ TEST_F(DestinationTest, DialogShowsTheExplanationAndLeavesOnlyAfterYes) {
   EXPECT_EQ(session_.script->GetDestinationDirectory(), "C:\\SHEET");
 }
 
-TEST_F(DestinationTest, AnImageDriveIsNoDestination) {
+TEST_F(DestinationOnDiskTest, AnImageDriveIsNoDestination) {
   std::vector<FatImageFile> tree{FatImageFile{"PROG", true, "", 0, false, {}}};
   std::string image;
   const Problem built = BuildFatImage(tree, FatImageOptions{}, &image);
