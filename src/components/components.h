@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "script/install_selection.h"
 #include "session/given_answers.h"
-#include "session/install_selection.h"
 #include "session/messages.h"
 #include "session/ui_context.h"
 #include "window/window_system.h"

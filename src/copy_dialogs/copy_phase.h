@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "script/install_selection.h"
 #include "session/disk_changer.h"
-#include "session/install_selection.h"
 #include "session/messages.h"
 #include "session/run_report.h"
 #include "session/ui_context.h"

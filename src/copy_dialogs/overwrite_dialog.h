@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "session/copy_state.h"
 #include "session/ui_context.h"
+#include "transfer/copy_state.h"
 #include "window/window_system.h"
 
 namespace varno {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/install_selection.h"
+#include "script/install_selection.h"
 #include "session/ui_context.h"
 
 namespace varno {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/copy_state.h"
+#include "transfer/copy_state.h"
 
 namespace varno {
 

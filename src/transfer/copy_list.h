@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "session/install_selection.h"
+#include "script/install_selection.h"
 
 namespace varno {
 

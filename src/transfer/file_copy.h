@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "host/file_status.h"
-#include "session/copy_state.h"
+#include "transfer/copy_state.h"
 
 namespace varno {
 

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "session/copy_state.h"
+#include "transfer/copy_state.h"
 
 namespace varno {
 

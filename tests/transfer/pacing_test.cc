@@ -17,10 +17,10 @@
 #include "frontends/silent/silent_front_end.h"
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
-#include "session/copy_state.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 #include "transfer/copy_observer.h"
+#include "transfer/copy_state.h"
 #include "transfer/file_copy.h"
 
 namespace varno {

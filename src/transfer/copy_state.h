@@ -3,8 +3,8 @@
 // engine reads it; the dialogs that run while it copies (the progress
 // dialog's Cancel, the disk prompt, the overwrite question) change it.
 
-#ifndef VARNO_SESSION_COPY_STATE_H_
-#define VARNO_SESSION_COPY_STATE_H_
+#ifndef VARNO_TRANSFER_COPY_STATE_H_
+#define VARNO_TRANSFER_COPY_STATE_H_
 
 namespace varno {
 
@@ -18,4 +18,4 @@ struct CopyState {
 
 }  // namespace varno
 
-#endif  // VARNO_SESSION_COPY_STATE_H_
+#endif  // VARNO_TRANSFER_COPY_STATE_H_

@@ -1,9 +1,10 @@
 // InstallSelection: the record that the components, copy and desktop-object
-// phases hand on to each other. Its lists are fixed tables of file-entry
-// indexes, ended by the first -1.
+// phases hand on to each other. Its lists are fixed tables of indexes of
+// the script's file entries, ended by the first -1; it lives beside the
+// script so that every phase, the copy engine among them, can read it.
 
-#ifndef VARNO_SESSION_INSTALL_SELECTION_H_
-#define VARNO_SESSION_INSTALL_SELECTION_H_
+#ifndef VARNO_SCRIPT_INSTALL_SELECTION_H_
+#define VARNO_SCRIPT_INSTALL_SELECTION_H_
 
 #include <array>
 #include <cstdint>
@@ -31,4 +32,4 @@ struct InstallSelection {
 
 }  // namespace varno
 
-#endif  // VARNO_SESSION_INSTALL_SELECTION_H_
+#endif  // VARNO_SCRIPT_INSTALL_SELECTION_H_
