@@ -2,8 +2,8 @@
 // on one or two disks (temporary directories mapped as drives A: and B:),
 // drive C: as the hard disk, and the whole installer run from its start.
 
-#ifndef VARNO_TESTS_TRANSFER_INSTALL_FIXTURE_H_
-#define VARNO_TESTS_TRANSFER_INSTALL_FIXTURE_H_
+#ifndef VARNO_TESTS_COPY_DIALOGS_INSTALL_FIXTURE_H_
+#define VARNO_TESTS_COPY_DIALOGS_INSTALL_FIXTURE_H_
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -325,4 +325,4 @@ class InstallTest : public ::testing::Test {
 
 }  // namespace varno::testing
 
-#endif  // VARNO_TESTS_TRANSFER_INSTALL_FIXTURE_H_
+#endif  // VARNO_TESTS_COPY_DIALOGS_INSTALL_FIXTURE_H_
