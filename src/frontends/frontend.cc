@@ -162,10 +162,12 @@ FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** 
     case FrontEndKind::kQt:
       break;  // loaded above
   }
-  if (!options.recordFile.empty() &&
-      !result.ui->StartRecording(options.recordFile, &result.error)) {
-    result.ui.reset();
-    result.failure = FrontEndFailure::kUsage;
+  if (!options.recordFile.empty()) {
+    if (Problem started = result.ui->StartRecording(options.recordFile); !started.ok()) {
+      result.error = started.message();
+      result.ui.reset();
+      result.failure = FrontEndFailure::kUsage;
+    }
   }
   return result;
 }

@@ -742,15 +742,12 @@ void WindowSystemBase::UserCancel(Hwnd dialog) {
 
 // --- Recording.
 
-bool WindowSystemBase::StartRecording(const std::string& path, std::string* error) {
+Problem WindowSystemBase::StartRecording(const std::string& path) {
   auto out = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-  if (!*out) {
-    if (error) *error = path + ": cannot create the record file";
-    return false;
-  }
+  if (!*out) return Problem::IoError(path + ": cannot create the record file");
   record_ = std::move(out);
   WriteRecord("# varno response file, recorded; replay with --frontend silent --response FILE\n");
-  return true;
+  return Problem();
 }
 
 WindowSystemBase::PendingAnswer& WindowSystemBase::Pending(Hwnd dialog) {

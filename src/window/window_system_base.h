@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "text/code_page.h"
+#include "text/problem.h"
 #include "window/recording_painter.h"
 #include "window/window_system.h"
 
@@ -188,8 +189,8 @@ class WindowSystemBase : public WindowSystem {
   size_t QueuedMessages() const { return queue_.size(); }
 
   // --- Recording: writes a response file of what the user does from now
-  // on. False with *error when the file cannot be created.
-  bool StartRecording(const std::string& path, std::string* error);
+  // on. An I/O Problem when the file cannot be created.
+  Problem StartRecording(const std::string& path);
 
   // --- Stopping (see the top of this file).
   void WatchStopRequest(bool (*requested)()) override { stopRequest_ = requested; }

@@ -22,8 +22,8 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
   std::vector<std::uint16_t> recordedBoxes;
   {
     testing::ScriptedUi ui;
-    std::string error;
-    ASSERT_TRUE(ui.StartRecording(path, &error)) << error;
+    const Problem started = ui.StartRecording(path);
+    ASSERT_TRUE(started.ok()) << started.message();
     ui.OnAnyDialog([&](testing::ScriptedUi&, Hwnd d) {
       ui.UserSetText(ui.ControlOf(d, DestinationIds::kPathField), "E:\\X");
       ui.UserPress(d, DestinationIds::kContinue);
@@ -82,9 +82,9 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
 
 TEST(RecordReplay, RecordingCannotStartWithoutItsFile) {
   testing::ScriptedUi ui;
-  std::string error;
-  EXPECT_FALSE(ui.StartRecording("/nonexistent-dir/x.rsp", &error));
-  EXPECT_EQ(error, "/nonexistent-dir/x.rsp: cannot create the record file");
+  const Problem started = ui.StartRecording("/nonexistent-dir/x.rsp");
+  EXPECT_FALSE(started.ok());
+  EXPECT_EQ(started.message(), "/nonexistent-dir/x.rsp: cannot create the record file");
 }
 
 }  // namespace

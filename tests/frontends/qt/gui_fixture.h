@@ -58,9 +58,9 @@ class GuiInstallTest : public ::testing::Test {
     PosixHost posix(drives);
     NoStartHost host(posix);
     ui_ = std::make_unique<QtFrontEnd>();
-    std::string error;
     if (!record.empty()) {
-      EXPECT_TRUE(ui_->StartRecording(record, &error)) << error;
+      const Problem started = ui_->StartRecording(record);
+      EXPECT_TRUE(started.ok()) << started.message();
     }
     driver_ = std::make_unique<GuiDriver>(*ui_);
     steps(*driver_);

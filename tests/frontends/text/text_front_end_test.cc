@@ -49,8 +49,7 @@ class PtySession {
       std::string outcome;
       {
         TextFrontEnd ui(TextFrontEnd::Options{});
-        std::string error;
-        if (!record.empty()) ui.StartRecording(record, &error);
+        if (!record.empty()) ui.StartRecording(record);
         MiniInstaller installer(ui, stall);
         if (copySignals) {
           installer.SetStopCheck([] { return CopyStopSignal() != 0; });
