@@ -24,116 +24,111 @@ enum class Takes {
 };
 
 // One option: its names, how it takes its value, and what it sets. `apply`
-// gets the value (null when none was given) and returns false with `error`
-// set when it refuses it.
+// gets the value (null when none was given) and returns invalid input when
+// it refuses it.
 struct Option {
   const char* name;
   const char* shortName;  // or null
   Takes takes;
-  bool (*apply)(Parse& parse, const std::string* value, std::string* error);
+  Problem (*apply)(Parse& parse, const std::string* value);
 };
 
-bool Refuse(std::string* error, std::string text) {
-  *error = std::move(text);
-  return false;
-}
+Problem Refuse(std::string text) { return Problem::InvalidInput(std::move(text)); }
 
 constexpr Option kOptions[] = {
     {"--help", "-h", Takes::kNothing,
-     [](Parse& p, const std::string*, std::string*) { return p.line.help = true; }},
+     [](Parse& p, const std::string*) { p.line.help = true; return Problem(); }},
     {"--version", "-V", Takes::kNothing,
-     [](Parse& p, const std::string*, std::string*) { return p.line.version = true; }},
+     [](Parse& p, const std::string*) { p.line.version = true; return Problem(); }},
     {"--verbose", nullptr, Takes::kNothing,
-     [](Parse& p, const std::string*, std::string*) { return p.line.verbose = true; }},
+     [](Parse& p, const std::string*) { p.line.verbose = true; return Problem(); }},
     {"--frontend", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string* error) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
        if (v != "qt" && v != "text" && v != "silent")
-         return Refuse(error, "--frontend must be qt, text or silent, not '" + v + "'");
+         return Refuse("--frontend must be qt, text or silent, not '" + v + "'");
        p.line.frontend = v;
-       return true;
+       return Problem();
      }},
     {"--response", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string*) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
        p.line.responseFile = v;
-       return true;
+       return Problem();
      }},
     {"--record", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string*) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
        p.line.recordFile = v;
-       return true;
+       return Problem();
      }},
     {"--source", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string*) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
        p.source = v;
-       return true;
+       return Problem();
      }},
     {"--list", nullptr, Takes::kOptionalValue,
-     [](Parse& p, const std::string* value, std::string*) {
+     [](Parse& p, const std::string* value) {
        p.line.list = true;
        if (value != nullptr) p.line.listName = *value;
-       return true;
+       return Problem();
      }},
     {"--uninstall", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string* error) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
-       if (v.empty()) return Refuse(error, "--uninstall needs the name of an installed product");
+       if (v.empty()) return Refuse("--uninstall needs the name of an installed product");
        p.line.uninstallName = v;
-       return true;
+       return Problem();
      }},
     {"--destination", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string*) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
        p.line.destination = v;
-       return true;
+       return Problem();
      }},
     {"--components", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string*) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
        p.line.components = v;
-       return true;
+       return Problem();
      }},
     {"--no-exec", nullptr, Takes::kNothing,
-     [](Parse& p, const std::string*, std::string*) { return p.line.noExec = true; }},
+     [](Parse& p, const std::string*) { p.line.noExec = true; return Problem(); }},
     {"--dry-run", nullptr, Takes::kNothing,
-     [](Parse& p, const std::string*, std::string*) { return p.line.dryRun = true; }},
+     [](Parse& p, const std::string*) { p.line.dryRun = true; return Problem(); }},
     {"--log", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string* error) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
-       if (v.empty()) return Refuse(error, "--log needs a file name, or - for standard error");
+       if (v.empty()) return Refuse("--log needs a file name, or - for standard error");
        p.line.logFile = v;
-       return true;
+       return Problem();
      }},
     {"--progress", nullptr, Takes::kNothing,
-     [](Parse& p, const std::string*, std::string*) { return p.line.progress = true; }},
+     [](Parse& p, const std::string*) { p.line.progress = true; return Problem(); }},
     {"--quiet", nullptr, Takes::kNothing,
-     [](Parse& p, const std::string*, std::string*) { return p.line.quiet = true; }},
+     [](Parse& p, const std::string*) { p.line.quiet = true; return Problem(); }},
     {"--json", nullptr, Takes::kNothing,
-     [](Parse& p, const std::string*, std::string*) { return p.line.json = true; }},
+     [](Parse& p, const std::string*) { p.line.json = true; return Problem(); }},
     {"--yes", nullptr, Takes::kNothing,
-     [](Parse& p, const std::string*, std::string*) { return p.line.yes = true; }},
+     [](Parse& p, const std::string*) { p.line.yes = true; return Problem(); }},
     {"--codepage", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string* error) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
        if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos)
-         return Refuse(
-             error,
-             "--codepage takes the number of a code page (for example 850), not '" + v + "'");
+         return Refuse("--codepage takes the number of a code page (for example 850), not '" + v +
+                       "'");
        p.line.codePage = std::stoi(v);
-       return true;
+       return Problem();
      }},
     {"--drive", nullptr, Takes::kValue,
-     [](Parse& p, const std::string* value, std::string* error) {
+     [](Parse& p, const std::string* value) {
        const std::string& v = *value;
        if (v.size() < 3 || !std::isalpha(static_cast<unsigned char>(v[0])) || v[1] != '=')
-         return Refuse(error,
-                       "--drive takes L=DIR (a drive letter, '=', a directory), not '" + v + "'");
+         return Refuse("--drive takes L=DIR (a drive letter, '=', a directory), not '" + v + "'");
        p.line.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))),
                                   v.substr(2));
-       return true;
+       return Problem();
      }},
 };
 
@@ -155,9 +150,9 @@ const Option* FindOption(std::string_view arg, bool* withValue) {
 }
 
 // The options that only make sense together, or apart.
-bool CheckOptionsGoTogether(const CommandLine& line, std::string* error) {
+Problem CheckOptionsGoTogether(const CommandLine& line) {
   if (line.progress && line.quiet)
-    return Refuse(error, "--progress and --quiet do not go together");
+    return Refuse("--progress and --quiet do not go together");
   // What answers an installation means nothing to the record commands.
   if (line.list || !line.uninstallName.empty()) {
     const std::pair<bool, const char*> installOnly[] = {
@@ -171,18 +166,18 @@ bool CheckOptionsGoTogether(const CommandLine& line, std::string* error) {
         {line.list && !line.logFile.empty(), "--log"}};
     for (const auto& [given, name] : installOnly) {
       if (given) {
-        return Refuse(error, std::string(name) + " goes with an installation, not with " +
+        return Refuse(std::string(name) + " goes with an installation, not with " +
                                  (line.list ? "--list" : "--uninstall"));
       }
     }
   }
-  if (line.json && !line.list) return Refuse(error, "--json goes with --list");
-  return true;
+  if (line.json && !line.list) return Refuse("--json goes with --list");
+  return Problem();
 }
 
 }  // namespace
 
-bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error) {
+Problem ParseCommandLine(int argc, const char* const* argv, CommandLine* out) {
   *out = CommandLine();
   Parse parse{*out, std::nullopt};
   std::vector<std::string> positional;
@@ -200,20 +195,22 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
     }
     bool withValue = false;
     const Option* option = FindOption(arg, &withValue);
-    if (option == nullptr) return Refuse(error, "unknown option '" + std::string(arg) + "'");
+    if (option == nullptr) return Refuse("unknown option '" + std::string(arg) + "'");
     std::optional<std::string> value;
     if (withValue) {
       value = std::string(arg.substr(std::string_view(option->name).size() + 1));
     } else if (option->takes == Takes::kValue) {
-      if (i + 1 >= argc) return Refuse(error, std::string(option->name) + " needs a value");
+      if (i + 1 >= argc) return Refuse(std::string(option->name) + " needs a value");
       value = argv[++i];
     } else if (option->takes == Takes::kOptionalValue && i + 1 < argc && argv[i + 1][0] != '-') {
       value = argv[++i];
     }
-    if (!option->apply(parse, value ? &*value : nullptr, error)) return false;
+    if (Problem applied = option->apply(parse, value ? &*value : nullptr); !applied.ok()) {
+      return applied;
+    }
   }
   CommandLine& line = parse.line;
-  if (!CheckOptionsGoTogether(line, error)) return false;
+  if (Problem together = CheckOptionsGoTogether(line); !together.ok()) return together;
   // "--list --json NAME": the name may follow the options that follow --list.
   if (line.list && line.listName.empty() && positional.size() == 1) {
     line.listName = positional[0];
@@ -224,26 +221,25 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
   } else if (positional.size() == 2) {
     line.sourceDirectory = positional[1];
   }
-  return true;
+  return Problem();
 }
 
-bool ResolveSourceDirectory(const CommandLine& line, std::string_view workingDirectory,
-                            std::string* source, std::string* error) {
+Problem ResolveSourceDirectory(const CommandLine& line, std::string_view workingDirectory,
+                               std::string* source) {
   // A command line that names no source leaves it empty: the script is
   // looked for in the current directory (the host's start directory), and
   // each file at its disk record's path.
   if (line.sourceDirectory.empty()) {
     source->clear();
-    return true;
+    return Problem();
   }
   std::string resolved = UserPathFromCommandLine(line.sourceDirectory, workingDirectory);
   if (resolved.size() > kMaxSourceDirectory) {
-    *error = "the source directory '" + resolved + "' is longer than " +
-             std::to_string(kMaxSourceDirectory) + " characters";
-    return false;
+    return Problem::InvalidInput("the source directory '" + resolved + "' is longer than " +
+                                 std::to_string(kMaxSourceDirectory) + " characters");
   }
   *source = std::move(resolved);
-  return true;
+  return Problem();
 }
 
 std::string UsageText() {

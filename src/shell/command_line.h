@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/problem.h"
+
 namespace varno {
 
 // The source directory fits the installer's buffers up to this length.
@@ -43,16 +45,16 @@ struct CommandLine {
   std::string sourceDirectory;  // empty: none named
 };
 
-// Parses argv[1..argc-1]. Returns false with `error` set for a usage error
-// (an unknown option, long or short, a missing value, a bad --drive, a
-// --codepage that is no number).
-bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error);
+// Parses argv[1..argc-1] into *out. A usage error (an unknown option, long
+// or short, a missing value, a bad --drive, a --codepage that is no
+// number) is invalid input.
+Problem ParseCommandLine(int argc, const char* const* argv, CommandLine* out);
 
 // The source directory the run uses: the one named, a relative one taken
-// from `workingDirectory`; empty when none is named. False with `error` set
-// when it is longer than the installer's buffers hold.
-bool ResolveSourceDirectory(const CommandLine& line, std::string_view workingDirectory,
-                            std::string* source, std::string* error);
+// from `workingDirectory`; empty when none is named. Invalid input when it
+// is longer than the installer's buffers hold.
+Problem ResolveSourceDirectory(const CommandLine& line, std::string_view workingDirectory,
+                               std::string* source);
 
 // The text of --help.
 std::string UsageText();

@@ -160,8 +160,9 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
 // whether the product was installed.
 int Main(int argc, char** argv, bool* installation) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(argc, argv, &line, &error)) return UsageError(error);
+  if (Problem parsed = ParseCommandLine(argc, argv, &line); !parsed.ok()) {
+    return UsageError(parsed.message());
+  }
   if (line.help) {
     std::cout << UsageText();
     return 0;
@@ -205,7 +206,9 @@ int Main(int argc, char** argv, bool* installation) {
     return UsageError("--codepage: " + loaded.message());
   }
   std::string source;
-  if (!ResolveSourceDirectory(line, cwd, &source, &error)) return UsageError(error);
+  if (Problem resolved = ResolveSourceDirectory(line, cwd, &source); !resolved.ok()) {
+    return UsageError(resolved.message());
+  }
   // The source joins the script's text, so it is written in its code page.
   bool complete = false;
   std::string written = codePage->FromUtf8(source, &complete);
@@ -330,6 +333,7 @@ int Main(int argc, char** argv, bool* installation) {
   int installed = RunInstaller(session);
   if (progress) progress->Finish();
   besideProgress.SetDisplay(nullptr);
+  std::string error;
   if (!dryRun && !record.Finish(installed ? RecordState::kCompleted : RecordState::kCancelled, &error)) {
     std::cerr << "varno: warning: the installation record could not be written: " << error
               << "\n";

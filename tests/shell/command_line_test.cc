@@ -17,7 +17,9 @@ struct Parsed {
 Parsed Parse(std::vector<const char*> args) {
   args.insert(args.begin(), "varno");
   Parsed p;
-  p.ok = ParseCommandLine(static_cast<int>(args.size()), args.data(), &p.line, &p.error);
+  const Problem parsed = ParseCommandLine(static_cast<int>(args.size()), args.data(), &p.line);
+  p.ok = parsed.ok();
+  p.error = parsed.message();
   return p;
 }
 
@@ -147,8 +149,9 @@ TEST(CommandLineTest, TheSourceMustFitTheInstallersBuffersOnceItIsAbsolute) {
     SCOPED_TRACE(c.name);
     CommandLine line;
     line.sourceDirectory = c.named;
-    std::string source, error;
-    EXPECT_EQ(ResolveSourceDirectory(line, c.workingDirectory, &source, &error), c.fits) << error;
+    std::string source;
+    const Problem resolved = ResolveSourceDirectory(line, c.workingDirectory, &source);
+    EXPECT_EQ(resolved.ok(), c.fits) << resolved.message();
   }
 }
 
