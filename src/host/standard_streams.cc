@@ -10,6 +10,8 @@
 #include <streambuf>
 #include <string>
 
+#include "text/problem.h"
+
 namespace varno {
 namespace {
 
@@ -101,19 +103,22 @@ std::FILE* OpenOverSink(DescriptorSink* sink, int mode) {
   return file;
 }
 
-// Flushes one stream pair; the reason for a failure, or "" when none. The
-// C stream goes first: the C++ one flushes it too, and the first flush that
-// fails is the one that knows why, when no sink has kept an earlier reason.
-std::string FlushProblem(std::ostream& stream, std::FILE* file, const DescriptorSink* sink) {
+// Flushes one stream pair; an I/O Problem with the reason when a write
+// failed. The C stream goes first: the C++ one flushes it too, and the
+// first flush that fails is the one that knows why, when no sink has kept
+// an earlier reason.
+Problem Flush(std::ostream& stream, std::FILE* file, const DescriptorSink* sink) {
   errno = 0;
   const bool flushed = std::fflush(file) == 0;
   const int flushErrno = errno;
   stream.flush();
   const bool sinkFailed = sink && sink->firstErrno != 0;
-  if (flushed && !sinkFailed && !std::ferror(file) && !stream.bad() && !stream.fail()) return "";
-  if (sinkFailed) return std::strerror(sink->firstErrno);
-  if (!flushed && flushErrno != 0) return std::strerror(flushErrno);
-  return "a write failed";
+  if (flushed && !sinkFailed && !std::ferror(file) && !stream.bad() && !stream.fail()) {
+    return Problem();
+  }
+  if (sinkFailed) return Problem::IoError(std::strerror(sink->firstErrno));
+  if (!flushed && flushErrno != 0) return Problem::IoError(std::strerror(flushErrno));
+  return Problem::IoError("a write failed");
 }
 
 }  // namespace
@@ -152,17 +157,19 @@ void WatchStandardStreams() {
 }
 
 bool StandardStreamsWritten(std::string_view program) {
-  const std::string out = FlushProblem(std::cout, stdout, outputSink);
-  const std::string err = FlushProblem(std::cerr, stderr, errorSink);
-  if (out.empty() && err.empty()) return true;
+  const Problem out = Flush(std::cout, stdout, outputSink);
+  const Problem err = Flush(std::cerr, stderr, errorSink);
+  if (out.ok() && err.ok()) return true;
   std::clearerr(stderr);
   std::cerr.clear();
   const std::string name(program);
-  if (!out.empty()) {
-    std::fprintf(stderr, "%s: cannot write standard output: %s\n", name.c_str(), out.c_str());
+  if (!out.ok()) {
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", name.c_str(),
+                 out.message().c_str());
   }
-  if (!err.empty()) {
-    std::fprintf(stderr, "%s: cannot write standard error: %s\n", name.c_str(), err.c_str());
+  if (!err.ok()) {
+    std::fprintf(stderr, "%s: cannot write standard error: %s\n", name.c_str(),
+                 err.message().c_str());
   }
   return false;
 }
