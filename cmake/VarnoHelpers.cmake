@@ -26,9 +26,9 @@ endfunction()
 # A room of src/: the folder src/NAME built as the static library
 # varno_NAME (a '/' in NAME becomes '_'), which links only the rooms named
 # in DEPENDS. INTERFACES names rooms below it whose headers it may include
-# without linking them (the interface of a module loaded at run time). A room must be declared after the rooms it
-# depends on, so the
-# rooms form layers and no room can reach one above it. The same table
+# without linking them (the interface of a module loaded at run time). A
+# room must be declared after the rooms it depends on, so the rooms form
+# layers and no room can reach one above it. The same table
 # feeds the layout test (tests/layout), which checks that the sources of each
 # room include only the headers of itself and of the rooms below it.
 function(varno_room name)
