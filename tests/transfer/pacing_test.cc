@@ -14,7 +14,6 @@
 
 #include "codec/compressed_format.h"
 #include "codec/compressed_stream.h"
-#include "frontends/silent/silent_front_end.h"
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
 #include "support/host_files.h"
