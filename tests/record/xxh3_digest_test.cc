@@ -3,6 +3,7 @@
 #include "record/xxh3_digest.h"
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 #include <random>
 #include <string>
@@ -22,6 +23,17 @@ TEST(Xxh3DigestTest, GivesTheLibrarysCanonicalTextInAnyPieces) {
   for (char& c : bytes) c = static_cast<char>(random());
   const std::string whole = Xxh3Hex(bytes.data(), bytes.size());
   EXPECT_NE(whole, Xxh3Hex(bytes.data(), bytes.size() - 1));
+  // The processor's wider code, where it is taken, gives what the
+  // library's baseline code gives.
+  XXH128_canonical_t baseline;
+  XXH128_canonicalFromHash(&baseline, XXH3_128bits(bytes.data(), bytes.size()));
+  std::string baselineText;
+  for (unsigned char byte : baseline.digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    baselineText += kDigits[byte >> 4];
+    baselineText += kDigits[byte & 15];
+  }
+  EXPECT_EQ(whole, baselineText);
   // Pieces across the library's internal block and stripe sizes, and an
   // object used again after HexDigest (which starts it afresh).
   Xxh3Digest digest;
