@@ -190,10 +190,11 @@ int ChooseDestination(const DestinationContext& run) {
     answer.by = by;
     if (run.report) run.report->Report(answer);
     // The record of what comes must be kept, or nothing more is done.
-    std::string why;
-    if (run.log && !run.log->Ready(&why)) {
-      ShowStartupError(run.ui.ui, why);
-      result = 0;
+    if (run.log) {
+      if (Problem ready = run.log->Ready(); !ready.ok()) {
+        ShowStartupError(run.ui.ui, ready.message());
+        result = 0;
+      }
     }
   }
   text.clear();

@@ -36,10 +36,9 @@ void RecordWriter::CloseJournal() {
   journal_ = -1;
 }
 
-bool RecordWriter::Ready(std::string* why) {
-  if (!refused_) return true;
-  *why = "the installation cannot be recorded: " + problem_;
-  return false;
+Problem RecordWriter::Ready() {
+  if (!refused_) return Problem();
+  return problem_.Within("the installation cannot be recorded: ");
 }
 
 void RecordWriter::AddDrive(const std::string& systemPath) {
@@ -92,13 +91,13 @@ bool RecordWriter::Open(const std::string& destination) {
     h.release = script->GetSetupValue(kReleaseString);
   }
   if (Problem opened = store_.Open(true); !opened.ok()) {
-    problem_ = opened.message();
+    problem_ = opened;
     refused_ = opened.kind() == Problem::Kind::kRefused;
     return false;
   }
   // The record is this installation's alone, and this run's until Finish.
   if (Problem claimed = store_.Claim(h, &stem_, &lock_); !claimed.ok()) {
-    problem_ = claimed.message();
+    problem_ = claimed;
     refused_ = true;
     stem_.clear();
     return false;
@@ -108,7 +107,7 @@ bool RecordWriter::Open(const std::string& destination) {
   if (store_.Load(stem_, &earlier).ok() && earlier.interrupted) {
     if (Problem written = store_.Write(stem_, earlier.record, /*dropJournal=*/false);
         !written.ok()) {
-      problem_ = written.message();
+      problem_ = written;
       return false;
     }
   }
@@ -117,7 +116,7 @@ bool RecordWriter::Open(const std::string& destination) {
   if (HostError e = files_.Open(path, OpenMode::kCreateOrReplace, &journal_);
       e != HostError::kNone) {
     journal_ = -1;
-    problem_ = path + ": " + HostErrorName(e);
+    problem_ = Problem::IoError(path + ": " + HostErrorName(e));
     return false;
   }
   Append(RecordHeaderText(h, attached_->codePage));
@@ -133,9 +132,9 @@ void RecordWriter::Append(const std::string& text) {
     std::size_t put = 0;
     const HostError e = files_.Write(journal_, rest.data(), rest.size(), &put);
     if (e != HostError::kNone || put == 0) {
-      if (problem_.empty()) {
-        problem_ = store_.JournalPath(stem_) + ": " +
-                   HostErrorName(e == HostError::kNone ? HostError::kDiskFull : e);
+      if (problem_.ok()) {
+        problem_ = Problem::IoError(store_.JournalPath(stem_) + ": " +
+                                    HostErrorName(e == HostError::kNone ? HostError::kDiskFull : e));
       }
       return;
     }
@@ -143,7 +142,7 @@ void RecordWriter::Append(const std::string& text) {
   }
 }
 
-bool RecordWriter::Finish(RecordState state, std::string* error) {
+Problem RecordWriter::Finish(RecordState state) {
   if (run_.events.empty()) {
     // Nothing was changed: no record, and no journal left behind.
     if (journal_ >= 0) {
@@ -151,19 +150,16 @@ bool RecordWriter::Finish(RecordState state, std::string* error) {
       files_.Delete(store_.JournalPath(stem_));
     }
     if (lock_ >= 0) store_.Unlock(std::exchange(lock_, -1));
-    return true;
+    return Problem();
   }
   if (stem_.empty() && attached_ && !refused_)
     Open(GetDestinationDirectory(attached_->script.get()));
-  if (journal_ < 0) {
-    *error = problem_;
-    return false;
-  }
+  if (journal_ < 0) return problem_;  // set by the Open that failed
   run_.header.state = state;
   run_.header.finished = RecordTimeNow();
   Append(RecordEndText(state, run_.header.finished));
   CloseJournal();
-  const bool synced = files_.Flush() == HostError::kNone && problem_.empty();
+  const bool synced = files_.Flush() == HostError::kNone && problem_.ok();
   // A first run's journal is its whole record.
   Problem stored;
   if (synced && !store_.HasRecord(stem_)) {
@@ -181,8 +177,7 @@ bool RecordWriter::Finish(RecordState state, std::string* error) {
     stored = store_.Write(stem_, record);
   }
   store_.Unlock(std::exchange(lock_, -1));
-  if (!stored.ok()) *error = stored.message();
-  return stored.ok();
+  return stored;
 }
 
 }  // namespace varno

@@ -49,19 +49,19 @@ class RecordWriter : public InstallLog {
   RecordWriter& operator=(const RecordWriter&) = delete;
 
   void Note(const InstallEvent& event) override;
-  // False, with why, when the run must not go on: another run of the
+  // A Problem, saying why, when the run must not go on: another run of the
   // product at the destination holds the record, or the record's place is
   // refused (another user's, or a link). The run then stops before
   // anything else is made, so nothing is left recorded nowhere.
-  bool Ready(std::string* why) override;
+  Problem Ready() override;
 
-  // Ends the run as `state`. Does nothing (and is true) for a run that
-  // changed nothing. False with *error when the record cannot be written;
-  // the journal then stays, to be read in its place.
-  bool Finish(RecordState state, std::string* error);
+  // Ends the run as `state`. Does nothing (and succeeds) for a run that
+  // changed nothing. A Problem when the record cannot be written; the
+  // journal then stays, to be read in its place.
+  Problem Finish(RecordState state);
 
-  // The first failure to append to the journal, or empty.
-  const std::string& problem() const { return problem_; }
+  // The first failure of the record's files, or none.
+  const Problem& problem() const { return problem_; }
   // The record's stem, once known.
   const std::string& stem() const { return stem_; }
 
@@ -81,7 +81,7 @@ class RecordWriter : public InstallLog {
   int journal_ = -1;  // a handle of files_
   int lock_ = -1;
   bool refused_ = false;
-  std::string problem_;
+  Problem problem_;
 };
 
 }  // namespace varno

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/problem.h"
+
 namespace varno {
 
 struct InstallEvent {
@@ -43,11 +45,9 @@ class InstallLog {
   virtual ~InstallLog() = default;
   virtual void Note(const InstallEvent& event) = 0;
   // Whether the log can keep what the run does from the destination on;
-  // false with a sentence for the user when it cannot, and the run stops.
-  virtual bool Ready(std::string* why) {
-    (void)why;
-    return true;
-  }
+  // a Problem with a sentence for the user when it cannot, and the run
+  // stops.
+  virtual Problem Ready() { return Problem(); }
 };
 
 }  // namespace varno

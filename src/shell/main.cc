@@ -333,10 +333,13 @@ int Main(int argc, char** argv, bool* installation) {
   int installed = RunInstaller(session);
   if (progress) progress->Finish();
   besideProgress.SetDisplay(nullptr);
-  std::string error;
-  if (!dryRun && !record.Finish(installed ? RecordState::kCompleted : RecordState::kCancelled, &error)) {
-    std::cerr << "varno: warning: the installation record could not be written: " << error
-              << "\n";
+  if (!dryRun) {
+    const Problem finished =
+        record.Finish(installed ? RecordState::kCompleted : RecordState::kCancelled);
+    if (!finished.ok()) {
+      std::cerr << "varno: warning: the installation record could not be written: "
+                << finished.message() << "\n";
+    }
   }
 
   if (auto* silent = dynamic_cast<SilentFrontEnd*>(ui.get())) {

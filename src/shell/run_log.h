@@ -44,7 +44,7 @@ class RunLog : public RunReport, public InstallLog, public WindowSystemBase::Wat
 
   void Report(const RunEvent& event) override;
   void Note(const InstallEvent& event) override;
-  bool Ready(std::string* why) override { return record_ == nullptr || record_->Ready(why); }
+  Problem Ready() override { return record_ == nullptr ? Problem() : record_->Ready(); }
   void BoxAnswered(const MessageBoxRequest& box, int answer) override;
   void Stopped(const std::string& reason) override;
 
