@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+
+#include "text/json_writer.h"
+#include "text/utf8.h"
 
 namespace varno {
 
 namespace {
 
-class JsonWriter {
+class ScriptJsonWriter {
  public:
-  JsonWriter(const ScriptModel& model, const CodePage* codePage)
+  ScriptJsonWriter(const ScriptModel& model, const CodePage* codePage)
       : model_(model), codePage_(codePage) {}
 
   std::string& out() { return out_; }
@@ -28,29 +30,8 @@ class JsonWriter {
       out_ += "null";
       return;
     }
-    out_ += '"';
     const std::string_view bytes = model_.PoolView(index);
-    const std::string converted = codePage_ ? codePage_->ToUtf8(bytes) : std::string();
-    for (const char ch : codePage_ ? std::string_view(converted) : bytes) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += static_cast<char>(c);
-      } else if (c < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        out_ += escaped;
-      } else if (c >= 0x80 && codePage_) {
-        out_ += static_cast<char>(c);  // UTF-8 already
-      } else if (c >= 0x80) {
-        // U+0080 to U+00FF in UTF-8.
-        out_ += static_cast<char>(0xC0 | (c >> 6));
-        out_ += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        out_ += static_cast<char>(c);
-      }
-    }
-    out_ += '"';
+    AppendJsonString(out_, codePage_ ? codePage_->ToUtf8(bytes) : Latin1ToUtf8(bytes));
   }
 
   // `"key": ` with the separator before it.
@@ -130,7 +111,7 @@ constexpr JsonField<ProgramGroupRecord> kProgramGroupFields[] = {
 
 // The fields of a record, without the braces around them.
 template <typename Record, std::size_t N>
-void WriteFields(JsonWriter& w, const Record& record, const JsonField<Record> (&fields)[N]) {
+void WriteFields(ScriptJsonWriter& w, const Record& record, const JsonField<Record> (&fields)[N]) {
   bool first = true;
   for (const JsonField<Record>& field : fields) {
     w.Key(field.key, first);
@@ -145,7 +126,7 @@ void WriteFields(JsonWriter& w, const Record& record, const JsonField<Record> (&
 
 // A record array whose elements are flat objects described by a field table.
 template <typename Range, typename Record, std::size_t N>
-void WriteRecords(JsonWriter& w, const Range& range, const JsonField<Record> (&fields)[N]) {
+void WriteRecords(ScriptJsonWriter& w, const Range& range, const JsonField<Record> (&fields)[N]) {
   w.Array(range, [&w, &fields](const Record& record) {
     w.Raw("{");
     WriteFields(w, record, fields);
@@ -153,7 +134,7 @@ void WriteRecords(JsonWriter& w, const Range& range, const JsonField<Record> (&f
   });
 }
 
-void WriteSetup(JsonWriter& w, const ScriptModel& model) {
+void WriteSetup(ScriptJsonWriter& w, const ScriptModel& model) {
   w.Raw("{");
   for (std::size_t k = 0; k < kSetupKeyNames.size(); ++k) {
     w.Key(std::string(kSetupKeyNames[k]).c_str(), k == 0);
@@ -162,7 +143,7 @@ void WriteSetup(JsonWriter& w, const ScriptModel& model) {
   w.Raw("}");
 }
 
-void WriteCommentGroup(JsonWriter& w, const CommentGroup& g) {
+void WriteCommentGroup(ScriptJsonWriter& w, const CommentGroup& g) {
   w.Raw("{");
   w.Key("number", true);
   w.Number(g.number);
@@ -175,7 +156,7 @@ void WriteCommentGroup(JsonWriter& w, const CommentGroup& g) {
   w.Raw("]}");
 }
 
-void WriteProfileGroup(JsonWriter& w, const ProfileGroup& g) {
+void WriteProfileGroup(ScriptJsonWriter& w, const ProfileGroup& g) {
   w.Key("application", true);
   w.Text(g.application);
   w.Key("entries");
@@ -188,7 +169,7 @@ void WriteProfileGroup(JsonWriter& w, const ProfileGroup& g) {
   w.Raw("]}");
 }
 
-void WriteProfileFile(JsonWriter& w, const ProfileFileRecord& f) {
+void WriteProfileFile(ScriptJsonWriter& w, const ProfileFileRecord& f) {
   w.Raw("{");
   w.Key("file", true);
   w.Text(f.file);
@@ -203,7 +184,7 @@ void WriteProfileFile(JsonWriter& w, const ProfileFileRecord& f) {
 }
 
 // Opens a top-level member; every member but the first begins a new line.
-void Section(JsonWriter& w, const char* key) {
+void Section(ScriptJsonWriter& w, const char* key) {
   w.Raw(",\n ");
   w.Key(key, true);
 }
@@ -211,7 +192,7 @@ void Section(JsonWriter& w, const char* key) {
 }  // namespace
 
 std::string DumpScriptJson(const ScriptModel& model, bool accepted, const CodePage* codePage) {
-  JsonWriter w(model, codePage);
+  ScriptJsonWriter w(model, codePage);
   w.Raw("{");
   w.Key("accepted", true);
   w.Bool(accepted);

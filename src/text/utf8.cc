@@ -54,6 +54,13 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char byte : bytes) AppendUtf8(out, static_cast<unsigned char>(byte));
+  return out;
+}
+
 bool IsUtf8(std::string_view text) {
   std::size_t at = 0;
   char32_t c;

@@ -21,6 +21,10 @@ bool NextUtf8(std::string_view text, std::size_t* at, char32_t* character);
 // Appends the UTF-8 form of a character (U+0000 to U+10FFFF, no surrogate).
 void AppendUtf8(std::string& out, char32_t character);
 
+// The UTF-8 form of 8-bit text read as Latin-1: each byte is the code
+// point of the same value, so that no byte is lost whatever the text is.
+std::string Latin1ToUtf8(std::string_view bytes);
+
 // Whether the whole text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
