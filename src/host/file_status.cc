@@ -25,36 +25,12 @@ FatStamp Pack(std::time_t when, bool wallClock = false) {
   std::tm local{};
   if ((wallClock ? gmtime_r(&when, &local) : localtime_r(&when, &local)) == nullptr)
     return FatStamp{};
-  int year = local.tm_year + 1900;
-  if (year < 1980) return FatStamp{(0 << 9) | (1 << 5) | 1, 0};
-  if (year > 2107) {
-    return FatStamp{static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31),
-                    static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29)};
-  }
-  FatStamp stamp;
-  stamp.date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
-                                          local.tm_mday);
-  // A leap second (60) packs as 58.
-  int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
-  stamp.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                          (seconds / 2));
-  return stamp;
+  return fat::PackStampFields(local);
 }
 
 bool Unpack(FatStamp stamp, std::time_t* when) {
-  int day = stamp.date & 0x1F;
-  int month = (stamp.date >> 5) & 0x0F;
-  int year = (stamp.date >> 9) + 1980;
-  if (day == 0 || month == 0 || month > 12) return false;
   std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  // Out-of-range hours, minutes or seconds (a hand-made record) carry over
-  // into the next unit, as mktime does; they never fail.
-  local.tm_hour = stamp.time >> 11;
-  local.tm_min = (stamp.time >> 5) & 0x3F;
-  local.tm_sec = (stamp.time & 0x1F) * 2;
+  if (!fat::UnpackStampFields(stamp, &local)) return false;
   // The stamp is local time. timegm reads it as UTC; the zone's offset at
   // that moment (asked twice, since the moment moves by the offset) turns
   // it into the true time. Unlike mktime, localtime_r does not read the

@@ -4,9 +4,9 @@
 // FAT form, the size and the allocated size in bytes, and the attribute
 // bits. Callers treat it as opaque apart from `fileSize`.
 //
-// FAT packed date: bits 15-9 year - 1980, bits 8-5 month (1-12), bits 4-0
-// day (1-31). FAT packed time: bits 15-11 hours, bits 10-5 minutes, bits
-// 4-0 seconds / 2. Both are local time. A date of 0 means "not known".
+// The dates and times are packed as FAT packs them (images/fat_stamp.h) and
+// stand for local time: they are the host's own files as the user's clock
+// shows them. A date of 0 means "not known".
 //
 // The host's permission bits travel in the attribute word's high half,
 // which the attribute bits below never use: bit 31 says they are present,
@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "images/fat_format.h"
+#include "images/fat_stamp.h"
 
 namespace varno {
 
@@ -48,12 +49,6 @@ struct FileStatus3 {
 };
 static_assert(sizeof(FileStatus3) == 24, "FILESTATUS3 is a 24-byte record");
 
-// A FAT date and time pair.
-struct FatStamp {
-  std::uint16_t date = 0;
-  std::uint16_t time = 0;
-};
-
 // Packs a host time (seconds since the epoch) as local time. Times before
 // 1980 become 1980-01-01 00:00:00, times after 2107 become the last second
 // of 2107; odd seconds round down.
@@ -64,7 +59,8 @@ FatStamp PackFatStamp(std::time_t when);
 FatStamp PackFatStampWallClock(std::time_t wallClock);
 
 // The host time of a packed stamp (local time). Returns false when the date
-// is 0 or names no real day (month 0 or 13, day 0).
+// is 0 or any field is out of range (a hand-made record): such a stamp is
+// no moment, and callers treat it as a time not known.
 bool UnpackFatStamp(FatStamp stamp, std::time_t* when);
 
 }  // namespace varno

@@ -1,14 +1,13 @@
 // The on-disk layout of FAT12 and FAT16 volumes, shared by the image reader
 // and the floppy-image writer: where the boot sector and the MBR keep their
-// fields, what a directory entry holds, how dates are packed, and the
-// standard floppy formats of DOS.
+// fields, what a directory entry holds and the standard floppy formats of
+// DOS. How its dates are packed is images/fat_stamp.h.
 
 #ifndef VARNO_IMAGES_FAT_FORMAT_H_
 #define VARNO_IMAGES_FAT_FORMAT_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 
 #include "text/little_endian.h"
 
@@ -124,18 +123,6 @@ inline constexpr std::uint32_t TotalSectors(const FloppyFormat& f) {
 
 // The format of that size, or null.
 const FloppyFormat* FindFloppyFormat(int sizeKiB);
-
-// ---- Dates ---------------------------------------------------------------
-// A FAT time stamp carries no time zone; varno reads and writes it as UTC.
-// Date: bits 15-9 year since 1980, 8-5 month, 4-0 day. Time: bits 15-11
-// hours, 10-5 minutes, 4-0 seconds / 2.
-
-// Seconds since the epoch, or 0 when the date is 0 or any field is out of
-// range (a day the month does not have included).
-std::time_t FatTimeToUtc(std::uint16_t date, std::uint16_t time);
-// The stamp of a time, rounded down to even seconds and clamped to what a
-// FAT stamp can hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
-void UtcToFatTime(std::time_t utc, std::uint16_t* date, std::uint16_t* time);
 
 // ---- Little-endian fields (text/little_endian.h) ------------------------
 using ::varno::Le16;

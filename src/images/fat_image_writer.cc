@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "images/fat_format.h"
+#include "images/fat_stamp.h"
 #include "text/ascii.h"
 #include "text/case_folding.h"
 

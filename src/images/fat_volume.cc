@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "images/fat_format.h"
+#include "images/fat_stamp.h"
 
 namespace varno {
 namespace {

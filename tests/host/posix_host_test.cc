@@ -325,6 +325,48 @@ TEST_F(PosixHostTest, RecordWithoutHostModeOrDatesKeepsWhatItCannotSay) {
   EXPECT_EQ(st.st_mode & 0777, 0550u);
 }
 
+// A hand-made stamp with a field out of range is no moment: it is not
+// carried into the next unit, and setting it leaves the file's own time.
+TEST_F(PosixHostTest, AStampWithAFieldOutOfRangeLeavesTheFilesOwnTime) {
+  struct Case {
+    const char* name;
+    int year, month, day, hour, minute, twoSeconds;
+    bool moment;
+  } cases[] = {
+      {"29 February of a leap year", 2000, 2, 29, 23, 59, 29, true},
+      {"hour 24", 2000, 1, 31, 24, 0, 0, false},
+      {"hour 25", 2000, 1, 31, 25, 0, 0, false},
+      {"minute 60", 2000, 1, 31, 12, 60, 0, false},
+      {"second 60", 2000, 1, 31, 12, 0, 30, false},
+      {"30 February", 2000, 2, 30, 0, 0, 0, false},
+      {"29 February of a common year", 2001, 2, 29, 0, 0, 0, false},
+      {"31 April", 2000, 4, 31, 0, 0, 0, false},
+      {"month 13", 2000, 13, 1, 0, 0, 0, false},
+      {"day 0", 2000, 1, 0, 0, 0, 0, false},
+  };
+  const std::string target = dir_.Write("a/DST", "x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FatStamp stamp{static_cast<std::uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day),
+                         static_cast<std::uint16_t>(c.hour << 11 | c.minute << 5 | c.twoSeconds)};
+    std::time_t when = 0;
+    EXPECT_EQ(UnpackFatStamp(stamp, &when), c.moment);
+
+    SetHostStatus(target, 1600000000, 0644);
+    FileStatus3 info;
+    info.lastWriteDate = info.lastAccessDate = stamp.date;
+    info.lastWriteTime = info.lastAccessTime = stamp.time;
+    int handle = -1;
+    ASSERT_EQ(host_.Open("A:\\DST", OpenMode::kExisting, &handle), HostError::kNone);
+    EXPECT_EQ(host_.SetInfo(handle, info), HostError::kNone);
+    host_.Close(handle);
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, c.moment ? when : 1600000000);
+    EXPECT_EQ(st.st_atime, c.moment ? when : 1600000000);
+  }
+}
+
 TEST(FatStampTest, PacksAndUnpacksLocalTime) {
   std::tm local{};
   local.tm_year = 1994 - 1900;

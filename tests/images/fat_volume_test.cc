@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "images/fat_format.h"
+#include "images/fat_stamp.h"
 #include "support/fat_tools.h"
 #include "support/host_files.h"
 #include "support/image_tree.h"
