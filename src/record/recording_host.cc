@@ -90,15 +90,16 @@ bool RecordingHost::ReadBack(int handle, std::uint64_t offset, std::uint64_t cou
 bool RecordingHost::Describe(int handle, Writing& w, InstallEvent* file) {
   file->kind = InstallEvent::Kind::kFile;
   bool known = true;
-  // The time the copy gave the file, or the one it has.
-  FatStamp stamp = w.modified;
-  if (stamp.date == 0) {
+  // The time the copy gave the file, or the one the file has when it gave
+  // none or one that is no moment (the host then left the file's own).
+  std::time_t when = 0;
+  bool dated = UnpackFatStamp(w.modified, &when);
+  if (!dated) {
     FileStatus3 info;
     known = ForwardingHost::QueryInfo(handle, &info) == HostError::kNone;
-    stamp = FatStamp{info.lastWriteDate, info.lastWriteTime};
+    dated = known && UnpackFatStamp(FatStamp{info.lastWriteDate, info.lastWriteTime}, &when);
   }
-  std::time_t when = 0;
-  if (known && UnpackFatStamp(stamp, &when)) file->modified = when;
+  if (dated) file->modified = when;
   // Bytes taken in order from the start are the whole file; after a Seek
   // the file's end says its size, and it is read back.
   file->size = w.written;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -159,6 +160,36 @@ TEST_F(RecordingHostTest, NotesAFileBeforeItTakesItsName) {
   EXPECT_EQ(events_.noted[1].path, "C:\\NEW.DAT");
   EXPECT_FALSE(presentWhenNoted);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "c/NEW.DAT"));
+}
+
+// The record keeps the time the file has: the one the copy gave it, or
+// its own when the copy gave a stamp that is no moment (hour 25).
+TEST_F(RecordingHostTest, NotesTheTimeTheFileHas) {
+  const FatStamp given = PackFatStamp(1500000000);
+  const FatStamp damaged{given.date, static_cast<std::uint16_t>(25 << 11)};
+  for (const FatStamp stamp : {given, damaged}) {
+    events_.noted.clear();
+    int handle = -1;
+    std::string temporary;
+    ASSERT_EQ(host_->CreateTemporary("C:\\DATED.DAT", &handle, &temporary), HostError::kNone);
+    std::size_t done = 0;
+    ASSERT_EQ(host_->Write(handle, "abc", 3, &done), HostError::kNone);
+    FileStatus3 info;
+    info.lastWriteDate = info.lastAccessDate = stamp.date;
+    info.lastWriteTime = info.lastAccessTime = stamp.time;
+    ASSERT_EQ(host_->SetInfo(handle, info), HostError::kNone);
+    ASSERT_EQ(host_->Close(handle), HostError::kNone);
+    ASSERT_EQ(host_->Rename(temporary, "C:\\DATED.DAT"), HostError::kNone);
+    ASSERT_EQ(events_.noted.size(), 1u);
+    const auto written = std::filesystem::last_write_time(dir_ / "c/DATED.DAT");
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(written).time_since_epoch());
+    // In the two-second steps of a stamp.
+    EXPECT_EQ(events_.noted[0].modified, seconds.count() / 2 * 2);
+    if (stamp.time == given.time) {
+      EXPECT_EQ(seconds.count(), 1500000000);
+    }
+  }
 }
 
 TEST_F(RecordingHostTest, NotesOnlyTheDirectoriesItMade) {
