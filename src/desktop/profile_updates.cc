@@ -6,8 +6,8 @@
 #include "host/dos_path.h"
 #include "host/file_utils.h"
 #include "resources/string_ids.h"
+#include "script/install_log.h"
 #include "script/script_model.h"
-#include "session/install_log.h"
 #include "session/messages.h"
 #include "stores/profile_store.h"
 

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/install_log.h"
+#include "script/install_log.h"
 #include "text/code_page.h"
 #include "text/problem.h"
 

@@ -17,7 +17,7 @@
 #include "host/drive_map.h"
 #include "record/install_record.h"
 #include "record/record_store.h"
-#include "session/install_log.h"
+#include "script/install_log.h"
 #include "text/code_page.h"
 
 namespace varno {

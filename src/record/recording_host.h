@@ -28,7 +28,7 @@
 
 #include "host/forwarding_host.h"
 #include "record/xxh3_digest.h"
-#include "session/install_log.h"
+#include "script/install_log.h"
 
 namespace varno {
 

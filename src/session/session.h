@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "script/install_log.h"
 #include "script/install_selection.h"
 #include "session/disk_changer.h"
 #include "session/given_answers.h"
-#include "session/install_log.h"
 #include "session/messages.h"
 #include "session/run_report.h"
 #include "session/ui_context.h"

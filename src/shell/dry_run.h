@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "host/forwarding_host.h"
-#include "session/install_log.h"
+#include "script/install_log.h"
 #include "session/run_report.h"
 #include "stores/desktop_store.h"
 #include "text/code_page.h"

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "host/log_file.h"
-#include "shell/failure_noting_host.h"
-#include "session/install_log.h"
+#include "script/install_log.h"
 #include "session/run_report.h"
+#include "shell/failure_noting_host.h"
 #include "text/code_page.h"
 #include "window/window_system_base.h"
 

@@ -3,8 +3,8 @@
 // log (the record's writer, or none) keeps it. Paths of the drives are the
 // system's paths, in the script's code page; desktop paths are the host's.
 
-#ifndef VARNO_SESSION_INSTALL_LOG_H_
-#define VARNO_SESSION_INSTALL_LOG_H_
+#ifndef VARNO_SCRIPT_INSTALL_LOG_H_
+#define VARNO_SCRIPT_INSTALL_LOG_H_
 
 #include <cstdint>
 #include <string>
@@ -52,4 +52,4 @@ class InstallLog {
 
 }  // namespace varno
 
-#endif  // VARNO_SESSION_INSTALL_LOG_H_
+#endif  // VARNO_SCRIPT_INSTALL_LOG_H_
