@@ -4,6 +4,7 @@
 
 #include "host/dos_path.h"
 #include "host/host.h"
+#include "host/host_io.h"
 #include "script/script_model.h"
 
 namespace varno {
@@ -127,18 +128,9 @@ bool RecordWriter::Open(const std::string& destination) {
 
 void RecordWriter::Append(const std::string& text) {
   if (journal_ < 0) return;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    std::size_t put = 0;
-    const HostError e = files_.Write(journal_, rest.data(), rest.size(), &put);
-    if (e != HostError::kNone || put == 0) {
-      if (problem_.ok()) {
-        problem_ = Problem::IoError(store_.JournalPath(stem_) + ": " +
-                                    HostErrorName(e == HostError::kNone ? HostError::kDiskFull : e));
-      }
-      return;
-    }
-    rest.remove_prefix(put);
+  const HostError e = WriteAll(files_, journal_, text.data(), text.size());
+  if (e != HostError::kNone && problem_.ok()) {
+    problem_ = Problem::IoError(store_.JournalPath(stem_) + ": " + HostErrorName(e));
   }
 }
 

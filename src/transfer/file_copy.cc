@@ -13,6 +13,7 @@
 #include "host/dos_path.h"
 #include "host/file_utils.h"
 #include "host/host.h"
+#include "host/host_io.h"
 #include "transfer/drive_open.h"
 #include "transfer/copy_observer.h"
 #include "transfer/transfer_pacer.h"
@@ -30,12 +31,6 @@ std::int64_t ReadWithRetry(Host& host, int handle, std::uint64_t offset, void* b
     if (error == HostError::kNone) return static_cast<std::int64_t>(done);
     if (!observer.RetryRead(error)) return -1;
   }
-}
-
-// Writes all of `count` bytes; a write that stores fewer fails.
-bool WriteAll(Host& host, int handle, const void* buffer, std::size_t count) {
-  std::size_t done = 0;
-  return host.Write(handle, buffer, count, &done) == HostError::kNone && done == count;
 }
 
 // Turns bytes done into reports of whole progress blocks; the rest is
@@ -108,7 +103,7 @@ class DestinationWriter : public StreamWriter {
  private:
   bool Flush() {
     if (used_ == 0) return true;
-    const bool ok = WriteAll(host_, handle_, buffer_, used_);
+    const bool ok = WriteAll(host_, handle_, buffer_, used_) == HostError::kNone;
     used_ = 0;
     observer_.Serve();
     return ok;
@@ -212,7 +207,7 @@ bool PlainCopy(Host& host, const CopyState& state, int source, int destination,
   ProgressBlocks progress(observer);
   std::uint64_t offset = have;
   bool inKernel = true;
-  if (have > 0 && !WriteAll(host, destination, head, have)) return false;
+  if (have > 0 && WriteAll(host, destination, head, have) != HostError::kNone) return false;
   // The in-kernel copy goes on from the source's position.
   std::int64_t position = 0;
   if (!atEnd && have > 0 &&
@@ -241,7 +236,8 @@ bool PlainCopy(Host& host, const CopyState& state, int source, int destination,
       const std::size_t step = std::min(pacer.Next(), kTransferBufferSize);
       got = ReadFull(host, source, offset, buffer, step, observer);
       if (got < 0) return false;
-      if (got > 0 && !WriteAll(host, destination, buffer, static_cast<std::size_t>(got)))
+      if (got > 0 &&
+          WriteAll(host, destination, buffer, static_cast<std::size_t>(got)) != HostError::kNone)
         return false;
       atEnd = static_cast<std::size_t>(got) < step;
     }
