@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/host_io.h"
 #include "record/record_line.h"
 #include "text/ascii.h"
 
@@ -154,18 +155,7 @@ Problem RecordStore::ReadPrivateFile(const std::string& path, std::string* bytes
     if (refused.kind() != Problem::Kind::kNotFound) return refused;
     return Problem::IoError(refused.message());
   }
-  bytes->clear();
-  char buffer[65536];
-  for (;;) {
-    std::size_t got = 0;
-    e = host_->Read(handle, buffer, sizeof buffer, &got);
-    if (e != HostError::kNone || got == 0) break;
-    bytes->append(buffer, got);
-    if (bytes->size() > kMaxRecordBytes) {
-      e = HostError::kNotEnoughMemory;
-      break;
-    }
-  }
+  e = ReadToEnd(*host_, handle, kMaxRecordBytes, bytes);
   host_->Close(handle);
   if (e == HostError::kNotEnoughMemory) {
     return Problem::InvalidInput(Shown(path) + ": too large for a record");

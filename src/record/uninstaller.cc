@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/dos_path.h"
+#include "host/host_io.h"
 #include "record/sha256.h"
 #include "record/xxh3_digest.h"
 #include "stores/profile_store.h"
@@ -343,7 +344,8 @@ void Uninstaller::RemoveProfileIfEmpty(const RecordedEvent& e) {
   HostError error = host_.QueryPathInfo(e.event.path, &info);
   if (Gone(error)) return;
   std::string bytes;
-  if (error == HostError::kNone && !ReadWholeFile(host_, e.event.path, &bytes))
+  if (error == HostError::kNone &&
+      ReadWholeFile(host_, e.event.path, kAnyFileSize, &bytes) != HostError::kNone)
     error = HostError::kGeneralFailure;
   if (error != HostError::kNone) return Fail(e, HostErrorName(error));
   // A profile the installation made goes when nothing is left in it; what
@@ -368,7 +370,8 @@ void Uninstaller::RemoveDesktopFile(const RecordedEvent& e) {
   const std::string icons = user_.dataHome + "\\" + std::string(kIconsFolder);
   if (path.compare(0, icons.size(), icons) != 0) {
     std::string text;
-    if (info.fileSize <= kMostDesktopFileBytes && !ReadWholeFile(host_, path, &text)) {
+    if (info.fileSize <= kMostDesktopFileBytes &&
+        ReadWholeFile(host_, path, kMostDesktopFileBytes, &text) != HostError::kNone) {
       return Fail(e, "cannot be read");
     }
     if (text.find(kDesktopMark) == std::string::npos) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/host_io.h"
 #include "stores/ico_to_png.h"
 #include "stores/icon_theme.h"
 #include "stores/os2_icon_to_png.h"
@@ -133,20 +134,8 @@ std::string LauncherText(const CodePage& page, std::string_view title, const std
 // The bytes of a file on the drives, read through the host (so a name that
 // leads out of its drive reads nothing), or nothing beyond `limit`.
 std::optional<std::string> ReadDriveFile(Host& host, std::string_view path, std::size_t limit) {
-  int handle = -1;
-  if (host.Open(path, OpenMode::kReadOnly, &handle) != HostError::kNone) return std::nullopt;
   std::string bytes;
-  char buffer[8192];
-  bool ok = true;
-  for (;;) {
-    std::size_t done = 0;
-    if (host.Read(handle, buffer, sizeof buffer, &done) != HostError::kNone) ok = false;
-    if (!ok || done == 0) break;
-    bytes.append(buffer, done);
-    if (bytes.size() > limit) ok = false;
-  }
-  host.Close(handle);
-  if (!ok) return std::nullopt;
+  if (ReadWholeFile(host, path, limit, &bytes) != HostError::kNone) return std::nullopt;
   return bytes;
 }
 

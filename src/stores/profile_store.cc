@@ -1,8 +1,8 @@
 #include "stores/profile_store.h"
+
+#include "host/host_io.h"
 #include "text/ascii.h"
 #include "text/case_folding.h"
-
-#include <array>
 
 namespace varno {
 namespace {
@@ -221,26 +221,6 @@ std::string IniText::Bytes() const {
   return bytes;
 }
 
-bool ReadWholeFile(Host& host, std::string_view path, std::string* bytes) {
-  int handle = -1;
-  if (host.Open(path, OpenMode::kReadOnly, &handle) != HostError::kNone) return false;
-  std::string content;
-  std::array<char, 8192> buffer;
-  bool ok = true;
-  for (;;) {
-    std::size_t done = 0;
-    if (host.Read(handle, buffer.data(), buffer.size(), &done) != HostError::kNone) {
-      ok = false;
-      break;
-    }
-    if (done == 0) break;
-    content.append(buffer.data(), done);
-  }
-  host.Close(handle);
-  if (ok) *bytes = std::move(content);
-  return ok;
-}
-
 Problem Profile::Open(Host& host, std::string_view path, std::unique_ptr<Profile>* profile,
                       const CodePage* codePage) {
   profile->reset();
@@ -273,7 +253,7 @@ Problem Profile::Open(Host& host, std::string_view path, std::unique_ptr<Profile
     if (created != HostError::kNone && created != HostError::kLinkLeavesDrive)
       return fail(failed());
   } else if (found != HostError::kNone || (info.attributes & kAttrDirectory) ||
-             !ReadWholeFile(host, path, &bytes)) {
+             ReadWholeFile(host, path, kAnyFileSize, &bytes) != HostError::kNone) {
     return fail(failed());
   }
   profile->reset(new Profile(host, std::string(path), IniText(bytes, codePage), lock));

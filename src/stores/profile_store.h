@@ -158,9 +158,6 @@ class Profile {
   int lock_;
 };
 
-// The whole content of a file through the host, or false.
-bool ReadWholeFile(Host& host, std::string_view path, std::string* bytes);
-
 }  // namespace varno
 
 #endif  // VARNO_STORES_PROFILE_STORE_H_

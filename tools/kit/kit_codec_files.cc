@@ -135,23 +135,6 @@ bool InputFile::ReadExactly(unsigned char* buffer, std::size_t count) {
   return true;
 }
 
-bool ReadWholeFile(const char* path, std::string& bytes) {
-  InputFile in;
-  if (Problem opened = in.Open(path); !opened.ok()) {
-    std::fprintf(stderr, "varno-kit: %s\n", opened.message().c_str());
-    return false;
-  }
-  unsigned char chunk[32768];
-  for (long n; (n = in.Read(chunk, sizeof chunk)) > 0;) {
-    bytes.append(reinterpret_cast<char*>(chunk), static_cast<std::size_t>(n));
-  }
-  if (in.error_number() != 0) {
-    std::fprintf(stderr, "varno-kit: cannot read '%s': %s\n", path, std::strerror(in.error_number()));
-    return false;
-  }
-  return true;
-}
-
 OutputFile::~OutputFile() { Discard(); }
 
 Problem OutputFile::Create(const std::string& final_path) {

@@ -34,10 +34,6 @@ class ProgressBar {
   int last_percent_ = -1;
 };
 
-// The whole file into `bytes`, or false after saying on stderr why it cannot
-// be read (also for a directory, which a stream would fail on only mid-read).
-bool ReadWholeFile(const char* path, std::string& bytes);
-
 // An open input file, read by the codec through the stream adapter. The
 // first error is kept (error_number) for the message. The file is read in
 // large blocks and handed out from a buffer, so the codec's small requests

@@ -13,6 +13,7 @@
 #include "codec/compressed_stream.h"
 #include "host/file_status.h"
 #include "host/file_utils.h"
+#include "host/host_io.h"
 #include "host/image_drive.h"
 #include "host/name_folding.h"
 
@@ -142,14 +143,7 @@ bool DiskPlace::Read(const std::string& relative, std::size_t limit, std::string
     std::time_t when = 0;
     UnpackFatStamp(FatStamp{info.lastWriteDate, info.lastWriteTime}, &when);
     *modified = when;
-    content->assign(info.fileSize, '\0');
-    std::size_t got = 0, done = 0;
-    while (got < content->size() &&
-           host_.Read(handle, content->data() + got, content->size() - got, &done) == HostError::kNone &&
-           done > 0) {
-      got += done;
-    }
-    ok = got == content->size();
+    ok = ReadToEnd(host_, handle, limit, content) == HostError::kNone;
   }
   host_.Close(handle);
   return ok;
