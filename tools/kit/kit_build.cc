@@ -50,6 +50,7 @@
 #include "script/script_scrambler.h"
 #include "script/script_sections.h"
 #include "text/ascii.h"
+#include "text/problem.h"
 
 namespace varno::kit {
 
@@ -70,10 +71,6 @@ struct Settings {
   bool folders = true;
   bool images = true;
   std::unique_ptr<CodePage> codePage;
-};
-
-struct Failure {
-  std::string message;
 };
 
 std::string Trimmed(std::string_view text) {
@@ -119,18 +116,22 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-void ReadSettings(const std::vector<std::string>& lines, std::size_t firstHeader, Settings& s) {
+Problem ReadSettings(const std::vector<std::string>& lines, std::size_t firstHeader, Settings& s) {
   for (std::size_t i = 0; i < firstHeader; ++i) {
     const std::string line = Bare(lines[i]);
     if (line.empty()) continue;
     const std::size_t colon = line.find(':');
     const std::string where = "manifest line " + std::to_string(i + 1) + ": ";
-    if (colon == std::string::npos) throw Failure{where + "'" + line + "' is no setting (KEY: VALUE)"};
+    if (colon == std::string::npos) {
+      return Problem::InvalidInput(where + "'" + line + "' is no setting (KEY: VALUE)");
+    }
     const std::string key = Trimmed(line.substr(0, colon)), value = Trimmed(line.substr(colon + 1));
-    auto yesNo = [&](const char* yes, const char* no) {
-      if (value == yes) return true;
-      if (value == no) return false;
-      throw Failure{where + key + " is " + yes + " or " + no + ", not '" + value + "'"};
+    auto yesNo = [&](const char* yes, const char* no, bool* setting) {
+      if (value != yes && value != no) {
+        return Problem::InvalidInput(where + key + " is " + yes + " or " + no + ", not '" + value + "'");
+      }
+      *setting = value == yes;
+      return Problem();
     };
     if (key == "files") {
       s.files = value;
@@ -143,7 +144,8 @@ void ReadSettings(const std::vector<std::string>& lines, std::size_t firstHeader
           if (value == std::to_string(kib)) s.diskKiB = kib;
         }
         if (s.diskKiB == 0) {
-          throw Failure{where + "disk is 160, 180, 320, 360, 720, 1200, 1440, 2880 or cd, not '" + value + "'"};
+          return Problem::InvalidInput(where + "disk is 160, 180, 320, 360, 720, 1200, 1440, 2880 or cd, not '" +
+                                       value + "'");
         }
       }
     } else if (key == "disk-path") {
@@ -153,12 +155,12 @@ void ReadSettings(const std::vector<std::string>& lines, std::size_t firstHeader
     } else if (key == "volume-label") {
       s.volumeLabel = value;
     } else if (key == "compress") {
-      s.compressSmaller = yesNo("smaller", "asked");
+      if (Problem read = yesNo("smaller", "asked", &s.compressSmaller); !read.ok()) return read;
     } else if (key == "scramble") {
-      s.scramble = yesNo("yes", "no");
+      if (Problem read = yesNo("yes", "no", &s.scramble); !read.ok()) return read;
     } else if (key == "output") {
       if (value != "folders" && value != "images" && value != "both") {
-        throw Failure{where + "output is folders, images or both, not '" + value + "'"};
+        return Problem::InvalidInput(where + "output is folders, images or both, not '" + value + "'");
       }
       s.folders = value != "images";
       s.images = value != "folders";
@@ -168,11 +170,12 @@ void ReadSettings(const std::vector<std::string>& lines, std::size_t firstHeader
         s.codePage.reset();
         problem = CodePage::Load(std::atoi(value.c_str()), &s.codePage).message();
       }
-      if (!s.codePage) throw Failure{where + "no code page '" + value + "' " + problem};
+      if (!s.codePage) return Problem::InvalidInput(where + "no code page '" + value + "' " + problem);
     } else {
-      throw Failure{where + "no setting is called '" + key + "'"};
+      return Problem::InvalidInput(where + "no setting is called '" + key + "'");
     }
   }
+  return Problem();
 }
 
 // The codec's input from and output into memory.
@@ -200,17 +203,19 @@ class BytesWriter : public StreamWriter {
   std::string bytes;
 };
 
-// The compressed file of `content`: the smaller of the two literal codings.
-std::string Compressed(const std::string& content, ImplodeWorkArea* work) {
+// The compressed file of `content` into *packed: the smaller of the two
+// literal codings.
+Problem Compress(const std::string& content, ImplodeWorkArea* work, std::string* packed) {
   std::string best;
   for (const unsigned coding : {kLiteralCodingBinary, kLiteralCodingAscii}) {
     BytesReader in(content);
     BytesWriter out;
     out.bytes.assign(reinterpret_cast<const char*>(kCompressedHeader.data()), kCompressedHeader.size());
-    if (!CompressStream(in, out, work, coding, 4096)) throw Failure{"the compressor failed"};
+    if (!CompressStream(in, out, work, coding, 4096)) return Problem::IoError("the compressor failed");
     if (best.empty() || out.bytes.size() < best.size()) best = std::move(out.bytes);
   }
-  return best;
+  *packed = std::move(best);
+  return Problem();
 }
 
 // One file as a disk stores it.
@@ -231,21 +236,25 @@ class DiskTree {
  public:
   DiskTree(const Settings& settings, const CodePage& codePage) : settings_(settings), codePage_(codePage) {}
 
-  // Adds the file; a Problem (and the tree as it was) when it does not fit.
-  Problem Add(const StoredFile& file) {
+  // Adds the file. When it does not fit, the tree stays as it was and
+  // *full says why. A name no disk can hold, or two files stored as one,
+  // is the Problem returned, which ends the build.
+  Problem Add(const StoredFile& file, Problem* full) {
     std::vector<FatImageFile>* level = &root_;
     std::vector<std::pair<std::vector<FatImageFile>*, std::size_t>> made;
     for (std::size_t i = 0; i < file.path.size(); ++i) {
       std::string name83;
       if (!MakeShortName(codePage_.ToUtf8(file.path[i]), codePage_, &name83)) {
-        throw Failure{"'" + codePage_.ToUtf8(Joined(file.path)) + "' is no 8.3 name a disk can hold"};
+        return Problem::InvalidInput("'" + codePage_.ToUtf8(Joined(file.path)) +
+                                     "' is no 8.3 name a disk can hold");
       }
       const bool last = i + 1 == file.path.size();
       auto found = std::find_if(level->begin(), level->end(),
                                 [&](const FatImageFile& f) { return f.name83 == name83; });
       if (found != level->end()) {
         if (last || !found->directory) {
-          throw Failure{"two files are stored as '" + codePage_.ToUtf8(Joined(file.path)) + "' on one disk"};
+          return Problem::InvalidInput("two files are stored as '" + codePage_.ToUtf8(Joined(file.path)) +
+                                       "' on one disk");
         }
         level = &found->children;
         continue;
@@ -259,11 +268,11 @@ class DiskTree {
       made.emplace_back(level, level->size() - 1);
       level = &level->back().children;
     }
-    Problem fits = Fits();
-    if (fits.ok()) return fits;
+    *full = Fits();
+    if (full->ok()) return Problem();
     // Undo from the first level made: it holds all the others.
     if (!made.empty()) made.front().first->erase(made.front().first->begin() + static_cast<long>(made.front().second));
-    return fits;
+    return Problem();
   }
 
   bool Empty() const { return root_.empty(); }
@@ -331,29 +340,30 @@ void SortTree(std::vector<FatImageFile>& files) {
   for (FatImageFile& f : files) SortTree(f.children);
 }
 
-std::vector<std::string> SplitNames(std::string_view relative) {
-  std::vector<std::string> names;
+// The names of a path below the tree into *names.
+Problem SplitNames(std::string_view relative, std::vector<std::string>* names) {
   std::string name;
   for (const char c : std::string(relative) + "\\") {
     if (c != '\\' && c != '/') {
       name += c;
       continue;
     }
-    if (name == "..") throw Failure{"'..' in a source path: files are taken from inside the tree only"};
-    if (!name.empty() && name != ".") names.push_back(name);
+    if (name == "..") {
+      return Problem::InvalidInput("'..' in a source path: files are taken from inside the tree only");
+    }
+    if (!name.empty() && name != ".") names->push_back(name);
     name.clear();
   }
-  return names;
+  return Problem();
 }
 
-void WriteHostFile(const std::string& path, const std::string& content, std::time_t modified) {
-  if (Problem written = WriteWholeOutputFile(path, content); !written.ok()) {
-    throw Failure{written.message()};
-  }
+Problem WriteHostFile(const std::string& path, const std::string& content, std::time_t modified) {
+  if (Problem written = WriteWholeOutputFile(path, content); !written.ok()) return written;
   if (modified != 0) {
     const struct timespec times[2] = {{modified, 0}, {modified, 0}};
     utimensat(AT_FDCWD, path.c_str(), times, 0);
   }
+  return Problem();
 }
 
 // The time a wall-clock stamp held as UTC shows in the local zone: the
@@ -372,18 +382,17 @@ void ToRealTimes(std::vector<FatImageFile>& files) {
   }
 }
 
-void WriteFolder(const std::string& dir, const std::vector<FatImageFile>& files, const CodePage& codePage) {
+Problem WriteFolder(const std::string& dir, const std::vector<FatImageFile>& files, const CodePage& codePage) {
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    throw Failure{"cannot create '" + dir + "': " + std::strerror(errno)};
+    return Problem::IoError("cannot create '" + dir + "': " + std::strerror(errno));
   }
   for (const FatImageFile& f : files) {
     const std::string path = dir + "/" + codePage.ToUtf8(f.name83);
-    if (f.directory) {
-      WriteFolder(path, f.children, codePage);
-    } else {
-      WriteHostFile(path, f.content, FromWallClock(f.modified));
-    }
+    const Problem written = f.directory ? WriteFolder(path, f.children, codePage)
+                                        : WriteHostFile(path, f.content, FromWallClock(f.modified));
+    if (!written.ok()) return written;
   }
+  return Problem();
 }
 
 class ScriptObserver : public ScriptLineObserver {
@@ -396,16 +405,16 @@ class ScriptObserver : public ScriptLineObserver {
   int cutLine = 0;
 };
 
-int Build(const std::string& manifestPath, const std::string& outDir) {
+Problem Build(const std::string& manifestPath, const std::string& outDir) {
   // The manifest, its settings and its script.
   InputFile in;
-  if (Problem opened = in.Open(manifestPath); !opened.ok()) throw Failure{opened.message()};
-  if (in.size() > kLargestManifest) throw Failure{"'" + manifestPath + "' is too large for a manifest"};
+  if (Problem opened = in.Open(manifestPath); !opened.ok()) return opened;
+  if (in.size() > kLargestManifest) return Problem::InvalidInput("'" + manifestPath + "' is too large for a manifest");
   std::string manifest(in.size(), '\0');
   if (!in.ReadExactly(reinterpret_cast<unsigned char*>(manifest.data()), manifest.size())) {
-    throw Failure{"cannot read '" + manifestPath + "'"};
+    return Problem::IoError("cannot read '" + manifestPath + "'");
   }
-  if (manifest.find('\0') != std::string::npos) throw Failure{"the manifest holds a zero byte"};
+  if (manifest.find('\0') != std::string::npos) return Problem::InvalidInput("the manifest holds a zero byte");
   struct stat manifestStatus;
   ::stat(manifestPath.c_str(), &manifestStatus);
   const std::vector<std::string> lines = Lines(manifest);
@@ -416,17 +425,17 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
     if (headerOf[i] && firstHeader == lines.size()) firstHeader = i;
     if (headerOf[i] == kSectionIni) inIni = 1;
   }
-  if (firstHeader == lines.size()) throw Failure{"the manifest holds no script: no section header"};
+  if (firstHeader == lines.size()) return Problem::InvalidInput("the manifest holds no script: no section header");
   Settings settings;
-  ReadSettings(lines, firstHeader, settings);
+  if (Problem read = ReadSettings(lines, firstHeader, settings); !read.ok()) return read;
   const CodePage& codePage = settings.codePage ? *settings.codePage : CodePage::Default();
 
   std::unique_ptr<ScriptModel> model = CreateScriptModel();
-  if (!model) throw Failure{"out of memory"};
+  if (!model) return Problem::IoError("out of memory");
   ScriptObserver observer;
   MemoryByteSource source(manifest);
   ParseScript(source, *model, &observer);
-  if (observer.cutLine) throw Failure{"manifest line " + std::to_string(observer.cutLine) + " is longer than 383 characters"};
+  if (observer.cutLine) return Problem::InvalidInput("manifest line " + std::to_string(observer.cutLine) + " is longer than 383 characters");
 
   std::string filesDir = settings.files;
   if (filesDir.empty() || filesDir[0] != '/') {
@@ -435,7 +444,7 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
   }
   std::unique_ptr<DiskPlace> tree;
   if (Problem opened = DiskPlace::Open(filesDir, codePage, &tree); !opened.ok())
-    throw Failure{"files: " + filesDir + ": " + opened.message()};
+    return opened.Within("files: " + filesDir + ": ");
 
   // The files, in script order, as they are stored.
   struct Entry {
@@ -457,37 +466,40 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
     std::string relative(model->PoolView(e.subdirectory));
     if (!relative.empty()) relative += "\\";
     relative += name;
-    entry.stored.path = SplitNames(relative);
+    if (Problem split = SplitNames(relative, &entry.stored.path); !split.ok()) return split;
     std::string content;
     std::time_t modified = 0;
     std::int64_t when = 0;
     if (!tree->Read(relative, kLargestFile, &content, &when)) {
-      throw Failure{"manifest line " + std::to_string(entry.line) + ": '" + codePage.ToUtf8(relative) +
-                    "' is not in " + filesDir + " (or larger than 32767 KB)"};
+      return Problem::InvalidInput("manifest line " + std::to_string(entry.line) + ": '" +
+                                   codePage.ToUtf8(relative) + "' is not in " + filesDir +
+                                   " (or larger than 32767 KB)");
     }
     modified = static_cast<std::time_t>(when);
     const bool flaggedC = std::string_view(model->PoolView(e.flags)).find_first_of("Cc") != std::string_view::npos;
     std::string stored = content;
     const bool alreadyCompressed = StartsWithSignature(reinterpret_cast<const unsigned char*>(content.data()), content.size());
     if (alreadyCompressed) {
-      throw Failure{"manifest line " + std::to_string(entry.line) + ": '" + codePage.ToUtf8(relative) +
-                    "' is compressed already; give the file as it is installed"};
+      return Problem::InvalidInput("manifest line " + std::to_string(entry.line) + ": '" +
+                                   codePage.ToUtf8(relative) +
+                                   "' is compressed already; give the file as it is installed");
     }
     if (flaggedC || settings.compressSmaller) {
-      std::string packed = Compressed(content, work.get());
+      std::string packed;
+      if (Problem compressed = Compress(content, work.get(), &packed); !compressed.ok()) return compressed;
       if (flaggedC || packed.size() < content.size()) {
         stored = std::move(packed);
         entry.addC = !flaggedC;
       }
     }
     entry.kiB = SizeInKiB(content.size());
-    if (entry.stored.path.empty()) throw Failure{"manifest line " + std::to_string(entry.line) + ": no file name"};
+    if (entry.stored.path.empty()) return Problem::InvalidInput("manifest line " + std::to_string(entry.line) + ": no file name");
     if (flaggedC || entry.addC) entry.stored.path.back().back() = '$';
     entry.stored.content = std::move(stored);
     entry.stored.modified = modified;
     entries.push_back(std::move(entry));
   }
-  if (entries.empty()) throw Failure{"the manifest's [apps] names no file"};
+  if (entries.empty()) return Problem::InvalidInput("the manifest's [apps] names no file");
 
   // The disks, filled in script order; disk 1 keeps room for the script,
   // whose size is known only once the disks are, so the spreading is redone
@@ -499,9 +511,9 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
     disks.clear();
     disks.push_back(std::make_unique<DiskTree>(settings, codePage));
     StoredFile placeholder{{std::string(kScriptName)}, std::string(reserve, ' '), manifestStatus.st_mtime};
-    if (Problem added = disks.back()->Add(placeholder); !added.ok()) {
-      throw Failure{"not even the script fits a disk: " + added.message()};
-    }
+    Problem full;
+    if (Problem fault = disks.back()->Add(placeholder, &full); !fault.ok()) return fault;
+    if (!full.ok()) return Problem::InvalidInput("not even the script fits a disk: " + full.message());
     std::map<std::string, std::pair<int, std::string>> placed;  // stored path -> disk, content
     for (Entry& entry : entries) {
       std::string key;
@@ -515,17 +527,19 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
         entry.disk = current;  // the same file again, on this disk already
         continue;
       }
-      if (!disks.back()->Add(entry.stored).ok()) {
+      if (Problem fault = disks.back()->Add(entry.stored, &full); !fault.ok()) return fault;
+      if (!full.ok()) {
         disks.push_back(std::make_unique<DiskTree>(settings, codePage));
-        if (Problem added = disks.back()->Add(entry.stored); !added.ok()) {
-          throw Failure{"manifest line " + std::to_string(entry.line) +
-                        ": the file does not fit an empty disk: " + added.message()};
+        if (Problem fault = disks.back()->Add(entry.stored, &full); !fault.ok()) return fault;
+        if (!full.ok()) {
+          return Problem::InvalidInput("manifest line " + std::to_string(entry.line) +
+                                       ": the file does not fit an empty disk: " + full.message());
         }
       }
       entry.disk = static_cast<int>(disks.size());
       placed[key] = {entry.disk, entry.stored.content};
     }
-    if (disks.size() > static_cast<std::size_t>(kMaxDisks)) throw Failure{"the product needs more than 64 disks"};
+    if (disks.size() > static_cast<std::size_t>(kMaxDisks)) return Problem::InvalidInput("the product needs more than 64 disks");
 
     // The script: the settings gone, the [disks] lines written, each entry's
     // disk, size and C filled in.
@@ -540,7 +554,7 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
       }
     }
     std::string edited = manifest;
-    if (!SetFields(edited, edits)) throw Failure{"the manifest's lines could not be filled in"};
+    if (!SetFields(edited, edits)) return Problem::InvalidInput("the manifest's lines could not be filled in");
     const std::vector<std::string> filled = Lines(edited);
     std::string diskLines;
     for (std::size_t d = 1; d <= disks.size(); ++d) {
@@ -559,12 +573,12 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
         disksWritten = true;
       }
     }
-    if (!disksWritten) throw Failure{"the manifest has no [disks] header for the build to fill"};
+    if (!disksWritten) return Problem::InvalidInput("the manifest has no [disks] header for the build to fill");
     if (settings.scramble) script = ScrambleScript(script);
     if (script.size() <= reserve) break;
     reserve = script.size() + 512;
   }
-  if (script.size() > reserve) throw Failure{"the script does not settle on a size"};
+  if (script.size() > reserve) return Problem::InvalidInput("the script does not settle on a size");
 
   // Disk 1's placeholder becomes the script.
   for (FatImageFile& f : disks.front()->root()) {
@@ -584,40 +598,42 @@ int Build(const std::string& manifestPath, const std::string& outDir) {
                         number.substr(4).find_first_not_of("0123456789") == std::string_view::npos &&
                         (item.is_directory() ? number.size() == name.size() : item.is_regular_file() && number.size() != name.size());
       if (!ours || item.is_symlink()) {
-        throw Failure{"'" + outDir + "' holds '" + name + "', which no build wrote; give a new or empty OUT"};
+        return Problem::InvalidInput("'" + outDir + "' holds '" + name + "', which no build wrote; give a new or empty OUT");
       }
       earlier.push_back(item.path());
     }
     for (const auto& path : earlier) std::filesystem::remove_all(path, ec);
   }
   std::filesystem::create_directories(outDir, ec);
-  if (ec) throw Failure{"cannot create '" + outDir + "': " + ec.message()};
+  if (ec) return Problem::IoError("cannot create '" + outDir + "': " + ec.message());
   for (std::size_t d = 0; d < disks.size(); ++d) {
     SortTree(disks[d]->root());
     const std::string name = outDir + "/disk" + std::to_string(d + 1);
-    if (settings.folders) WriteFolder(name, disks[d]->root(), codePage);
+    if (settings.folders) {
+      if (Problem written = WriteFolder(name, disks[d]->root(), codePage); !written.ok()) return written;
+    }
     if (settings.images && settings.diskKiB != 0) {
       std::string image;
       if (Problem built = BuildFatImage(disks[d]->root(), disks[d]->Options(static_cast<int>(d + 1)), &image);
           !built.ok()) {
-        throw Failure{built.message()};
+        return built;
       }
-      WriteHostFile(name + ".img", image, 0);
+      if (Problem written = WriteHostFile(name + ".img", image, 0); !written.ok()) return written;
     } else if (settings.images) {
       ToRealTimes(disks[d]->root());
       IsoImageOptions options;
       options.volumeLabel = WithNumber(settings.volumeLabel, static_cast<int>(d + 1));
       std::string image;
       if (Problem built = BuildIsoImage(disks[d]->root(), options, &image); !built.ok()) {
-        throw Failure{built.message()};
+        return built;
       }
-      WriteHostFile(name + ".iso", image, 0);
+      if (Problem written = WriteHostFile(name + ".iso", image, 0); !written.ok()) return written;
     }
   }
   std::printf("%s -> %s: %zu files on %zu %s%s\n", manifestPath.c_str(), outDir.c_str(), entries.size(),
               disks.size(), settings.diskKiB == 0 ? "CD" : (std::to_string(settings.diskKiB) + " KiB disk").c_str(),
               disks.size() == 1 ? "" : "s");
-  return 0;
+  return Problem();
 }
 
 }  // namespace
@@ -626,10 +642,11 @@ int BuildProduct(int argc, char** argv) {
   argc = WithoutEndOfOptions(argc, argv);
   if (argc != 2) return UsageError("build", "give MANIFEST and OUT");
   try {
-    return Build(argv[0], argv[1]);
-  } catch (const Failure& failure) {
-    std::fprintf(stderr, "varno-kit build: %s\n", failure.message.c_str());
-    return 1;
+    if (Problem built = Build(argv[0], argv[1]); !built.ok()) {
+      std::fprintf(stderr, "varno-kit build: %s\n", built.message().c_str());
+      return 1;
+    }
+    return 0;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "varno-kit build: out of memory\n");
     return 1;
