@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/descriptor_write.h"
+
 namespace varno {
 
 Problem LogFile::Open(const std::string& path, std::unique_ptr<LogFile>* file) {
@@ -53,14 +55,9 @@ LogFile::~LogFile() {
 }
 
 bool LogFile::Write(std::string_view line) {
-  while (!line.empty()) {
-    const ssize_t n = write(fd_, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok_ = false;
-      return false;
-    }
-    line.remove_prefix(static_cast<std::size_t>(n));
+  if (!WriteAllTo(fd_, line)) {
+    ok_ = false;
+    return false;
   }
   return ok_;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "host/descriptor_write.h"
 #include "host/open_beneath.h"
 
 namespace varno {
@@ -90,19 +91,6 @@ int OpenAt(int dir, const char* name, int flags, mode_t mode) {
     fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-bool WriteAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 int FinishReplacement(int fd, std::string_view bytes, const struct stat* old) {

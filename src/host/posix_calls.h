@@ -39,8 +39,6 @@ std::string Join(const std::string& directory, std::string_view name);
 
 // openat(2) with O_CLOEXEC, retried on EINTR.
 int OpenAt(int dir, const char* name, int flags, mode_t mode = 0);
-// All of `bytes` to `fd`; false with errno set when a write fails.
-bool WriteAllTo(int fd, std::string_view bytes);
 // Fills the new file `fd` that is to take another's name: writes `bytes`,
 // gives it the permissions of `old` (when there was one), puts it on the
 // disk and closes it. 0, or the errno of the first step that failed.

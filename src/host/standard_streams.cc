@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string>
 
+#include "host/descriptor_write.h"
 #include "text/problem.h"
 
 namespace varno {
@@ -34,15 +35,9 @@ ssize_t WriteToSink(void* cookie, const char* data, size_t size) {
     return 0;
   }
   size_t written = 0;
-  while (written < size) {
-    const ssize_t n = ::write(sink->descriptor, data + written, size - written);
-    if (n > 0) {
-      written += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (sink->firstErrno == 0) sink->firstErrno = n < 0 ? errno : EIO;
-    break;
+  if (!WriteAllTo(sink->descriptor, std::string_view(data, size), &written) &&
+      sink->firstErrno == 0) {
+    sink->firstErrno = errno;
   }
   return static_cast<ssize_t>(written);
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/descriptor_write.h"
+
 namespace varno::kit {
 namespace {
 
@@ -180,16 +182,15 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::WriteToFile(const unsigned char* data, std::size_t size) {
-  while (errno_ == 0 && size > 0) {
-    const ssize_t n = write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      errno_ = n < 0 ? errno : EIO;
+  if (errno_ == 0) {
+    std::size_t written = 0;
+    const bool ok =
+        WriteAllTo(fd_, std::string_view(reinterpret_cast<const char*>(data), size), &written);
+    in_file_ += written;
+    if (!ok) {
+      errno_ = errno;
       return;
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    in_file_ += static_cast<std::uint64_t>(n);
   }
 #ifdef __linux__
   // Start writing each few megabytes to the disk while the work goes on, so
