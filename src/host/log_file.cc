@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "host/descriptor_write.h"
 
@@ -24,9 +23,7 @@ Problem LogFile::Open(const std::string& path, std::unique_ptr<LogFile>* file) {
     // A directory, and a FIFO nobody reads (ENXIO), are no log files.
     if (errno == ELOOP) return Problem::Refused(path + ": is a symbolic link");
     if (errno == EISDIR || errno == ENXIO) return Problem::Refused(path + ": not a regular file");
-    std::string message = path + ": " + std::strerror(errno);
-    if (errno == ENOENT || errno == ENOTDIR) return Problem::NotFound(std::move(message));
-    return Problem::IoError(std::move(message));
+    return Problem::OfErrno(errno, path);
   }
   struct stat st {};
   const char* refused = nullptr;

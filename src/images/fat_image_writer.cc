@@ -419,13 +419,8 @@ class FileDescriptor {
   int fd_;
 };
 
-// What a failed call on `path` left in errno, told as a Problem: the one
-// place where this file reads errno's meaning.
-Problem SystemProblem(const std::string& path) {
-  std::string message = path + ": " + std::strerror(errno);
-  if (errno == ENOENT || errno == ENOTDIR) return Problem::NotFound(std::move(message));
-  return Problem::IoError(std::move(message));
-}
+// What a failed call on `path` left in errno, told as a Problem.
+Problem SystemProblem(const std::string& path) { return Problem::OfErrno(errno, path); }
 
 class HostTreeReader {
  public:

@@ -99,10 +99,10 @@ std::unique_ptr<ImageSource> ImageSourceFromDescriptor(int fd) {
 Problem ImageSourceFromFile(const std::string& path, std::unique_ptr<ImageSource>* source) {
   source->reset();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return Problem::IoError(std::string("cannot open the image: ") + std::strerror(errno));
+  if (fd < 0) return Problem::OfErrno(errno, "cannot open the image");
   struct stat status;
   if (fstat(fd, &status) != 0) {
-    Problem problem = Problem::IoError(std::string("cannot use the image: ") + std::strerror(errno));
+    Problem problem = Problem::OfErrno(errno, "cannot use the image");
     close(fd);
     return problem;
   }

@@ -7,6 +7,8 @@
 #ifndef VARNO_TEXT_PROBLEM_H_
 #define VARNO_TEXT_PROBLEM_H_
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +38,16 @@ class Problem {
   }
   static Problem Refused(std::string message) {
     return Problem(Kind::kRefused, std::move(message));
+  }
+  // The Problem of a system call that failed on `what` with errno `error`:
+  // not found when a name on the way is not there (ENOENT, ENOTDIR), an I/O
+  // problem otherwise. The message is `what`, ": " and the system's words
+  // for the error. The one place where a Problem is made from errno (the
+  // host's calls make HostErrors of it instead, in host/posix_calls.cc).
+  static Problem OfErrno(int error, std::string_view what) {
+    std::string message = std::string(what) + ": " + std::strerror(error);
+    if (error == ENOENT || error == ENOTDIR) return NotFound(std::move(message));
+    return IoError(std::move(message));
   }
 
   bool ok() const { return kind_ == Kind::kNone; }

@@ -23,8 +23,9 @@ constexpr std::size_t kBlockSize = 256u << 10;
 // Output bytes after which their writing to the disk is started.
 constexpr std::uint64_t kWritebackStep = 8u << 20;
 
-std::string Describe(const std::string& what, const std::string& path, int err) {
-  return what + " '" + path + "': " + std::strerror(err);
+// A failed system call on `path`, said as "cannot open 'PATH': ...".
+Problem Failed(const char* what, const std::string& path, int err) {
+  return Problem::OfErrno(err, std::string(what) + " '" + path + "'");
 }
 
 // An output may replace a regular file, never anything else that stands at
@@ -34,7 +35,7 @@ Problem MayReplace(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return Problem();
-    return Problem::IoError(Describe("cannot look at", path, errno));
+    return Failed("cannot look at", path, errno);
   }
   if (S_ISREG(st.st_mode)) return Problem();
   const char* kind = S_ISDIR(st.st_mode)   ? "a directory"
@@ -82,9 +83,9 @@ InputFile::~InputFile() {
 Problem InputFile::Open(const std::string& path) {
   path_ = path;
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return Problem::IoError(Describe("cannot open", path, errno));
+  if (fd_ < 0) return Failed("cannot open", path, errno);
   struct stat st;
-  if (fstat(fd_, &st) != 0) return Problem::IoError(Describe("cannot read", path, errno));
+  if (fstat(fd_, &st) != 0) return Failed("cannot read", path, errno);
   if (S_ISDIR(st.st_mode)) {
     return Problem::InvalidInput("cannot read '" + path + "': it is a directory");
   }
@@ -93,7 +94,7 @@ Problem InputFile::Open(const std::string& path) {
 }
 
 Problem InputFile::Rewind() {
-  if (lseek(fd_, 0, SEEK_SET) != 0) return Problem::IoError(Describe("cannot read", path_, errno));
+  if (lseek(fd_, 0, SEEK_SET) != 0) return Failed("cannot read", path_, errno);
   consumed_ = 0;
   read_from_file_ = 0;
   buffer_next_ = buffer_end_ = 0;
@@ -145,7 +146,7 @@ Problem OutputFile::Create(const std::string& final_path) {
   temp_path_ = final_path + ".partXXXXXX";
   fd_ = mkstemp(temp_path_.data());
   if (fd_ < 0) {
-    Problem problem = Problem::IoError(Describe("cannot create", final_path, errno));
+    Problem problem = Failed("cannot create", final_path, errno);
     temp_path_.clear();
     return problem;
   }
@@ -218,7 +219,7 @@ Problem OutputFile::Commit() {
   }
   if (errno_ == 0 && rename(temp_path_.c_str(), final_path_.c_str()) != 0) errno_ = errno;
   if (errno_ != 0) {
-    Problem problem = Problem::IoError(Describe("cannot write", final_path_, errno_));
+    Problem problem = Failed("cannot write", final_path_, errno_);
     Discard();
     return problem;
   }
