@@ -143,10 +143,14 @@ HostError DirectoryRoot::Find(const std::vector<std::string>& names, bool lenien
     if (walked_.size() >= kRemembered) walked_.clear();
     walked_[given] = directory;
   }
-  if (std::optional<std::string> real = tree.Find(directory, names.back())) {
+  bool lasting = false;
+  if (std::optional<std::string> real = tree.Find(directory, names.back(), &lasting)) {
     place->name = *real;
     place->exists = true;
-  } else if (errno != ENOENT) {
+    place->lasting = lasting;
+  } else if (errno == ENOENT) {
+    place->lasting = lasting;
+  } else {
     // The directory itself cannot be opened: a file on the way, a link out.
     if (!lenient) return LookupError(errno);
     place->missingParent = true;

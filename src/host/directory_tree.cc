@@ -170,7 +170,10 @@ void DirectoryTree::Refresh(Directory& entry) {
 }
 
 std::optional<std::string> DirectoryTree::Find(const std::string& directory,
-                                                std::string_view name) {
+                                                std::string_view name, bool* lasting) {
+  bool ignored = false;
+  if (lasting == nullptr) lasting = &ignored;
+  *lasting = false;
   auto it = directories_.find(directory);
   if (it == directories_.end() || it->second.fd < 0) {
     if (Open(directory) < 0) return std::nullopt;
@@ -180,10 +183,15 @@ std::optional<std::string> DirectoryTree::Find(const std::string& directory,
   }
   Directory& entry = it->second;
   if (!entry.listed && !entry.large && !List(entry)) return std::nullopt;
-  if (entry.large) return Probe(entry, name);
+  if (entry.large) {
+    std::optional<std::string> real = Probe(entry, name);
+    *lasting = !real && entry.changedByUs;
+    return real;
+  }
   const std::string key = folding_.Key(name);
   for (int pass = 0; pass < 2; ++pass) {
     if (auto found = entry.names.find(key); found != entry.names.end() && !found->second.empty()) {
+      *lasting = true;
       const std::vector<std::string>& reals = found->second;
       if (std::binary_search(reals.begin(), reals.end(), name,
                              [](std::string_view a, std::string_view b) { return a < b; }))
@@ -193,6 +201,7 @@ std::optional<std::string> DirectoryTree::Find(const std::string& directory,
     // Not there: perhaps someone else made it since the names were read.
     if (pass == 0 && !entry.changedByUs) Refresh(entry);
   }
+  *lasting = entry.changedByUs;
   errno = ENOENT;
   return std::nullopt;
 }

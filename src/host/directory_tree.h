@@ -66,7 +66,11 @@ class DirectoryTree {
   // The real name in `directory` of `name`, compared folded; when several
   // names fold alike, the exact one, else the smallest byte-wise. Nothing
   // when there is none, or when `directory` cannot be read (errno set).
-  std::optional<std::string> Find(const std::string& directory, std::string_view name);
+  // *lasting (when given) says whether the answer holds until the host
+  // itself changes something: a name found in the names kept, or one
+  // missing from a directory taken to change through the host alone.
+  std::optional<std::string> Find(const std::string& directory, std::string_view name,
+                                  bool* lasting = nullptr);
 
   // Whether `directory` exists below the root as a directory, as far as
   // the tree has seen it (no system call when it has).

@@ -110,6 +110,7 @@ bool PosixHost::InUserFolder(std::string_view path) const {
 }
 
 HostError PosixHost::AddUserFolder(std::string_view folder, bool create) {
+  const ChangeScope change(*this);
   std::string key(folder);
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   if (key.empty() || key[0] != '/' || key.find('\0') != std::string::npos ||
@@ -150,6 +151,10 @@ HostError PosixHost::LocateInUserFolder(std::string_view path, Place* place) {
 
 HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return HostError::kPathNotFound;
+  if (lastValid_ && lastPath_ == path) {
+    *place = lastPlace_;
+    return HostError::kNone;
+  }
   if (InUserFolder(path)) return LocateInUserFolder(path, place);
   Root* root = nullptr;
   std::vector<std::string> names;
@@ -206,6 +211,17 @@ HostError PosixHost::Locate(std::string_view path, Place* place, bool lenient) {
   found.root = root;
   found.drive = drive;
   if (HostError e = root->Find(names, lenient, &found); e != HostError::kNone) return e;
+  // Only a path that names its drive and starts at its root (or a host
+  // path) means the same whatever the current drive and directories. A
+  // place found with no directory missing on the way is what a lenient
+  // lookup would find too.
+  const bool absolute = IsHostPath(path) || (path.size() >= 3 && path[1] == ':' &&
+                                            (path[2] == '\\' || path[2] == '/'));
+  if (found.lasting && absolute && !found.missingParent) {
+    lastPath_.assign(path);
+    lastPlace_ = found;
+    lastValid_ = true;
+  }
   *place = std::move(found);
   return HostError::kNone;
 }
@@ -225,6 +241,7 @@ RootFile* PosixHost::FileOf(int handle) {
 }
 
 HostError PosixHost::Open(std::string_view path, OpenMode mode, int* handle) {
+  const ChangeScope change(*this, mode == OpenMode::kCreateOrReplace);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   std::unique_ptr<RootFile> file;
@@ -331,18 +348,21 @@ HostError PosixHost::ListDirectory(std::string_view path, std::vector<std::strin
 }
 
 HostError PosixHost::Delete(std::string_view path) {
+  const ChangeScope change(*this);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   return place.root->Delete(place);
 }
 
 HostError PosixHost::RemoveDirectory(std::string_view path) {
+  const ChangeScope change(*this);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   return place.root->RemoveDirectory(place);
 }
 
 HostError PosixHost::Rename(std::string_view from, std::string_view to) {
+  const ChangeScope change(*this);
   // Two drives may share one host file system, where rename would succeed;
   // a move between drives is refused all the same, before either is looked
   // at.
@@ -363,6 +383,7 @@ HostError PosixHost::Rename(std::string_view from, std::string_view to) {
 }
 
 HostError PosixHost::CreateDirectory(std::string_view path) {
+  const ChangeScope change(*this);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   return place.root->MakeDirectory(place);
@@ -372,6 +393,7 @@ HostError PosixHost::CreateDirectory(std::string_view path) {
 
 HostError PosixHost::CreateTemporary(std::string_view path, int* handle,
                                      std::string* temporary) {
+  const ChangeScope change(*this);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   std::unique_ptr<RootFile> file;
@@ -394,6 +416,7 @@ HostError PosixHost::CreateUnnamed(std::string_view path, int* handle) {
 }
 
 HostError PosixHost::Publish(int handle, std::string_view path) {
+  const ChangeScope change(*this);
   // Only a file without a name: linking any other would give it a second.
   auto it = unnamed_.find(handle);
   if (it == unnamed_.end()) return HostError::kInvalidParameter;
@@ -406,6 +429,7 @@ HostError PosixHost::Publish(int handle, std::string_view path) {
 }
 
 HostError PosixHost::ReplaceFile(std::string_view path, std::string_view bytes) {
+  const ChangeScope change(*this);
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
   return place.root->ReplaceFile(place, bytes);
@@ -420,6 +444,7 @@ HostError PosixHost::LockDirectoryOf(std::string_view path, int* lock) {
 }
 
 HostError PosixHost::LockFile(std::string_view path, int waitSeconds, int* lock) {
+  const ChangeScope change(*this);
   if (!InUserFolder(path)) return HostError::kInvalidParameter;
   Place place;
   if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
@@ -457,6 +482,7 @@ HostError PosixHost::Flush() {
 }
 
 void PosixHost::ForgetMedia() {
+  const ChangeScope change(*this);
   for (auto& root : driveRoots_) {
     if (root) root->Forget();
   }
@@ -574,6 +600,7 @@ HostError PosixHost::HostPath(std::string_view path, std::string* host_path) {
 }
 
 HostError PosixHost::StartProgram(std::string_view path, std::string_view parameters) {
+  const ChangeScope change(*this);
   Place place;
   std::string program;
   if (Locate(path, &place) != HostError::kNone ||

@@ -41,7 +41,10 @@ class PosixHost : public Host {
   // The code page of the system's text (the default code page until set):
   // the names in paths, and the parameters of a program started, become
   // the host's UTF-8 through it. Set it before the first call.
-  void SetCodePage(const CodePage& codePage) { codePage_ = &codePage; }
+  void SetCodePage(const CodePage& codePage) {
+    Changed();
+    codePage_ = &codePage;
+  }
 
   HostError Open(std::string_view path, OpenMode mode, int* handle) override;
   HostError Close(int handle) override;
@@ -92,6 +95,19 @@ class PosixHost : public Host {
   // way are taken as given (missingParent) instead of failing.
   HostError Locate(std::string_view path, Place* place, bool lenient = false);
   HostError LocateInUserFolder(std::string_view path, Place* place);
+  // Forgets the place found last: after every call that may change a name,
+  // or what a path means (once the call has looked its own paths up).
+  void Changed() { lastValid_ = false; }
+  struct ChangeScope {
+    explicit ChangeScope(PosixHost& host, bool changes = true) : host(host), changes(changes) {}
+    ~ChangeScope() {
+      if (changes) host.Changed();
+    }
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+    PosixHost& host;
+    bool changes;
+  };
   // A handle for a file a root opened: its descriptor, where it has one.
   int Adopt(std::unique_ptr<RootFile> file);
   RootFile* FileOf(int handle);
@@ -115,6 +131,12 @@ class PosixHost : public Host {
   // The files CreateUnnamed gave out that have no name yet, with the root
   // each was made on.
   std::unordered_map<int, Root*> unnamed_;
+  // The place the last lookup found, while its root's answer holds
+  // (Place::lasting) and the host has changed nothing since: the copy of
+  // one file names its destination five times in a row.
+  bool lastValid_ = false;
+  std::string lastPath_;
+  Place lastPlace_;
   std::vector<int> locks_;
 };
 

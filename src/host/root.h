@@ -40,6 +40,9 @@ struct Place {
   std::string name;       // the last name: its real case when it exists; empty for the root
   bool exists = false;    // a name of that name (any case) is in the directory
   bool missingParent = false;  // (lenient lookups only) a directory on the way is missing
+  // The root's answer holds until the host itself changes something (no
+  // one else's change could alter it meanwhile, as far as the root looks).
+  bool lasting = false;
   ImageEntry entry;       // on an image: what the place names, when it exists
   // Directory and name joined.
   std::string Relative() const { return directory.empty() ? name : directory + "/" + name; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,80 @@ TEST_F(PosixHostTest, AFileWithoutANameAppearsOnlyWhenGivenOne) {
   ASSERT_EQ(stat((dir_ / "a/Top.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_nlink, 1u);
   EXPECT_FALSE(host_.IsFile("A:\\SUB\\SECOND.DAT"));
+}
+
+// A lookup answered once may be answered again from memory while the host
+// changes nothing; each change the host makes is seen by the very next
+// lookup of the path it touched, in a directory the host made (whose
+// answers hold until the host changes it) as in one it found.
+TEST_F(PosixHostTest, EveryChangeIsSeenByTheNextLookupOfItsPath) {
+  ASSERT_EQ(host_.CreateDirectory("A:\\MADE"), HostError::kNone);
+  std::size_t done = 0;
+  struct Case {
+    const char* name;
+    const char* path;
+    std::function<void(const std::string& path)> change;
+    bool fileAfter;
+  };
+  const Case cases[] = {
+      {"create", "NEW.DAT",
+       [&](const std::string& path) {
+         int h = -1;
+         ASSERT_EQ(host_.Open(path, OpenMode::kCreateOrReplace, &h), HostError::kNone);
+         host_.Close(h);
+       },
+       true},
+      {"replace whole", "WHOLE.DAT",
+       [&](const std::string& path) { ASSERT_EQ(host_.ReplaceFile(path, "x"), HostError::kNone); },
+       true},
+      {"name an unnamed file", "NAMED.DAT",
+       [&](const std::string& path) {
+         int h = -1;
+         ASSERT_EQ(host_.CreateUnnamed(path, &h), HostError::kNone);
+         host_.Write(h, "x", 1, &done);
+         ASSERT_EQ(host_.Publish(h, path), HostError::kNone);
+         host_.Close(h);
+       },
+       true},
+      {"rename onto", "MOVED.DAT",
+       [&](const std::string& path) {
+         int h = -1;
+         std::string temporary;
+         ASSERT_EQ(host_.CreateTemporary(path, &h, &temporary), HostError::kNone);
+         host_.Close(h);
+         ASSERT_EQ(host_.Rename(temporary, path), HostError::kNone);
+       },
+       true},
+      {"delete", "NEW.DAT",
+       [&](const std::string& path) { ASSERT_EQ(host_.Delete(path), HostError::kNone); }, false},
+      {"rename away", "MOVED.DAT",
+       [&](const std::string& path) {
+         ASSERT_EQ(host_.Rename(path, path + ".OLD"), HostError::kNone);
+       },
+       false},
+      {"forget the media", "WHOLE.DAT",
+       [&](const std::string&) {
+         std::filesystem::remove(dir_ / "a/MADE/WHOLE.DAT");
+         std::filesystem::remove(dir_ / "a/SUB/WHOLE.DAT");
+         host_.ForgetMedia();
+       },
+       false},
+  };
+  for (const char* directory : {"A:\\MADE\\", "A:\\SUB\\"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(directory) + " " + c.name);
+      const std::string path = std::string(directory) + c.path;
+      EXPECT_EQ(host_.IsFile(path), !c.fileAfter);
+      EXPECT_EQ(host_.IsFile(path), !c.fileAfter);  // answered again
+      c.change(path);
+      EXPECT_EQ(host_.IsFile(path), c.fileAfter);
+    }
+  }
+  EXPECT_TRUE(host_.IsDirectory("A:\\MADE\\DEEP") == false);
+  ASSERT_EQ(host_.CreateDirectory("A:\\MADE\\DEEP"), HostError::kNone);
+  EXPECT_TRUE(host_.IsDirectory("A:\\MADE\\DEEP"));
+  ASSERT_EQ(host_.RemoveDirectory("A:\\MADE\\DEEP"), HostError::kNone);
+  EXPECT_FALSE(host_.IsDirectory("A:\\MADE\\DEEP"));
 }
 
 // The in-kernel copy continues from both files' positions and moves them.
