@@ -17,11 +17,10 @@ constexpr const char* kUseSilent =
     "use --frontend silent --response FILE for an unattended installation "
     "(without --response it takes every default)";
 
-std::optional<FrontEndKind> Fail(FrontEndFailure why, std::string text, std::string* error,
-                                 FrontEndFailure* failure) {
-  *error = std::move(text);
+// No front end: `problem`, of the exit status `why`.
+Problem Fail(FrontEndFailure why, Problem problem, FrontEndFailure* failure) {
   if (failure) *failure = why;
-  return std::nullopt;
+  return problem;
 }
 
 }  // namespace
@@ -39,12 +38,16 @@ FrontEndEnvironment DetectFrontEndEnvironment(bool probeDisplays) {
   return env;
 }
 
-std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
-                                           const FrontEndEnvironment& env, std::string* error,
-                                           FrontEndFailure* failure) {
+Problem ChooseFrontEnd(const FrontEndOptions& options, const FrontEndEnvironment& env,
+                       FrontEndKind* kind, FrontEndFailure* failure) {
   using F = FrontEndFailure;
+  auto chosen = [&](FrontEndKind k) {
+    *kind = k;
+    return Problem();
+  };
   if (!options.responseFile.empty() && options.kind != FrontEndKind::kSilent) {
-    return Fail(F::kUsage, "--response is for the silent front end: add --frontend silent", error,
+    return Fail(F::kUsage,
+                Problem::InvalidInput("--response is for the silent front end: add --frontend silent"),
                 failure);
   }
   const std::string unreachable =
@@ -54,38 +57,44 @@ std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
       case FrontEndKind::kQt:
         if (!env.qtBuilt) {
           return Fail(F::kUsage,
-                      std::string("the Qt front end is not installed; ") + kUseSilent +
-                          ", or --frontend text on a terminal",
-                      error, failure);
+                      Problem::NotFound(std::string("the Qt front end is not installed; ") +
+                                        kUseSilent + ", or --frontend text on a terminal"),
+                      failure);
         }
         if (!env.display && !unreachable.empty()) {
-          return Fail(F::kWindowSystem, unreachable + "; " + kUseSilent, error, failure);
+          return Fail(F::kWindowSystem, Problem::NotFound(unreachable + "; " + kUseSilent),
+                      failure);
         }
         if (!env.display) {
           return Fail(F::kUsage,
-                      std::string("no display for the Qt front end (DISPLAY is not set); ") +
-                          kUseSilent,
-                      error, failure);
+                      Problem::NotFound(
+                          std::string("no display for the Qt front end (DISPLAY is not set); ") +
+                          kUseSilent),
+                      failure);
         }
-        return FrontEndKind::kQt;
+        return chosen(FrontEndKind::kQt);
       case FrontEndKind::kText:
         if (!env.terminal) {
-          return Fail(F::kUsage, std::string("the text front end needs a terminal; ") + kUseSilent,
-                      error, failure);
+          return Fail(F::kUsage,
+                      Problem::NotFound(std::string("the text front end needs a terminal; ") +
+                                        kUseSilent),
+                      failure);
         }
-        return FrontEndKind::kText;
+        return chosen(FrontEndKind::kText);
       case FrontEndKind::kSilent:
-        return FrontEndKind::kSilent;
+        return chosen(FrontEndKind::kSilent);
     }
   }
-  if (env.display && env.qtBuilt) return FrontEndKind::kQt;
-  if (env.terminal) return FrontEndKind::kText;
+  if (env.display && env.qtBuilt) return chosen(FrontEndKind::kQt);
+  if (env.terminal) return chosen(FrontEndKind::kText);
   if (!unreachable.empty()) {
     return Fail(F::kWindowSystem,
-                unreachable + " and there is no terminal to ask on; " + kUseSilent, error,
+                Problem::NotFound(unreachable + " and there is no terminal to ask on; " +
+                                  kUseSilent),
                 failure);
   }
-  return Fail(F::kUsage, std::string("no display and no terminal to ask on; ") + kUseSilent, error,
+  return Fail(F::kUsage,
+              Problem::NotFound(std::string("no display and no terminal to ask on; ") + kUseSilent),
               failure);
 }
 
@@ -122,22 +131,23 @@ FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** 
   FrontEndResult result;
   const bool needsDisplay = !options.kind || *options.kind == FrontEndKind::kQt;
   const FrontEndEnvironment env = DetectFrontEndEnvironment(needsDisplay);
-  std::optional<FrontEndKind> kind = ChooseFrontEnd(options, env, &result.error, &result.failure);
-  if (!kind) return result;
-  if (*kind == FrontEndKind::kQt) {
-    result.ui = LoadQtFrontEnd(argc, argv, &result.error, env.platforms, &result.failure);
+  FrontEndKind kind = FrontEndKind::kSilent;
+  result.problem = ChooseFrontEnd(options, env, &kind, &result.failure);
+  if (!result.problem.ok()) return result;
+  if (kind == FrontEndKind::kQt) {
+    result.problem = LoadQtFrontEnd(argc, argv, &result.ui, env.platforms, &result.failure);
     if (!result.ui) {
       // Chosen, not asked for: the terminal serves when the windows cannot.
       if (options.kind || !env.terminal) return result;
-      result.notice = result.error + "; the terminal is used instead";
-      result.error.clear();
+      result.notice = result.problem.message() + "; the terminal is used instead";
+      result.problem = Problem();
       kind = FrontEndKind::kText;
     }
-  } else if (*kind == FrontEndKind::kText && !options.kind && !env.unreachableDisplay.empty()) {
+  } else if (kind == FrontEndKind::kText && !options.kind && !env.unreachableDisplay.empty()) {
     result.notice = "no display answers (" + env.unreachableDisplay +
                     "); the terminal is used instead";
   }
-  switch (*kind) {
+  switch (kind) {
     case FrontEndKind::kSilent: {
       SilentFrontEnd::Options silent;
       result.failure = FrontEndFailure::kUsage;
@@ -145,7 +155,7 @@ FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** 
         Problem problem = LoadResponses(options.responseFile, &silent.responses);
         if (problem.ok()) problem = CheckResponses(silent.responses, FindDialogTemplate);
         if (!problem.ok()) {
-          result.error = problem.message();
+          result.problem = problem;
           return result;
         }
         GiveWayToTheCommandLine(options.givenControls, silent.responses, &result.overridden);
@@ -164,7 +174,7 @@ FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** 
   }
   if (!options.recordFile.empty()) {
     if (Problem started = result.ui->StartRecording(options.recordFile); !started.ok()) {
-      result.error = started.message();
+      result.problem = started;
       result.ui.reset();
       result.failure = FrontEndFailure::kUsage;
     }

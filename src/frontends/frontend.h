@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "text/problem.h"
 #include "window/window_system_base.h"
 
 namespace varno {
@@ -62,19 +63,18 @@ enum class FrontEndFailure {
                   // set up, and there is no terminal to ask on instead (1)
 };
 
-// The front end to run: the one asked for, or qt with a display when built,
-// text on a terminal. None (with *error saying to use --frontend silent
-// --response FILE, and *failure saying why) when nothing fits, or when the
-// one asked for cannot run.
-std::optional<FrontEndKind> ChooseFrontEnd(const FrontEndOptions& options,
-                                           const FrontEndEnvironment& environment,
-                                           std::string* error,
-                                           FrontEndFailure* failure = nullptr);
+// Chooses the front end to run into *kind: the one asked for, or qt with a
+// display when built, text on a terminal. When nothing fits, or the one
+// asked for cannot run, *kind is left as it was, the Problem says to use
+// --frontend silent --response FILE, and *failure says which exit status
+// it is.
+Problem ChooseFrontEnd(const FrontEndOptions& options, const FrontEndEnvironment& environment,
+                       FrontEndKind* kind, FrontEndFailure* failure = nullptr);
 
 struct FrontEndResult {
   std::unique_ptr<WindowSystemBase> ui;  // null on failure
   FrontEndFailure failure = FrontEndFailure::kUsage;
-  std::string error;   // why there is none
+  Problem problem;     // why there is none
   std::string notice;  // what the user is told of the choice: the display
                        // that was given up for the terminal
   // The response file's answers that gave way to the command line's

@@ -42,29 +42,26 @@ std::string FindQtModule() {
   return {};
 }
 
-std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(int& argc, char** argv, std::string* error,
-                                                 const std::string& platforms,
-                                                 FrontEndFailure* failure) {
+Problem LoadQtFrontEnd(int& argc, char** argv, std::unique_ptr<WindowSystemBase>* ui,
+                       const std::string& platforms, FrontEndFailure* failure) {
+  ui->reset();
   if (failure) *failure = FrontEndFailure::kUsage;
   std::string path = FindQtModule();
   if (path.empty()) {
-    *error = std::string("the Qt front end (") + kQtModuleFileName + ") is not installed";
-    return nullptr;
+    return Problem::NotFound(std::string("the Qt front end (") + kQtModuleFileName +
+                             ") is not installed");
   }
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* why = dlerror();
-    *error = "cannot load the Qt front end: " + std::string(why ? why : path);
-    return nullptr;
+    return Problem::IoError("cannot load the Qt front end: " + std::string(why ? why : path));
   }
   auto create = reinterpret_cast<CreateQtFrontEndEntry>(dlsym(module, kQtModuleEntryName));
-  if (!create) {
-    *error = path + " is not a varno Qt front end";
-    return nullptr;
-  }
-  std::unique_ptr<WindowSystemBase> ui(create(&argc, argv, platforms.c_str(), error));
-  if (!ui && failure) *failure = FrontEndFailure::kWindowSystem;
-  return ui;
+  if (!create) return Problem::InvalidInput(path + " is not a varno Qt front end");
+  Problem created;
+  ui->reset(create(&argc, argv, platforms.c_str(), &created));
+  if (!*ui && failure) *failure = FrontEndFailure::kWindowSystem;
+  return created;
 }
 
 }  // namespace varno

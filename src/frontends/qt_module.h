@@ -22,12 +22,11 @@ std::string FindQtModule();
 // Loads the module (once; it stays loaded for the life of the process, since
 // the front end's code lives in it) and creates the front end on the first
 // of `platforms` that comes up (Qt's platform names separated by ';'; empty:
-// QT_QPA_PLATFORM's, else Qt's own choice). Null with *error and *failure
-// set when the module cannot be loaded (kUsage) or no platform comes up
-// (kWindowSystem); the process goes on either way.
-std::unique_ptr<WindowSystemBase> LoadQtFrontEnd(int& argc, char** argv, std::string* error,
-                                                 const std::string& platforms = {},
-                                                 FrontEndFailure* failure = nullptr);
+// QT_QPA_PLATFORM's, else Qt's own choice) into *ui. When the module cannot
+// be loaded (kUsage) or no platform comes up (kWindowSystem), *ui is null,
+// the Problem says why and *failure which; the process goes on either way.
+Problem LoadQtFrontEnd(int& argc, char** argv, std::unique_ptr<WindowSystemBase>* ui,
+                       const std::string& platforms = {}, FrontEndFailure* failure = nullptr);
 
 }  // namespace varno
 

@@ -131,7 +131,7 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
   }
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
   if (!frontEnd.ui) {
-    std::cerr << "varno: " << frontEnd.error << "\n";
+    std::cerr << "varno: " << frontEnd.problem.message() << "\n";
     return frontEnd.failure == FrontEndFailure::kWindowSystem ? kNotRemoved : kUsageError;
   }
   if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";
@@ -252,7 +252,7 @@ int Main(int argc, char** argv, bool* installation) {
   options.messages = &messages;
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
   if (!frontEnd.ui) {
-    std::cerr << "varno: " << frontEnd.error << "\n";
+    std::cerr << "varno: " << frontEnd.problem.message() << "\n";
     return frontEnd.failure == FrontEndFailure::kWindowSystem ? kNotInstalled : kUsageError;
   }
   if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";

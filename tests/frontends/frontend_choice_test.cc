@@ -39,11 +39,13 @@ TEST(FrontEndChoice, FollowsTheOptionAndTheEnvironment) {
     SCOPED_TRACE(c.name);
     FrontEndOptions options;
     options.kind = c.asked;
-    std::string error;
     F failure = c.failure == F::kUsage ? F::kWindowSystem : F::kUsage;  // must be set
-    std::optional<K> chosen = ChooseFrontEnd(
-        options, FrontEndEnvironment{c.display, c.terminal, c.qt, c.unreachable, ""}, &error,
+    K kind = K::kSilent;
+    const Problem problem = ChooseFrontEnd(
+        options, FrontEndEnvironment{c.display, c.terminal, c.qt, c.unreachable, ""}, &kind,
         &failure);
+    const std::optional<K> chosen = problem.ok() ? std::optional<K>(kind) : std::nullopt;
+    const std::string& error = problem.message();
     EXPECT_EQ(chosen, c.chosen) << c.name;
     EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << c.name << ": " << error;
     if (!chosen) {
@@ -53,9 +55,10 @@ TEST(FrontEndChoice, FollowsTheOptionAndTheEnvironment) {
   FrontEndOptions text;
   text.kind = K::kText;
   text.responseFile = "r";
-  std::string error;
-  EXPECT_FALSE(ChooseFrontEnd(text, FrontEndEnvironment{true, true, true, "", ""}, &error));
-  EXPECT_EQ(error, "--response is for the silent front end: add --frontend silent");
+  K kind = K::kSilent;
+  const Problem problem = ChooseFrontEnd(text, FrontEndEnvironment{true, true, true, "", ""}, &kind);
+  EXPECT_FALSE(problem.ok());
+  EXPECT_EQ(problem.message(), "--response is for the silent front end: add --frontend silent");
 }
 
 }  // namespace

@@ -168,10 +168,12 @@ class InstallerApplication : private ApplicationArguments, public QApplication {
 
 }  // namespace
 
-std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(int& argc, char** argv,
-                                                   const std::string& platforms,
-                                                   std::string* error) {
-  if (QCoreApplication::instance()) return std::make_unique<QtFrontEnd>();
+Problem CreateQtFrontEnd(int& argc, char** argv, const std::string& platforms,
+                         std::unique_ptr<WindowSystemBase>* ui) {
+  if (QCoreApplication::instance()) {
+    *ui = std::make_unique<QtFrontEnd>();
+    return Problem();
+  }
   std::string asked = platforms;
   if (asked.empty()) {
     if (const char* named = std::getenv("QT_QPA_PLATFORM")) asked = named;
@@ -192,13 +194,13 @@ std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(int& argc, char** argv,
     const std::string came = QGuiApplication::platformName().toStdString();
     if (std::find(names.begin(), names.end(), came) == names.end()) {
       const std::string why = messages.Text();
-      *error = "the window system cannot be set up (" + asked + ")" +
-               (why.empty() ? std::string() : ": " + why);
-      return nullptr;
+      return Problem::IoError("the window system cannot be set up (" + asked + ")" +
+                              (why.empty() ? std::string() : ": " + why));
     }
   }
   messages.Replay();
-  return std::make_unique<QtFrontEnd>(std::move(app));
+  *ui = std::make_unique<QtFrontEnd>(std::move(app));
+  return Problem();
 }
 
 }  // namespace varno

@@ -4,8 +4,10 @@
 #include "frontends/qt/qt_module_entry.h"
 
 extern "C" __attribute__((visibility("default"))) varno::WindowSystemBase*
-varno_create_qt_front_end(int* argc, char** argv, const char* platforms, std::string* error) {
-  return varno::CreateQtFrontEnd(*argc, argv, platforms ? platforms : "", error).release();
+varno_create_qt_front_end(int* argc, char** argv, const char* platforms, varno::Problem* problem) {
+  std::unique_ptr<varno::WindowSystemBase> ui;
+  *problem = varno::CreateQtFrontEnd(*argc, argv, platforms ? platforms : "", &ui);
+  return ui.release();
 }
 
 // The type above must stay the one the program calls through.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "text/problem.h"
 #include "window/window_system_base.h"
 
 namespace varno {
@@ -17,16 +18,17 @@ namespace varno {
 // The toolkit sees the arguments `argc` and `argv` (a copy of them, which
 // the application keeps) and tries the platforms `platforms` in order
 // (Qt's names, separated by ';'; empty: QT_QPA_PLATFORM's, else Qt's own
-// choice). Null with *error set when none of them comes up: the display is
-// gone or refuses us. The process is never ended for it, as Qt would.
-std::unique_ptr<WindowSystemBase> CreateQtFrontEnd(int& argc, char** argv,
-                                                   const std::string& platforms,
-                                                   std::string* error);
+// choice), into *ui. When none of them comes up (the display is gone or
+// refuses us), *ui is null and the Problem says so. The process is never
+// ended for it, as Qt would.
+Problem CreateQtFrontEnd(int& argc, char** argv, const std::string& platforms,
+                         std::unique_ptr<WindowSystemBase>* ui);
 
 // The module's entry: a new front end owned by the caller, or null with
-// *error set.
+// *problem set. The program and its module are built together, so the
+// Problem crosses between them as it is.
 using CreateQtFrontEndEntry = WindowSystemBase* (*)(int* argc, char** argv, const char* platforms,
-                                                    std::string* error);
+                                                    Problem* problem);
 inline constexpr const char* kQtModuleEntryName = "varno_create_qt_front_end";
 inline constexpr const char* kQtModuleFileName = "varno-qt.so";
 

@@ -21,9 +21,9 @@ TEST(QtModule, IsFoundLoadedAndShowsWindows) {
   int argc = 1;
   char name[] = "varno";
   char* argv[] = {name, nullptr};
-  std::string error;
-  std::unique_ptr<WindowSystemBase> ui = LoadQtFrontEnd(argc, argv, &error);
-  ASSERT_NE(ui, nullptr) << error;
+  std::unique_ptr<WindowSystemBase> ui;
+  const Problem loaded = LoadQtFrontEnd(argc, argv, &ui);
+  ASSERT_NE(ui, nullptr) << loaded.message();
   EXPECT_GT(ui->ScreenSize().cx, 0);
   EXPECT_GT(ui->DefaultFontMetrics().averageCharWidth, 0);
 }
@@ -33,9 +33,10 @@ TEST(QtModule, AMissingModuleIsAClearError) {
   EXPECT_EQ(FindQtModule(), "");
   EXPECT_FALSE(DetectFrontEndEnvironment().qtBuilt);
   int argc = 0;
-  std::string error;
-  EXPECT_EQ(LoadQtFrontEnd(argc, nullptr, &error), nullptr);
-  EXPECT_NE(error.find("not installed"), std::string::npos) << error;
+  std::unique_ptr<WindowSystemBase> ui;
+  const Problem loaded = LoadQtFrontEnd(argc, nullptr, &ui);
+  EXPECT_EQ(ui, nullptr);
+  EXPECT_NE(loaded.message().find("not installed"), std::string::npos) << loaded.message();
 }
 
 }  // namespace
