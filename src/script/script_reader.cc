@@ -7,6 +7,7 @@
 
 #include "script/script_model.h"
 #include "script/script_scrambler.h"
+#include "text/little_endian.h"
 
 namespace varno {
 
@@ -49,7 +50,7 @@ bool Refill(ScriptByteSource& file, ScriptReader& r) {
   }
   std::uint8_t header[2];
   if (ReadFully(file, header, 2) < 2) return false;
-  const int length = header[0] | (header[1] << 8);
+  const int length = static_cast<int>(Le16(header));
   if (length == 0) return false;
   if (static_cast<std::size_t>(length) > kBlockSize) {
     // Longer than any record we write and than the block: the script is

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "text/little_endian.h"
+
 namespace varno {
 
 namespace {
@@ -18,12 +20,11 @@ void XorKey(std::span<std::uint8_t> b, const std::array<std::uint8_t, N>& key) {
 }
 
 std::uint16_t Window(std::span<std::uint8_t> b, std::size_t o) {
-  return static_cast<std::uint16_t>(b[o] | (b[o + 1] << 8));
+  return static_cast<std::uint16_t>(Le16(b.data() + o));
 }
 
 void StoreWindow(std::span<std::uint8_t> b, std::size_t o, std::uint16_t w) {
-  b[o] = static_cast<std::uint8_t>(w & 0xFF);
-  b[o + 1] = static_cast<std::uint8_t>(w >> 8);
+  PutLe16(b.data() + o, w);
 }
 
 // Each window overlaps the next by one byte, so the direction of the sweep
@@ -99,8 +100,7 @@ bool UnscrambleScript(std::string_view file, UnscrambleResult& result) {
       result.truncated = file.size() != pos;
       break;
     }
-    const std::size_t length = static_cast<std::uint8_t>(file[pos]) |
-                               (static_cast<std::size_t>(static_cast<std::uint8_t>(file[pos + 1])) << 8);
+    const std::size_t length = Le16(file, pos);
     pos += 2;
     if (length == 0) {
       result.end = pos;

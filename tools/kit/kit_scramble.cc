@@ -14,6 +14,7 @@
 #include "kit/commands.h"
 #include "kit/kit_codec_files.h"
 #include "script/script_scrambler.h"
+#include "text/little_endian.h"
 
 namespace varno::kit {
 
@@ -126,7 +127,7 @@ int Unscramble(int argc, char** argv) {
       truncated = got != 0;
       break;
     }
-    const std::size_t length = header[0] | (static_cast<std::size_t>(header[1]) << 8);
+    const std::size_t length = Le16(header);
     if (length == 0) break;
     if (ReadUpTo(in, record.data(), length) < length) {
       truncated = true;
