@@ -3,6 +3,7 @@
 #include <array>
 #include <algorithm>
 
+#include "text/big_endian.h"
 #include "text/little_endian.h"
 
 namespace varno {
@@ -10,13 +11,6 @@ namespace {
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
-
-void PutBe32(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v >> 24);
-  out += static_cast<char>(v >> 16);
-  out += static_cast<char>(v >> 8);
-  out += static_cast<char>(v);
-}
 
 std::uint32_t Crc32(std::string_view data) {
   static const std::array<std::uint32_t, 256> table = [] {
@@ -123,8 +117,8 @@ std::optional<std::string> DibToPng(std::string_view dib) {
 std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba) {
   std::string out(kPngSignature);
   std::string header;
-  PutBe32(header, static_cast<std::uint32_t>(width));
-  PutBe32(header, static_cast<std::uint32_t>(height));
+  AppendBe32(header, static_cast<std::uint32_t>(width));
+  AppendBe32(header, static_cast<std::uint32_t>(height));
   header += '\x08';  // bit depth
   header += '\x06';  // colour type RGBA
   header += std::string(3, '\0');  // deflate, adaptive filtering, no interlace
@@ -157,7 +151,7 @@ std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rg
     a = (a + static_cast<std::uint8_t>(ch)) % 65521;
     b = (b + a) % 65521;
   }
-  PutBe32(z, b << 16 | a);
+  AppendBe32(z, b << 16 | a);
   PutChunk(out, "IDAT", z);
   PutChunk(out, "IEND", "");
   return out;
@@ -165,11 +159,11 @@ std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rg
 
 std::string PngChunk(std::string_view type, std::string_view data) {
   std::string out;
-  PutBe32(out, static_cast<std::uint32_t>(data.size()));
+  AppendBe32(out, static_cast<std::uint32_t>(data.size()));
   std::string body(type);
   body += data;
   out += body;
-  PutBe32(out, Crc32(body));
+  AppendBe32(out, Crc32(body));
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "stores/ico_to_png.h"
+#include "text/big_endian.h"
 
 namespace varno {
 namespace {
@@ -12,12 +13,6 @@ constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr int kThemeSizes[] = {16, 22, 24, 32, 36, 48, 64, 72, 96, 128, 192, 256, 512};
 // Signature, then the header chunk: length, "IHDR", 13 bytes, CRC.
 constexpr std::size_t kHeaderEnd = 8 + 4 + 4 + 13 + 4;
-
-std::uint32_t Be32(std::string_view b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<std::uint8_t>(b[at + i]);
-  return v;
-}
 
 bool HasHeader(std::string_view png) {
   return png.size() >= kHeaderEnd && png.substr(0, 8) == kPngSignature &&
