@@ -5,7 +5,9 @@
 #ifndef VARNO_TEXT_ASCII_H_
 #define VARNO_TEXT_ASCII_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace varno {
@@ -18,6 +20,9 @@ inline char AsciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// 0 to 9 only, whatever the locale says.
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Whether the two are equal when a to z are taken for A to Z.
 inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -25,6 +30,25 @@ inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
+}
+
+// A readable file-name part made from text: its ASCII letters and digits
+// in lower case, each run of anything else as one '-', stopping once it
+// is `most` long, with no '-' at its end. Names made from it must not
+// change.
+inline std::string ReadableSlug(std::string_view text, std::size_t most) {
+  std::string readable;
+  for (char c : text) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter || IsAsciiDigit(c)) {
+      readable += AsciiLower(c);
+    } else if (!readable.empty() && readable.back() != '-') {
+      readable += '-';
+    }
+    if (readable.size() >= most) break;
+  }
+  while (!readable.empty() && readable.back() == '-') readable.pop_back();
+  return readable;
 }
 
 // The 32-bit FNV-1a hash of the bytes: the same bytes always give the same

@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "transfer/drive_open.h"
 #include "script/script_model.h"
+#include "text/ascii.h"
 #include "transfer/copy_list.h"
 #include "transfer/copy_observer.h"
 #include "transfer/file_copy.h"
@@ -22,8 +23,6 @@ const FileEntry* EntryAt(const ScriptModel& model, int entry) {
   if (entry < 0 || entry >= static_cast<int>(entries.size())) return nullptr;
   return &entries[entry];
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A directory record's path below a base: without a leading drive and then
 // without one leading backslash.
@@ -82,7 +81,7 @@ std::string EntryDestinationDirectory(Host& host, const ScriptModel& script,
   // The base: the first digit of the code.
   std::string out;
   for (char c : code) {
-    if (!IsDigit(c)) continue;
+    if (!IsAsciiDigit(c)) continue;
     if (c == '0') {
       out = chosen;
     } else if (c == '1') {

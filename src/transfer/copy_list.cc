@@ -6,12 +6,10 @@
 #include <cstdint>
 
 #include "script/script_model.h"
+#include "text/ascii.h"
 
 namespace varno {
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether entry j stands in the offered list with its chosen flag set at
 // any of its positions: an entry whose flags repeat D is offered on as many
@@ -27,7 +25,7 @@ bool IsChosen(const InstallSelection& selection, int j) {
 
 bool IsIncluded(std::string_view flags, const InstallSelection& selection, int j) {
   for (char c : flags) {
-    const char u = Upper(c);
+    const char u = AsciiUpper(c);
     if (u == 'R') return true;
     if (u == 'D' && IsChosen(selection, j)) return true;
   }
@@ -38,13 +36,13 @@ bool IsIncluded(std::string_view flags, const InstallSelection& selection, int j
 
 bool FlagsSayCompressed(std::string_view flags) {
   for (char c : flags)
-    if (Upper(c) == 'C') return true;
+    if (AsciiUpper(c) == 'C') return true;
   return false;
 }
 
 int FlagsCommentGroup(std::string_view flags) {
   for (std::size_t i = 0; i < flags.size(); ++i)
-    if (Upper(flags[i]) == 'W') return ParseNumber(flags.substr(i + 1));
+    if (AsciiUpper(flags[i]) == 'W') return ParseNumber(flags.substr(i + 1));
   return -1;
 }
 
@@ -54,12 +52,12 @@ int FlagsFollowCount(std::string_view flags) {
   std::size_t i = 0;
   while (i < flags.size() && follow <= 0) {
     const char c = flags[i];
-    if (Upper(c) == 'W') {
+    if (AsciiUpper(c) == 'W') {
       afterW = true;
       ++i;
-    } else if (IsDigit(c)) {
+    } else if (IsAsciiDigit(c)) {
       if (!afterW) follow = ParseNumber(flags.substr(i));
-      while (i < flags.size() && IsDigit(flags[i])) ++i;
+      while (i < flags.size() && IsAsciiDigit(flags[i])) ++i;
     } else {
       afterW = false;
       ++i;
@@ -70,7 +68,7 @@ int FlagsFollowCount(std::string_view flags) {
 
 int FlagsOverwriteRule(std::string_view flags) {
   for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (Upper(flags[i]) != 'O') continue;
+    if (AsciiUpper(flags[i]) != 'O') continue;
     if (i + 1 < flags.size() && flags[i + 1] == '2') return 1;
     if (i + 1 < flags.size() && flags[i + 1] == '3') return 2;
     return 0;
