@@ -56,17 +56,7 @@ std::string DefaultStateFolder() {
 }
 
 std::string RecordStem(std::string_view product, std::string_view destination) {
-  std::string readable;
-  for (char c : product) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (letter) {
-      readable += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    } else if (!readable.empty() && readable.back() != '-') {
-      readable += '-';
-    }
-    if (readable.size() >= 40) break;
-  }
-  while (!readable.empty() && readable.back() == '-') readable.pop_back();
+  const std::string readable = ReadableSlug(product, 40);
   // The destination as the system compares it: case-blind.
   std::string key = std::string(product) + '\n';
   for (char c : destination) key += AsciiUpper(c);

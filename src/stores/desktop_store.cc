@@ -47,17 +47,7 @@ std::string XmlEscape(std::string_view text) {
 // A file-name form of an identity: readable letters and digits, and a hash
 // of the exact identity so that different identities never share a name.
 std::string Slug(std::string_view identity, std::string_view shown) {
-  std::string readable;
-  for (char c : shown) {
-    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum) {
-      readable += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    } else if (!readable.empty() && readable.back() != '-') {
-      readable += '-';
-    }
-    if (readable.size() >= 32) break;
-  }
-  while (!readable.empty() && readable.back() == '-') readable.pop_back();
+  const std::string readable = ReadableSlug(shown, 32);
   char hash[9];
   std::snprintf(hash, sizeof hash, "%08x", Fnv1a(identity));
   return "varno-" + (readable.empty() ? std::string() : readable + "-") + hash;
