@@ -251,20 +251,20 @@ Problem RecordStore::LoadHeader(const std::string& stem, StoredRecord* stored) c
   return Problem();
 }
 
-std::vector<StoredRecord> RecordStore::List(std::vector<std::string>* problems) const {
+std::vector<StoredRecord> RecordStore::List(std::vector<Problem>* problems) const {
   return ListWith(false, problems);
 }
 
-std::vector<StoredRecord> RecordStore::ListHeaders(std::vector<std::string>* problems) const {
+std::vector<StoredRecord> RecordStore::ListHeaders(std::vector<Problem>* problems) const {
   return ListWith(true, problems);
 }
 
 std::vector<StoredRecord> RecordStore::ListWith(bool headersOnly,
-                                               std::vector<std::string>* problems) const {
+                                               std::vector<Problem>* problems) const {
   std::vector<StoredRecord> records;
   if (Problem opened = Open(false); !opened.ok()) {
     // No folder yet means no records; a refused one is said.
-    if (problems && opened.kind() == Problem::Kind::kRefused) problems->push_back(opened.message());
+    if (problems && opened.kind() == Problem::Kind::kRefused) problems->push_back(opened);
     return records;
   }
   std::vector<std::string> names, stems, journalled;
@@ -290,7 +290,7 @@ std::vector<StoredRecord> RecordStore::ListWith(bool headersOnly,
     if (loaded.ok()) {
       records.push_back(std::move(stored));
     } else if (problems && loaded.kind() != Problem::Kind::kNotFound) {
-      problems->push_back(loaded.message());
+      problems->push_back(loaded);
     }
   }
   return records;

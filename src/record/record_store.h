@@ -66,9 +66,10 @@ class RecordStore {
   // it, or it is a link.
   Problem Open(bool create) const;
 
-  // Every record, by stem; records that cannot be read or are refused are
-  // named in *problems ("NAME.record: line 3 is not a record line").
-  std::vector<StoredRecord> List(std::vector<std::string>* problems) const;
+  // Every record, by stem; the records that cannot be read or are refused
+  // give their Problems in *problems ("NAME.record: line 3 is not a record
+  // line"), and so does a refused folder.
+  std::vector<StoredRecord> List(std::vector<Problem>* problems) const;
   // The same, but of each record only its header and end: no events, and
   // the drives only as far as their lines follow the header. That is what
   // naming and listing installations need, read from the head and the tail
@@ -76,7 +77,7 @@ class RecordStore {
   // under way or was killed (it has a journal) is read whole. A line
   // between head and tail that is not a record line shows only when the
   // record is loaded.
-  std::vector<StoredRecord> ListHeaders(std::vector<std::string>* problems) const;
+  std::vector<StoredRecord> ListHeaders(std::vector<Problem>* problems) const;
   // One record: not found when there is neither file (an empty journal
   // counts as none), another Problem when one cannot be read or is refused.
   // Without `withJournal` only the finished record is read.
@@ -110,7 +111,7 @@ class RecordStore {
   std::string JournalPath(const std::string& stem) const;
 
  private:
-  std::vector<StoredRecord> ListWith(bool headersOnly, std::vector<std::string>* problems) const;
+  std::vector<StoredRecord> ListWith(bool headersOnly, std::vector<Problem>* problems) const;
   // Load of a record without a journal, but only its header and end.
   Problem LoadHeader(const std::string& stem, StoredRecord* stored) const;
   // Whether the folder is open as a user folder of the host (not found

@@ -67,10 +67,10 @@ const char* ListedStateName(const StoredRecord& stored) {
 
 int ListInstallations(const RecordStore& store, const std::string& name, std::ostream& out,
                       std::ostream& err) {
-  std::vector<std::string> problems;
+  std::vector<Problem> problems;
   // Listed and matched by their headers; what a NAME means is read whole.
   const std::vector<StoredRecord> records = store.ListHeaders(&problems);
-  for (const std::string& problem : problems) err << "varno: warning: " << problem << "\n";
+  for (const Problem& problem : problems) err << "varno: warning: " << problem.message() << "\n";
   if (name.empty()) {
     for (const StoredRecord& stored : records) {
       const RecordHeader& h = stored.record.header;

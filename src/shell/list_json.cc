@@ -150,9 +150,9 @@ void WriteInstallation(const StoredRecord& stored, bool withEntries, JsonWriter&
 
 int ListInstallationsJson(const RecordStore& store, const std::string& name, std::ostream& out,
                           std::ostream& err) {
-  std::vector<std::string> problems;
+  std::vector<Problem> problems;
   const std::vector<StoredRecord> records = store.List(&problems);
-  for (const std::string& problem : problems) err << "varno: warning: " << problem << "\n";
+  for (const Problem& problem : problems) err << "varno: warning: " << problem.message() << "\n";
   std::vector<const StoredRecord*> shown;
   if (name.empty()) {
     for (const StoredRecord& stored : records) shown.push_back(&stored);
@@ -165,7 +165,7 @@ int ListInstallationsJson(const RecordStore& store, const std::string& name, std
   for (const StoredRecord* stored : shown) WriteInstallation(*stored, !name.empty(), json);
   json.End();
   json.Key("problems").BeginArray();
-  for (const std::string& problem : problems) json.String(problem);
+  for (const Problem& problem : problems) json.String(problem.message());
   json.End().End();
   out << json.Text();
   if (!name.empty() && shown.empty()) {

@@ -226,10 +226,10 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     err << "varno: " << opened.message() << "\n";
     return 1;
   }
-  std::vector<std::string> problems;
+  std::vector<Problem> problems;
   // Matched by their headers; the one meant is read whole under its lock.
   const std::vector<StoredRecord> records = store.ListHeaders(&problems);
-  for (const std::string& problem : problems) err << "varno: warning: " << problem << "\n";
+  for (const Problem& problem : problems) err << "varno: warning: " << problem.message() << "\n";
   const std::vector<const StoredRecord*> found = MatchRecords(records, name);
   if (found.empty()) {
     err << "varno: '" << name << "' is not installed (varno --list shows what is)\n";

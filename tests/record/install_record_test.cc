@@ -177,7 +177,7 @@ TEST(RecordStoreTest, WritesWholeReadsTheJournalOverTheRecordAndMatchesNames) {
   file.path = "C:\\GR\x9ANVOG\\LATE.TXT";
   run.events.push_back(RecordedEvent{file, {}});
   dir.Write("state/varno/installed/" + stem + ".journal", TextOf(run, RecordState::kRunning));
-  std::vector<std::string> problems;
+  std::vector<Problem> problems;
   std::vector<StoredRecord> records = store.List(&problems);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_TRUE(problems.empty());
@@ -232,7 +232,7 @@ TEST(RecordStoreTest, HeadersReadFromHeadAndTailAreThoseOfTheWholeRecord) {
   // Not a record at all, and not one after its header: named either way.
   dir.Write("state/varno/installed/garbage.record", std::string(20000, 'x') + "\n");
 
-  std::vector<std::string> wholeProblems, headProblems;
+  std::vector<Problem> wholeProblems, headProblems;
   const std::vector<StoredRecord> whole = store.List(&wholeProblems);
   const std::vector<StoredRecord> heads = store.ListHeaders(&headProblems);
   ASSERT_EQ(heads.size(), whole.size());

@@ -90,7 +90,7 @@ TEST_F(RecordTakeoverTest, TwoProductsNeverShareARecord) {
   EXPECT_NE(firstStem, secondStem);
   // Each product again finds its own.
   EXPECT_EQ(Keep(second, "C:\\TALLYBRD\\SECOND.TXT"), secondStem);
-  std::vector<std::string> problems;
+  std::vector<Problem> problems;
   const std::vector<StoredRecord> records = store_.List(&problems);
   ASSERT_EQ(records.size(), 2u);
   for (const StoredRecord& stored : records) {
@@ -138,12 +138,14 @@ TEST_F(RecordTakeoverTest, RefusesWhatAnotherUserCouldHaveWritten) {
     }
     PosixHost host{DriveMap()};
     RecordStore store(host, Folder());
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
     EXPECT_TRUE(store.List(&problems).empty());
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("not used: it belongs to another user, or others may write to it"),
+    EXPECT_EQ(problems[0].kind(), Problem::Kind::kRefused);
+    EXPECT_NE(problems[0].message().find(
+                  "not used: it belongs to another user, or others may write to it"),
               std::string::npos)
-        << problems[0];
+        << problems[0].message();
     // Nor does an installation write there.
     std::string claimed;
     int lock = -1;
@@ -160,10 +162,12 @@ TEST_F(RecordTakeoverTest, FifosAtARecordsNamesAreRefusedWithoutBlocking) {
     SCOPED_TRACE(suffix);
     const std::string stem = RecordStem("Tallybird 1.0", "C:\\TALLYBRD");
     ASSERT_EQ(::mkfifo(Installed(stem + suffix).c_str(), 0600), 0);
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
     EXPECT_TRUE(store_.List(&problems).empty());
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("not a regular file"), std::string::npos) << problems[0];
+    EXPECT_EQ(problems[0].kind(), Problem::Kind::kRefused);
+    EXPECT_NE(problems[0].message().find("not a regular file"), std::string::npos)
+        << problems[0].message();
     std::string claimed;
     int lock = -1;
     const Problem refused = store_.Claim(HeaderOf("Tallybird 1.0"), &claimed, &lock);
@@ -195,7 +199,7 @@ TEST_F(RecordTakeoverTest, LinksAtARecordsNamesAreRefused) {
       } else {
         fs::create_symlink(elsewhere, name);
       }
-      std::vector<std::string> problems;
+      std::vector<Problem> problems;
       EXPECT_TRUE(store_.List(&problems).empty());
       EXPECT_EQ(problems.size(), 1u);
       std::string claimed;
