@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/ascii.h"
 #include "text/big_endian.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -206,17 +207,10 @@ std::string Sha256::HexDigest() {
   const std::size_t zeros = (waiting_ < 56 ? 56 : 120) - waiting_;
   for (int i = 0; i < 8; ++i) pad[zeros + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
   Update(pad, zeros + 8);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(64, '0');
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      const std::uint8_t byte = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
-      hex[8 * i + 2 * j] = kDigits[byte >> 4];
-      hex[8 * i + 2 * j + 1] = kDigits[byte & 15];
-    }
-  }
+  std::string digest;
+  for (const std::uint32_t word : state_) AppendBe32(digest, word);
   Reset();
-  return hex;
+  return LowerHex(digest);
 }
 
 std::string Sha256Hex(const void* bytes, std::size_t count) {

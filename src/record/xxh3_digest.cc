@@ -3,11 +3,14 @@
 #include <xxhash.h>
 
 #include <new>
+#include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define XXH_DISPATCH_DISABLE_REPLACE
 #include <xxh_x86dispatch.h>
 #endif
+
+#include "text/ascii.h"
 
 namespace varno {
 namespace {
@@ -35,14 +38,8 @@ void Feed(XXH3_state_t* state, const void* bytes, std::size_t count) {
 std::string Hex(const XXH128_hash_t& hash) {
   XXH128_canonical_t canonical;
   XXH128_canonicalFromHash(&canonical, hash);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * sizeof canonical.digest);
-  for (unsigned char byte : canonical.digest) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
+  return LowerHex(std::string_view(reinterpret_cast<const char*>(canonical.digest),
+                                   sizeof canonical.digest));
 }
 
 XXH3_state_t* StateOf(void* state) { return static_cast<XXH3_state_t*>(state); }

@@ -51,6 +51,19 @@ inline std::string ReadableSlug(std::string_view text, std::size_t most) {
   return readable;
 }
 
+// The bytes as lower-case hexadecimal, two digits a byte, in their order.
+inline std::string LowerHex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
 // The 32-bit FNV-1a hash of the bytes: the same bytes always give the same
 // value, on every machine (names made from it must not change).
 inline std::uint32_t Fnv1a(std::string_view bytes) {
