@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "desktop/macros.h"
@@ -16,16 +14,12 @@
 #include "script/script_model.h"
 #include "script/script_reader.h"
 #include "script/script_scrambler.h"
+#include "support/host_files.h"
 
 namespace varno {
 namespace {
 
-std::string Page() {
-  std::ifstream in(VARNO_DOC_DIR "/varno-script.5");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Page() { return testing::ReadHostFile(VARNO_DOC_DIR "/varno-script.5"); }
 
 // The text of the page's section SH NAME, up to the next section.
 std::string PageSection(const std::string& page, const std::string& name) {

@@ -59,11 +59,6 @@ std::string FindProgram(const char* name) {
   return "";
 }
 
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -334,7 +329,7 @@ TEST_F(IsoVolumeTest, ReadsAnyRangeInAnyChunkSize) {
 
 TEST_F(IsoVolumeTest, RefusesWhatIsNoImage) {
   Put("file.txt", "text\n");
-  const std::string image = FileBytes(MakeImage({}, "whole.iso"));
+  const std::string image = testing::ReadHostFile(MakeImage({}, "whole.iso"));
   std::string rootOutside = image;
   PutBothEndian32(&rootOutside, 16 * kSectorSize + 156 + 2, 0x7ffffff0);
 
@@ -368,7 +363,7 @@ TEST_F(IsoVolumeTest, TruncatedImageFailsOnlyForWhatIsMissing) {
   const std::string big = testing::Noise((1 << 20) + 100, 2);
   Put("a_small.txt", "small\n");
   Put("zz_big.bin", big);
-  std::string image = FileBytes(MakeImage({"-J", "-R"}, "whole.iso"));
+  std::string image = testing::ReadHostFile(MakeImage({"-J", "-R"}, "whole.iso"));
   std::size_t bigAt = image.find(big.substr(0, 64));
   ASSERT_NE(bigAt, std::string::npos);
 
@@ -421,7 +416,7 @@ struct PatchCase {
 TEST_F(IsoVolumeTest, DamagedDirectoryRecordsAreErrorsForTheirEntry) {
   Put("MixedCase.TXT", "mixed case\n");
   Put("SubDir/file.dat", "deep\n");
-  const std::string image = FileBytes(MakeImage({}, "plain.iso"));
+  const std::string image = testing::ReadHostFile(MakeImage({}, "plain.iso"));
   const PatchCase cases[] = {
       {"directory extent far outside", "SUBDIR", 2, true, 0x7ffffff0, ImageError::kNone,
        ImageError::kCorrupt},
@@ -523,7 +518,7 @@ TEST_F(IsoVolumeTest, SurvivesAnyByteOfItsStructuresDamaged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string image = FileBytes(MakeImage(c.options, "structures.iso"));
+    const std::string image = testing::ReadHostFile(MakeImage(c.options, "structures.iso"));
     const std::size_t rootSector = Le32At(image, c.rootDescriptor * kSectorSize + 156 + 2);
     // The descriptors, then the root directory and the sectors after it:
     // its continuation areas and the subdirectories.

@@ -3,21 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 
 #include "script/script_json.h"
 #include "script/script_scrambler.h"
 #include "script/script_sections.h"
+#include "support/host_files.h"
 
 namespace varno {
 namespace {
 
 std::string ReadData(const std::string& name) {
-  std::ifstream in(std::string(VARNO_SCRIPT_TEST_DATA) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string path = std::string(VARNO_SCRIPT_TEST_DATA) + "/" + name;
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << name;
+  return testing::ReadHostFile(path);
 }
 
 std::string Dump(std::string_view bytes) {
