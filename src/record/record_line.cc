@@ -42,13 +42,18 @@ class Reader {
     if (!Take('"')) return false;
     out->clear();
     while (at_ < text_.size()) {
+      // The plain characters up to the next quote or escape, at once.
+      std::size_t plain = at_;
+      while (plain < text_.size() && text_[plain] != '"' && text_[plain] != '\\' &&
+             static_cast<unsigned char>(text_[plain]) >= 0x20) {
+        ++plain;
+      }
+      out->append(text_.data() + at_, plain - at_);
+      at_ = plain;
+      if (at_ == text_.size()) break;
       const char c = text_[at_++];
       if (c == '"') return IsUtf8(*out);
       if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c != '\\') {
-        *out += c;
-        continue;
-      }
       if (at_ >= text_.size()) return false;
       const char e = text_[at_++];
       switch (e) {
