@@ -51,9 +51,16 @@ HostError UserFolderRoot::Make(const std::string& folder, bool create, unsigned 
     there.erase(std::max<std::size_t>(there.rfind('/'), 1));
   const int thereFd = ::open(there.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (thereFd < 0) return LastError();
-  const bool redirectable = OthersCouldRedirect(there, thereFd);
+  if (OthersCouldRedirect(there, thereFd)) {
+    ::close(thereFd);
+    return HostError::kAccessDenied;
+  }
+  if (there == folder) {
+    // The folder is there: opened and looked at once, it is the root.
+    root->reset(new UserFolderRoot(folder, thereFd, umask, names));
+    return HostError::kNone;
+  }
   ::close(thereFd);
-  if (redirectable) return HostError::kAccessDenied;
   if (create) {
     for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
       if (slash != folder.size() && folder[slash] != '/') continue;
