@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <optional>
 
 #ifdef __linux__
@@ -68,7 +69,68 @@ int OpenUserDirectory(std::string_view path, const NameFolding& folding, std::st
   return OpenAt(AT_FDCWD, current.c_str(), O_RDONLY | O_DIRECTORY);
 }
 
+// A file found on the root's thread, opened and read on another: it opens
+// its path below the root's descriptor, which it keeps open meanwhile, and
+// touches nothing else of the root.
+class FoundFile final : public DetachedFile {
+ public:
+  FoundFile(std::shared_ptr<const SharedDescriptor> root, std::string relative)
+      : root_(std::move(root)), relative_(std::move(relative)) {}
+  ~FoundFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FoundFile(const FoundFile&) = delete;
+  FoundFile& operator=(const FoundFile&) = delete;
+
+  HostError Open(std::uint64_t* size) override {
+    if (fd_ >= 0) return HostError::kInvalidHandle;
+    // As a root opens a file to read: a link only where it leads below the
+    // root, and O_NONBLOCK so that a FIFO put at the name hangs nothing.
+    const int fd = OpenBeneath(root_->fd, relative_, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return LookupError(errno);
+    if (::fstat(fd, &opened_) != 0 || !S_ISREG(opened_.st_mode)) {
+      ::close(fd);
+      return HostError::kAccessDenied;
+    }
+    fd_ = fd;
+    *size = static_cast<std::uint64_t>(opened_.st_size);
+    return HostError::kNone;
+  }
+
+  HostError Read(void* buffer, std::size_t count, std::size_t* done) override {
+    if (fd_ < 0) return HostError::kInvalidHandle;
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer, std::min<std::size_t>(count, SSIZE_MAX));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return LastError();
+    *done = static_cast<std::size_t>(got);
+    return HostError::kNone;
+  }
+
+  bool UnchangedSinceOpened() override {
+    // The change time moves with every write, rename, link and unlink of
+    // the file, and cannot be set back by anyone.
+    struct stat now;
+    if (fd_ < 0 || ::fstat(fd_, &now) != 0) return false;
+    auto same = [](const timespec& a, const timespec& b) {
+      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return now.st_dev == opened_.st_dev && now.st_ino == opened_.st_ino &&
+           now.st_nlink == opened_.st_nlink && now.st_size == opened_.st_size &&
+           same(now.st_mtim, opened_.st_mtim) && same(now.st_ctim, opened_.st_ctim);
+  }
+
+ private:
+  std::shared_ptr<const SharedDescriptor> root_;
+  std::string relative_;
+  int fd_ = -1;
+  struct stat opened_ {};
+};
+
 }  // namespace
+
+SharedDescriptor::~SharedDescriptor() { ::close(fd); }
 
 DirectoryRoot::DirectoryRoot(std::string hostPath, Opening opening, const NameFolding& folding,
                              unsigned umask, std::mt19937_64& names)
@@ -93,6 +155,7 @@ HostError DirectoryRoot::Attach() {
   }
   if (fd < 0) return LastError();
   fd_ = fd;
+  shared_ = std::make_shared<const SharedDescriptor>(fd);
   tree_ = std::make_unique<DirectoryTree>(fd, folding_);
   return HostError::kNone;
 }
@@ -102,7 +165,7 @@ void DirectoryRoot::Forget() {
   unnamed_ = Unnamed::kUntried;  // another medium may be put in
   if (fd_ < 0) return;
   tree_.reset();
-  ::close(fd_);
+  shared_.reset();  // closes fd_, unless a file found to be read holds it yet
   fd_ = -1;
 }
 
@@ -234,6 +297,13 @@ HostError DirectoryRoot::Open(const Place& place, OpenMode mode, std::unique_ptr
     written_ = true;
   }
   *file = FileOf(fd, mode == OpenMode::kReadOnly, status);
+  return HostError::kNone;
+}
+
+HostError DirectoryRoot::FindToRead(const Place& place, std::unique_ptr<DetachedFile>* file) {
+  if (place.name.empty()) return HostError::kAccessDenied;  // a drive's root
+  if (!place.exists) return HostError::kFileNotFound;
+  *file = std::make_unique<FoundFile>(shared_, place.Relative());
   return HostError::kNone;
 }
 

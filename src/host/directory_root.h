@@ -23,6 +23,15 @@
 
 namespace varno {
 
+// A descriptor closed with the last of its holders.
+struct SharedDescriptor {
+  explicit SharedDescriptor(int descriptor) : fd(descriptor) {}
+  ~SharedDescriptor();
+  SharedDescriptor(const SharedDescriptor&) = delete;
+  SharedDescriptor& operator=(const SharedDescriptor&) = delete;
+  const int fd;
+};
+
 class DirectoryRoot final : public Root {
  public:
   // How the root's own path is opened: a drive's directory as the drive
@@ -45,6 +54,7 @@ class DirectoryRoot final : public Root {
   HostError Status(const Place& place, FileStatus3* info) override;
   bool IsDirectory(const Place& place) override;
   HostError Open(const Place& place, OpenMode mode, std::unique_ptr<RootFile>* file) override;
+  HostError FindToRead(const Place& place, std::unique_ptr<DetachedFile>* file) override;
   HostError CreateTemporary(const Place& beside, std::unique_ptr<RootFile>* file,
                             std::string* name) override;
   HostError CreateUnnamed(const Place& beside, std::unique_ptr<RootFile>* file) override;
@@ -88,6 +98,10 @@ class DirectoryRoot final : public Root {
   unsigned umask_;
   std::mt19937_64& names_;
   int fd_ = -1;  // open while the root is attached
+  // fd_, shared with the files found to be read on other threads: it is
+  // closed once the root and all of them have let go of it, so that none of
+  // them is left with a number the process has since given to another file.
+  std::shared_ptr<const SharedDescriptor> shared_;
   std::unique_ptr<DirectoryTree> tree_;
   bool written_ = false;  // written below since the last Flush
   // Whether the file system makes files without a name and lets them be

@@ -1,5 +1,7 @@
 #include "host/host.h"
 
+#include "host/detached_file.h"
+
 namespace varno {
 
 const char* HostErrorName(HostError error) {
@@ -54,6 +56,10 @@ HostError Host::LockDirectoryOf(std::string_view, int* lock) {
 }
 
 HostError Host::CopyRange(int, int, std::size_t, std::size_t*) {
+  return HostError::kInvalidParameter;
+}
+
+HostError Host::FindToRead(std::string_view, std::unique_ptr<DetachedFile>*) {
   return HostError::kInvalidParameter;
 }
 

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,8 @@
 #include "host/file_status.h"
 
 namespace varno {
+
+class DetachedFile;
 
 enum class HostError : int {
   kNone = 0,
@@ -118,6 +121,13 @@ class Host {
   // what went wrong; a host that has no such copy (the default) says
   // kInvalidParameter.
   virtual HostError CopyRange(int from, int to, std::size_t count, std::size_t* done);
+  // Finds the file that Open(path, kReadOnly) would open, here, for
+  // another thread to open and read (detached_file.h): the one way a host's
+  // files are read beside its own thread. Nothing of the host itself is
+  // called from there. A host that cannot (the default) says
+  // kInvalidParameter; so does one that forwards to another, since the
+  // reading would pass by what it watches.
+  virtual HostError FindToRead(std::string_view path, std::unique_ptr<DetachedFile>* file);
 
   // --- Names.
   // The standard information of a file or directory (kAttrDirectory set for

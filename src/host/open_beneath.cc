@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -67,8 +68,9 @@ int OpenBelow(int root, std::string_view relative, int flags, unsigned mode, boo
   const std::string path = relative.empty() ? std::string(".") : std::string(relative);
   (void)noLinks;  // the walk below follows no link anyway
 #if defined(__linux__) && defined(SYS_openat2)
-  static bool haveOpenat2 = true;
-  if (haveOpenat2) {
+  // Files are opened on several threads at once (detached_file.h).
+  static std::atomic<bool> haveOpenat2{true};
+  if (haveOpenat2.load(std::memory_order_relaxed)) {
     open_how how{};
     how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
     // The kernel refuses a mode without O_CREAT or O_TMPFILE.
@@ -79,7 +81,7 @@ int OpenBelow(int root, std::string_view relative, int flags, unsigned mode, boo
       fd = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-    haveOpenat2 = false;
+    haveOpenat2.store(false, std::memory_order_relaxed);
   }
 #endif
   if (relative.empty()) return RetryOnInterrupt(PlainOpenAt, root, ".", flags | O_CLOEXEC, mode);

@@ -322,6 +322,12 @@ HostError PosixHost::SetInfo(int handle, const FileStatus3& info) {
   return file ? file->SetInfo(info) : HostError::kInvalidHandle;
 }
 
+HostError PosixHost::FindToRead(std::string_view path, std::unique_ptr<DetachedFile>* file) {
+  Place place;
+  if (HostError e = Locate(path, &place); e != HostError::kNone) return e;
+  return place.root->FindToRead(place, file);
+}
+
 // --- Names.
 
 HostError PosixHost::QueryPathInfo(std::string_view path, FileStatus3* info) {

@@ -11,7 +11,8 @@
 //     exactly, no link followed at any level.
 //
 // Names given to a root are the host's (UTF-8), one per level, already
-// split; a root never sees "." or "..". Threading: one thread.
+// split; a root never sees "." or "..". Threading: one thread (a file
+// found by FindToRead is read on another without calling on the root).
 
 #ifndef VARNO_HOST_ROOT_H_
 #define VARNO_HOST_ROOT_H_
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/detached_file.h"
 #include "host/file_status.h"
 #include "host/host.h"
 #include "images/image_volume.h"
@@ -101,6 +103,13 @@ class Root {
 
   // Opens what the place names (made when missing with kCreateOrReplace).
   virtual HostError Open(const Place& place, OpenMode mode, std::unique_ptr<RootFile>* file) = 0;
+  // What Open would open for reading, to be opened and read on another
+  // thread (Host::FindToRead); roots that cannot say kInvalidParameter.
+  virtual HostError FindToRead(const Place& place, std::unique_ptr<DetachedFile>* file) {
+    (void)place;
+    (void)file;
+    return HostError::kInvalidParameter;
+  }
   // A new file beside `beside` under a name of its own, *name.
   virtual HostError CreateTemporary(const Place& beside, std::unique_ptr<RootFile>* file,
                                     std::string* name) = 0;

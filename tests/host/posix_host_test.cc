@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/detached_file.h"
 #include "support/temp_directory.h"
 #include "support/user_directories.h"
 
@@ -318,6 +320,82 @@ TEST_F(PosixHostTest, OpenRefusesDirectoriesAndSpecialFiles) {
   ASSERT_EQ(mkfifo((dir_ / "a/FIFO").c_str(), 0600), 0);
   EXPECT_EQ(host_.Open("A:\\FIFO", OpenMode::kReadOnly, &handle), HostError::kAccessDenied);
   EXPECT_EQ(handle, -1);
+}
+
+// A file found to be read on another thread opens what Open would (a link
+// only where it stays on the drive, nothing that is no regular file), holds
+// the drive's directory even when the host lets go of it, and tells every
+// change made to it, or to its name, since it was opened.
+TEST_F(PosixHostTest, AFileFoundToReadElsewhereKnowsWhenItChanged) {
+  dir_.Write("outside/OUT.TXT", "outside");
+  ASSERT_EQ(symlink("SUB/File.TXT", (dir_ / "a/IN.LNK").c_str()), 0);
+  ASSERT_EQ(symlink((dir_ / "outside/OUT.TXT").c_str(), (dir_ / "a/OUT.LNK").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir_ / "a/FIFO").c_str(), 0600), 0);
+  auto opened = [this](std::string_view path, std::string* bytes) {
+    std::unique_ptr<DetachedFile> file;
+    if (HostError e = host_.FindToRead(path, &file); e != HostError::kNone) return e;
+    std::uint64_t size = 0;
+    if (HostError e = file->Open(&size); e != HostError::kNone) return e;
+    bytes->assign(size, '\0');
+    std::size_t done = 0;
+    if (HostError e = file->Read(bytes->data(), bytes->size(), &done); e != HostError::kNone)
+      return e;
+    bytes->resize(done);
+    return HostError::kNone;
+  };
+  const struct {
+    const char* path;
+    HostError error;
+    const char* bytes;
+  } cases[] = {
+      {"A:\\sub\\file.txt", HostError::kNone, "content"},
+      {"A:\\IN.LNK", HostError::kNone, "content"},
+      {"A:\\OUT.LNK", HostError::kFileNotFound, ""},
+      {"A:\\MISSING.TXT", HostError::kFileNotFound, ""},
+      {"A:\\SUB", HostError::kAccessDenied, ""},
+      {"A:\\FIFO", HostError::kAccessDenied, ""},
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    EXPECT_EQ(opened(c.path, &bytes), c.error) << c.path;
+    EXPECT_EQ(bytes, c.bytes) << c.path;
+  }
+
+  // Found, then the host lets go of the drive (a disk is asked for): the
+  // file still opens below the drive's directory.
+  std::unique_ptr<DetachedFile> found;
+  ASSERT_EQ(host_.FindToRead("A:\\TOP.DAT", &found), HostError::kNone);
+  host_.ForgetMedia();
+  const int other = open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);  // may take its number
+  std::uint64_t size = 0;
+  ASSERT_EQ(found->Open(&size), HostError::kNone);
+  EXPECT_EQ(size, 3u);
+  EXPECT_TRUE(found->UnchangedSinceOpened());
+  close(other);
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"written", [this] { dir_.Write("a/Top.DAT", "tops"); }},
+      {"renamed over", [this] {
+         dir_.Write("a/OTHER.DAT", "top");
+         rename((dir_ / "a/OTHER.DAT").c_str(), (dir_ / "a/Top.DAT").c_str());
+       }},
+      {"deleted", [this] { unlink((dir_ / "a/Top.DAT").c_str()); }},
+      {"linked", [this] { link((dir_ / "a/Top.DAT").c_str(), (dir_ / "a/TWO.DAT").c_str()); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("a/Top.DAT", "top");
+    std::unique_ptr<DetachedFile> file;
+    ASSERT_EQ(host_.FindToRead("A:\\TOP.DAT", &file), HostError::kNone);
+    ASSERT_EQ(file->Open(&size), HostError::kNone);
+    EXPECT_TRUE(file->UnchangedSinceOpened());
+    c.change();
+    EXPECT_FALSE(file->UnchangedSinceOpened());
+    unlink((dir_ / "a/TWO.DAT").c_str());
+  }
 }
 
 // Sets a host file's last-write time and mode.
