@@ -195,8 +195,13 @@ def case_uninstall(args, build, sources):
             return timed(["rm", "-rf", os.path.join(v.drive_c, "BENCH")])
 
         times = paired(args.rounds, {"varno": uninstall, "rm": remove})
-        print("--uninstall of 801 files, tmpfs: varno %s, rm -rf %s, ratio %s (goal <= 1.5)"
-              % (ms(times["varno"]), ms(times["rm"]),
+        # varno reads the files ahead on one thread fewer than the
+        # processors it may run on, at most 4 (0: on its own thread).
+        processors = len(os.sched_getaffinity(0))
+        threads = max(0, min(4, processors - 1))
+        print("--uninstall of 801 files, tmpfs, %d processors (%d reading ahead): varno %s, "
+              "rm -rf %s, ratio %s (goal <= 1.5)"
+              % (processors, threads, ms(times["varno"]), ms(times["rm"]),
                  spread(a / b for a, b in zip(times["varno"], times["rm"]))), flush=True)
 
 

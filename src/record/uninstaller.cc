@@ -4,8 +4,7 @@
 
 #include "host/dos_path.h"
 #include "host/host_io.h"
-#include "record/sha256.h"
-#include "record/xxh3_digest.h"
+#include "record/digest_as_recorded.h"
 #include "stores/profile_store.h"
 
 namespace varno {
@@ -20,38 +19,20 @@ constexpr std::string_view kDesktopMark = "X-Varno-";
 constexpr std::string_view kIconsFolder = "varno/icons/";
 constexpr std::size_t kMostDesktopFileBytes = 1 << 20;
 
-// The digest a file has now, of the kind its record holds: XXH3-128, or
-// SHA-256 in a record written before XXH3 was taken. A record with neither
-// matches no file.
-class DigestAsRecorded {
- public:
-  explicit DigestAsRecorded(const InstallEvent& e) : e_(e), sha256_(e.xxh3.empty()) {}
-  void Update(const void* bytes, std::size_t count) {
-    if (sha256_) {
-      sha_.Update(bytes, count);
-    } else {
-      xxh3_.Update(bytes, count);
-    }
-  }
-  bool Matches() {
-    if (!sha256_) return xxh3_.HexDigest() == e_.xxh3;
-    return !e_.sha256.empty() && sha_.HexDigest() == e_.sha256;
-  }
-  // Whether `bytes` are the whole file, given at once.
-  bool MatchesWhole(const void* bytes, std::size_t count) const {
-    if (!sha256_) return Xxh3Hex(bytes, count) == e_.xxh3;
-    return !e_.sha256.empty() && Sha256Hex(bytes, count) == e_.sha256;
-  }
-
- private:
-  const InstallEvent& e_;
-  bool sha256_;
-  Xxh3Digest xxh3_;
-  Sha256 sha_;
-};
-
 bool Gone(HostError error) {
   return error == HostError::kFileNotFound || error == HostError::kPathNotFound;
+}
+
+// X:\ and nothing else: no host path, no drive-relative name, and only
+// the drives the record has.
+bool OnTheDrives(const std::string& path, const std::vector<RecordDrive>& drives) {
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
+  const int drive = DriveNumber(path[0]);
+  if (drive == 0) return false;
+  for (const RecordDrive& d : drives) {
+    if (DriveNumber(d.letter) == drive) return true;
+  }
+  return false;
 }
 
 bool IsBlankText(std::string_view text) {
@@ -118,15 +99,7 @@ std::string Uninstaller::Why(HostError error) {
 }
 
 std::string Uninstaller::DrivePath(const std::string& path) const {
-  // X:\ and nothing else: no host path, no drive-relative name, and only
-  // the drives the record has.
-  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return {};
-  const int drive = DriveNumber(path[0]);
-  if (drive == 0) return {};
-  for (const RecordDrive& d : record_.header.drives) {
-    if (DriveNumber(d.letter) == drive) return path;
-  }
-  return {};
+  return OnTheDrives(path, record_.header.drives) ? path : std::string();
 }
 
 std::string Uninstaller::DesktopPath(const std::string& path) const {
@@ -172,6 +145,11 @@ void Uninstaller::Fail(const RecordedEvent& e, const std::string& why) {
 }
 
 void Uninstaller::Step() {
+  TakeBackNext();
+  if (next_ == 0) ahead_.reset();  // the threads' work is done
+}
+
+void Uninstaller::TakeBackNext() {
   if (next_ == 0) return;
   const RecordedEvent& e = record_.events[--next_];
   const bool desktop = e.event.kind == Kind::kDesktopFile || e.event.kind == Kind::kDesktopFolder;
@@ -206,6 +184,50 @@ void Uninstaller::Step() {
 }
 
 void Uninstaller::RemoveFile(const RecordedEvent& e) {
+  if (!aheadTried_) {
+    aheadTried_ = true;
+    if (const int threads = CheckAhead::ThreadsWorthStarting(); threads > 0) {
+      // The files Step takes to RemoveFile, found by what Step looks at.
+      CheckAhead::Wanted wanted = [drives = record_.header.drives](const RecordedEvent& r) {
+        return r.event.kind == Kind::kFile && OnTheDrives(r.event.path, drives);
+      };
+      ahead_ = std::make_unique<CheckAhead>(record_.events.data(), record_.events.size(),
+                                            std::move(wanted), host_, threads);
+    }
+  }
+  if (!RemoveCheckedFile(e)) CheckAndRemoveFile(e);
+}
+
+bool Uninstaller::RemoveCheckedFile(const RecordedEvent& e) {
+  if (!ahead_) return false;
+  bool stopped = false;
+  CheckAhead::Checked checked = ahead_->Take(next_, serve_, &stopped);
+  if (!stopped && checked.answer != CheckAhead::Answer::kUnknown && checked.bytes > 0 &&
+      serve_ && !serve_(static_cast<std::size_t>(checked.bytes))) {
+    stopped = true;
+  }
+  if (stopped) {
+    // Stopped here: the file was not taken back.
+    ahead_.reset();
+    ++next_;
+    return true;
+  }
+  // What was read counts only if the file has stayed as it was since: the
+  // same race as checking it here, no wider.
+  if (checked.answer == CheckAhead::Answer::kUnknown || !checked.file->UnchangedSinceOpened()) {
+    ahead_->Release(std::move(checked.file));
+    return false;
+  }
+  if (checked.answer == CheckAhead::Answer::kChanged) {
+    kept_.push_back(Shown(e) + ": changed since it was installed");
+  } else {
+    DeleteFile(e);
+  }
+  ahead_->Release(std::move(checked.file));
+  return true;
+}
+
+void Uninstaller::CheckAndRemoveFile(const RecordedEvent& e) {
   Host& host = host_;
   int handle = -1;
   HostError error = host.Open(e.event.path, OpenMode::kReadOnly, &handle);
@@ -267,9 +289,13 @@ void Uninstaller::RemoveFile(const RecordedEvent& e) {
     kept_.push_back(Shown(e) + ": changed since it was installed");
     return;
   }
+  DeleteFile(e);
+}
+
+void Uninstaller::DeleteFile(const RecordedEvent& e) {
   // A read-only file (as copies of read-only source files are) goes too:
   // it was installed so.
-  error = host.Delete(e.event.path);
+  const HostError error = host_.Delete(e.event.path);
   if (error != HostError::kNone && error != HostError::kFileNotFound) {
     return Fail(e, HostErrorName(error));
   }

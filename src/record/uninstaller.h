@@ -10,7 +10,11 @@
 // that says anything else is refused and named, and stays in the record.
 //
 // The work goes one recorded change at a time (Step), so that a front end
-// shows progress and can stop between two.
+// shows progress and can stop between two. The files coming next are read
+// and their digests taken ahead on a few threads (check_ahead.h), where
+// the host can hand its files to them; each is still seen to be as it was
+// read right before it goes, and everything else happens on the caller's
+// thread, in the record's order.
 
 #ifndef VARNO_RECORD_UNINSTALLER_H_
 #define VARNO_RECORD_UNINSTALLER_H_
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "record/check_ahead.h"
 #include "record/install_record.h"
 #include "stores/desktop_store.h"
 #include "text/code_page.h"
@@ -78,7 +83,14 @@ class Uninstaller {
   InstallRecord Remaining() const;
 
  private:
+  void TakeBackNext();
   void RemoveFile(const RecordedEvent& e);
+  // The file checked and removed here, without the threads.
+  void CheckAndRemoveFile(const RecordedEvent& e);
+  // What the threads found of the file next_ names, when they have it;
+  // false when the caller is to look for itself.
+  bool RemoveCheckedFile(const RecordedEvent& e);
+  void DeleteFile(const RecordedEvent& e);
   void RemoveDirectory(const RecordedEvent& e);
   void RemoveProfileEntry(const RecordedEvent& e);
   void RemoveProfileIfEmpty(const RecordedEvent& e);
@@ -109,6 +121,8 @@ class Uninstaller {
   std::vector<RecordedEvent> failedEvents_;
   std::vector<std::string> kept_, failed_;
   std::vector<char> readBuffer_;  // a file's bytes being checked
+  std::unique_ptr<CheckAhead> ahead_;  // started with the first file
+  bool aheadTried_ = false;
   int removed_ = 0;
 };
 

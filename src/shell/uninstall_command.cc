@@ -333,7 +333,8 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     }
   }
 
-  Uninstaller uninstaller(stored.record, host, user);
+  // The record is the uninstaller's from here on (header with it).
+  Uninstaller uninstaller(std::move(stored.record), host, user);
   const DialogTemplate* tmpl = FindDialogTemplate(RemovalIds::kDialog);
   RemovalDialog proc(ui, uninstaller, product);
   if (tmpl == nullptr || ui.RunDialog(0, *tmpl, proc, nullptr) == -1) {

@@ -422,5 +422,96 @@ TEST_F(UninstallerTest, AThemeIconGoesOnlyWithTheStoresMark) {
   EXPECT_EQ(done.kept().size(), 1u) << ::testing::PrintToString(done.kept());
 }
 
+// The files of a large record are read ahead on other threads; what the
+// removal does stays in the record's order all the same. Each file changed,
+// gone or unreadable among many is kept or named in its turn (the first
+// one taken back failing among them), and a file that an earlier step of
+// the removal changed (a profile written back, a name recorded twice) is
+// judged as it is when its turn comes, not as it was read ahead.
+TEST_F(UninstallerTest, ManyFilesReadAheadAreJudgedInTheRecordsOrder) {
+  Add(Kind::kDirectory, "C:\\MANY");
+  std::vector<std::string> kept, failed;  // as the removal meets them: newest first
+  constexpr int kFiles = 400;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "F" + std::to_string(1000 + i) + ".DAT";
+    const std::string content(4096 + i % 3, static_cast<char>('a' + i % 26));
+    std::string onDisk = content;
+    std::string said;
+    if (i % 37 == 5) {
+      onDisk[100] ^= 1;  // the same size
+      said = ": changed since it was installed";
+    } else if (i % 53 == 7) {
+      onDisk += "x";
+      said = ": changed since it was installed";
+    }
+    if (i == 200) {
+      fs::create_directories(dir_ / ("c/MANY/" + name));
+      failed.insert(failed.begin(), "C:\\MANY\\" + name + ": access denied");
+    } else if (i % 41 != 9) {  // else deleted by the user: nothing to say
+      WriteHostFile(dir_ / ("c/MANY/" + name), onDisk);
+      if (!said.empty()) kept.insert(kept.begin(), "C:\\MANY\\" + name + said);
+    }
+    Add(Kind::kFile, "C:\\MANY\\" + name, content);
+  }
+  WriteHostFile(dir_ / "c/MANY/TWICE.DAT", "second");
+  Add(Kind::kFile, "C:\\MANY\\TWICE.DAT", "first");
+  Add(Kind::kFile, "C:\\MANY\\TWICE.DAT", "second");
+  const std::string theirs = "; theirs\r\n";
+  WriteHostFile(dir_ / "c/MANY/A.INI", theirs + "\r\n[App]\r\nHome=C:\\MANY\r\n");
+  Add(Kind::kFile, "C:\\MANY\\A.INI", theirs);
+  AddEntry("C:\\MANY\\A.INI", "Home", "C:\\MANY", true);
+  record_.events.back().event.separatorAdded = true;
+  WriteHostFile(dir_ / "c/MANY/Z.DAT", "z");
+  Add(Kind::kFile, "C:\\MANY\\Z.DAT", "z");
+  ASSERT_EQ(::mkfifo((dir_ / "c/MANY/FIFO.DAT").c_str(), 0600), 0);
+  Add(Kind::kFile, "C:\\MANY\\FIFO.DAT", "fifo");
+  failed.insert(failed.begin(), "C:\\MANY\\FIFO.DAT: access denied");
+  kept.push_back("C:\\MANY: not empty, so it stays");
+
+  const Uninstaller done = Run();
+  EXPECT_EQ(done.kept(), kept);
+  EXPECT_EQ(done.failed(), failed);
+  for (const char* gone : {"TWICE.DAT", "A.INI", "Z.DAT", "F1000.DAT", "F1399.DAT"})
+    EXPECT_FALSE(fs::exists(dir_ / ("c/MANY/" + std::string(gone)))) << gone;
+  const InstallRecord remaining = done.Remaining();
+  ASSERT_EQ(remaining.events.size(), 3u);
+  EXPECT_EQ(remaining.events[0].event.path, "C:\\MANY");
+  EXPECT_EQ(remaining.events[1].event.path, "C:\\MANY\\F1200.DAT");
+  EXPECT_EQ(remaining.events[2].event.path, "C:\\MANY\\FIFO.DAT");
+}
+
+// Stopped in the middle (its caller's serve says no), the removal ends at
+// the file it was at: that one and every one not reached stay, and stay
+// recorded, whatever was read ahead of them.
+TEST_F(UninstallerTest, AStopInTheMiddleKeepsTheRestRecorded) {
+  Add(Kind::kDirectory, "C:\\MANY");
+  constexpr int kFiles = 200;
+  const std::string content(4096, 'm');
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "F" + std::to_string(1000 + i) + ".DAT";
+    WriteHostFile(dir_ / ("c/MANY/" + name), content);
+    Add(Kind::kFile, "C:\\MANY\\" + name, content);
+  }
+  PosixHost host(Drives());
+  Uninstaller uninstaller(record_, host, user_);
+  std::size_t served = 0;
+  bool stopped = false;
+  uninstaller.SetServe([&](std::size_t bytes) {
+    served += bytes;
+    stopped = served >= 100 * content.size();  // within the 100th file
+    return !stopped;
+  });
+  while (!stopped && !uninstaller.Finished()) uninstaller.Step();
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(uninstaller.removed(), 99);
+  EXPECT_TRUE(uninstaller.kept().empty());
+  EXPECT_TRUE(uninstaller.failed().empty());
+  EXPECT_EQ(uninstaller.Remaining().events.size(), 1u + kFiles - 99);
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "F" + std::to_string(1000 + i) + ".DAT";
+    EXPECT_EQ(fs::exists(dir_ / ("c/MANY/" + name)), i <= kFiles - 100) << name;
+  }
+}
+
 }  // namespace
 }  // namespace varno
