@@ -2,12 +2,6 @@
 
 namespace varno {
 
-namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
-
 void ConfineToDrives(std::string& text) {
   if (IsHostPath(text)) text[0] = '\\';
 }
@@ -32,12 +26,12 @@ bool SplitSystemPath(std::string_view path, SplitPath* out) {
     if (result.drive == 0) return false;
     path.remove_prefix(2);
   }
-  result.rooted = !path.empty() && IsSeparator(path[0]);
+  result.rooted = !path.empty() && IsPathSeparator(path[0]);
   result.names.reserve(8);
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
     if (end > start) result.names.push_back(path.substr(start, end - start));
     start = end + 1;
   }

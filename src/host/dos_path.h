@@ -12,6 +12,9 @@
 
 namespace varno {
 
+// Whether a character parts the names of a system path: '\' or '/'.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 // Whether a path is a host path: it begins with '/'.
 inline bool IsHostPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/dos_path.h"
 #include "text/ascii.h"
 
 namespace varno {
@@ -116,10 +117,8 @@ bool FileExists(Host& host, std::string_view path) { return host.IsFile(path); }
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool IsDriveRoot(std::string_view path) {
-  return path.size() == 3 && path[1] == ':' && IsSeparator(path[2]);
+  return path.size() == 3 && path[1] == ':' && IsPathSeparator(path[2]);
 }
 
 }  // namespace
@@ -134,9 +133,9 @@ int CreateDirectoryChain(Host& host, std::string_view path) {
   // (a drive, "C:", is none). A level that is missing is created; one that
   // cannot be made leaves every level below it missing too.
   for (std::size_t end = 1; end <= target.size(); ++end) {
-    if (end < target.size() && !IsSeparator(target[end])) continue;
+    if (end < target.size() && !IsPathSeparator(target[end])) continue;
     const std::string_view level = target.substr(0, end);
-    if (IsSeparator(level.back()) || (level.size() == 2 && level[1] == ':')) continue;
+    if (IsPathSeparator(level.back()) || (level.size() == 2 && level[1] == ':')) continue;
     if (host.IsDirectory(level)) continue;
     if (host.CreateDirectory(level) != HostError::kNone && !host.IsDirectory(level)) return 0;
   }
