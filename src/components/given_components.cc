@@ -5,12 +5,6 @@
 namespace varno {
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // The line `item` names: its number, or the first line of that name; -1
 // for none.
 int LineOf(std::string_view item, const std::vector<std::string>& lines) {
@@ -19,7 +13,7 @@ int LineOf(std::string_view item, const std::vector<std::string>& lines) {
     return number >= 1 && static_cast<std::size_t>(number) <= lines.size() ? number - 1 : -1;
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (EqualsIgnoringAsciiCase(Trimmed(lines[i]), item)) return static_cast<int>(i);
+    if (EqualsIgnoringAsciiCase(TrimBlanks(lines[i]), item)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -37,7 +31,7 @@ std::string Offered(const std::vector<std::string>& lines) {
 
 Problem ChooseGivenComponents(std::string_view list, const std::vector<std::string>& lines,
                               std::vector<bool>* chosen) {
-  const std::string_view whole = Trimmed(list);
+  const std::string_view whole = TrimBlanks(list);
   if (EqualsIgnoringAsciiCase(whole, "all") || EqualsIgnoringAsciiCase(whole, "none")) {
     chosen->assign(lines.size(), EqualsIgnoringAsciiCase(whole, "all"));
     return Problem();
@@ -47,7 +41,7 @@ Problem ChooseGivenComponents(std::string_view list, const std::vector<std::stri
   do {
     std::size_t comma = list.find(',', at);
     if (comma == list.npos) comma = list.size();
-    const std::string_view item = Trimmed(list.substr(at, comma - at));
+    const std::string_view item = TrimBlanks(list.substr(at, comma - at));
     const int line = LineOf(item, lines);
     if (line < 0) {
       return Problem::InvalidInput(

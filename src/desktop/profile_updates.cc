@@ -10,20 +10,10 @@
 #include "script/script_model.h"
 #include "session/messages.h"
 #include "stores/profile_store.h"
+#include "text/ascii.h"
 
 namespace varno {
 namespace {
-
-bool IsBlankOnly(std::string_view text) {
-  return text.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-// A name or value as the profile keeps it: without blanks at either end.
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
 
 MacroValues MacrosOf(const ProfileUpdateContext& run) { return {run.script, run.homeLocation}; }
 
@@ -115,7 +105,7 @@ int WriteApplicationGroup(const ProfileUpdateContext& run, const ProfileGroup& g
       value = text.substr(equals + 1);
     }
     ExpandMacros(MacrosOf(run), value);
-    if (IsBlankOnly(key)) continue;
+    if (TrimBlanks(key).empty()) continue;
     if (profile.HasData(application, key)) continue;
     InstallEvent added;
     added.kind = InstallEvent::Kind::kProfileEntry;
@@ -124,9 +114,10 @@ int WriteApplicationGroup(const ProfileUpdateContext& run, const ProfileGroup& g
     added.separatorAdded = profile.SetWouldSeparate(application);
     if (!profile.WriteString(application, key, value)) return 0;
     added.path = path;
-    added.group = Trimmed(application);
-    added.key = Trimmed(key);
-    added.value = Trimmed(value);
+    // A name or value as the profile keeps it: without blanks at either end.
+    added.group = TrimBlanks(application);
+    added.key = TrimBlanks(key);
+    added.value = TrimBlanks(value);
     if (run.log) run.log->Note(added);
   }
   return 1;

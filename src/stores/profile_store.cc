@@ -7,14 +7,6 @@
 namespace varno {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 
 bool HasLineBreakOrZero(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -60,13 +52,13 @@ IniText::IniText(std::string_view bytes, const CodePage* codePage) : codePage_(c
 
 IniText::Reading IniText::Read(const std::string& text) {
   Reading reading;
-  std::string_view rest = Trim(text);
+  std::string_view rest = TrimBlanks(text);
   if (rest.empty() || rest.front() == ';' || rest.front() == '#') return reading;
   if (rest.front() == '[') {
     std::size_t close = rest.find(']');
     if (close == std::string_view::npos) return reading;
     reading.kind = Kind::kHeader;
-    reading.name = Trim(rest.substr(1, close - 1));
+    reading.name = TrimBlanks(rest.substr(1, close - 1));
     return reading;
   }
   reading.kind = Kind::kEntry;
@@ -74,15 +66,15 @@ IniText::Reading IniText::Read(const std::string& text) {
   if (equals == std::string_view::npos) {
     reading.name = rest;
   } else {
-    reading.name = Trim(rest.substr(0, equals));
-    reading.value = Trim(rest.substr(equals + 1));
+    reading.name = TrimBlanks(rest.substr(0, equals));
+    reading.value = TrimBlanks(rest.substr(equals + 1));
   }
   return reading;
 }
 
 long IniText::FindLine(std::string_view application, std::string_view key) const {
-  application = Trim(application);
-  key = Trim(key);
+  application = TrimBlanks(application);
+  key = TrimBlanks(key);
   bool inApplication = false;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     Reading reading = Read(lines_[i].text);
@@ -108,7 +100,7 @@ bool IniText::HasData(std::string_view application, std::string_view key) const 
 }
 
 bool IniText::HasApplication(std::string_view application) const {
-  application = Trim(application);
+  application = TrimBlanks(application);
   for (const Line& line : lines_) {
     Reading reading = Read(line.text);
     if (reading.kind == Kind::kHeader && SameName(reading.name, application)) return true;
@@ -117,7 +109,7 @@ bool IniText::HasApplication(std::string_view application) const {
 }
 
 bool IniText::SetWouldSeparate(std::string_view application) const {
-  return !HasApplication(application) && !lines_.empty() && !Trim(lines_.back().text).empty();
+  return !HasApplication(application) && !lines_.empty() && !TrimBlanks(lines_.back().text).empty();
 }
 
 bool IniText::Remove(std::string_view application, std::string_view key, bool dropEmptyHeader,
@@ -137,7 +129,7 @@ bool IniText::Remove(std::string_view application, std::string_view key, bool dr
   const std::size_t next = header + 1;
   if (next < lines_.size() && Read(lines_[next].text).kind != Kind::kHeader) return true;
   std::size_t first = header;
-  if (dropSeparator && header > 0 && Trim(lines_[header - 1].text).empty()) first = header - 1;
+  if (dropSeparator && header > 0 && TrimBlanks(lines_[header - 1].text).empty()) first = header - 1;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
                lines_.begin() + static_cast<std::ptrdiff_t>(next));
   return true;
@@ -145,8 +137,8 @@ bool IniText::Remove(std::string_view application, std::string_view key, bool dr
 
 bool IniText::CanStore(std::string_view application, std::string_view key,
                        std::string_view value) {
-  application = Trim(application);
-  key = Trim(key);
+  application = TrimBlanks(application);
+  key = TrimBlanks(key);
   if (HasLineBreakOrZero(application) || HasLineBreakOrZero(key) || HasLineBreakOrZero(value)) {
     return false;
   }
@@ -162,9 +154,9 @@ std::string IniText::LineEnd() const {
 
 bool IniText::Set(std::string_view application, std::string_view key, std::string_view value) {
   if (!CanStore(application, key, value)) return false;
-  application = Trim(application);
-  key = Trim(key);
-  value = Trim(value);
+  application = TrimBlanks(application);
+  key = TrimBlanks(key);
+  value = TrimBlanks(value);
 
   long found = FindLine(application, key);
   if (found >= 0) {
@@ -205,7 +197,7 @@ bool IniText::Set(std::string_view application, std::string_view key, std::strin
   // A new application at the end, apart from what stands before it.
   if (!lines_.empty()) {
     if (lines_.back().end.empty()) lines_.back().end = end;
-    if (!Trim(lines_.back().text).empty()) lines_.push_back(Line{"", end});
+    if (!TrimBlanks(lines_.back().text).empty()) lines_.push_back(Line{"", end});
   }
   lines_.push_back(Line{"[" + std::string(application) + "]", end});
   lines_.push_back(std::move(entry));

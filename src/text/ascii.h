@@ -23,6 +23,17 @@ inline char AsciiLower(char c) {
 // 0 to 9 only, whatever the locale says.
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A blank, as profiles and setup strings separate their words: a space or a
+// tab.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text without blanks at either end.
+inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // Whether the two are equal when a to z are taken for A to Z.
 inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
