@@ -1,6 +1,8 @@
 // Small helpers on bytes read as ASCII: comparing names the way the
 // installer's own keys, profile groups and setup strings are compared
-// (only a to z fold), and a short stable hash for names made from text.
+// (only a to z fold), digits and blanks whatever the locale says, and the
+// readable part, hexadecimal and short stable hash of names made from
+// text.
 
 #ifndef VARNO_TEXT_ASCII_H_
 #define VARNO_TEXT_ASCII_H_
