@@ -18,6 +18,7 @@
 #include "images/fat_stamp.h"
 #include "text/ascii.h"
 #include "text/case_folding.h"
+#include "text/printf.h"
 
 namespace varno {
 namespace {
@@ -60,13 +61,6 @@ static_assert(kBootMessageAt == 0x5A, "the stub's mov si points at 7C5Ah");
 constexpr std::string_view kBootMessage =
     "\r\nThis disk cannot start a system.\r\nRemove it and press a key.\r\n";
 static_assert(kBootMessageAt + kBootMessage.size() + 1 <= fat::kBootSignature);
-
-template <typename... Args>
-std::string Printf(const char* format, Args... args) {
-  char text[200];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 // A character of a stored short name: upper-case ASCII letters, digits,
 // the symbols DOS allows, and every byte of the code page's upper half

@@ -9,6 +9,7 @@
 
 #include "images/fat_format.h"
 #include "images/fat_stamp.h"
+#include "text/printf.h"
 
 namespace varno {
 namespace {
@@ -20,13 +21,6 @@ constexpr std::uint64_t kRootNode = std::uint64_t{1} << 32;
 // first. A list holds at most one 16-bit number per cluster of the volume
 // (128 KiB), so the cache stays below 2 MiB.
 constexpr std::size_t kCachedChains = 16;
-
-template <typename... Args>
-std::string Printf(const char* format, Args... args) {
-  char text[200];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 bool IsPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
