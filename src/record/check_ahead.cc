@@ -1,6 +1,7 @@
 #include "record/check_ahead.h"
 
 #ifdef __linux__
+#include <pthread.h>
 #include <sched.h>
 #endif
 
@@ -34,6 +35,7 @@ CheckAhead::CheckAhead(const RecordedEvent* events, std::size_t count, Wanted wa
                        int threads)
     : events_(events), wanted_(std::move(wanted)), host_(host), cursor_(count), ring_(kWindow) {
   closing_.reserve(kWindow);
+  released_.reserve(kWindow);
   try {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
@@ -85,10 +87,7 @@ void CheckAhead::Fill() {
   std::lock_guard<std::mutex> lock(mutex_);
   queued_ = queued;
   // The files released meanwhile go to the threads with the new ones.
-  if (!stop_) {
-    for (std::unique_ptr<DetachedFile>& file : released_) closing_.push_back(std::move(file));
-    released_.clear();
-  }
+  MoveReleased();
   if (sleeping_ > 0) work_.notify_all();
 }
 
@@ -132,6 +131,7 @@ CheckAhead::Checked CheckAhead::Take(std::size_t index, const Serve& serve, bool
   HandOverReleased();
   if (taken_ == queued_ || ring_[taken_ % kWindow].index != index) return checked;
   Slot& slot = ring_[taken_ % kWindow];
+  HelpWith(slot);
   std::uint64_t served = 0;
   if (!AwaitChecked(slot, serve, &served)) {
     *stopped = true;
@@ -144,21 +144,49 @@ CheckAhead::Checked CheckAhead::Take(std::size_t index, const Serve& serve, bool
   return checked;
 }
 
+void CheckAhead::HelpWith(Slot& slot) {
+  // A small file no thread has started on is read here rather than waited
+  // for (a large one is left to the threads, so that the caller is served
+  // while it is read).
+  if (slot.done.load(std::memory_order_acquire) ||
+      events_[slot.index].event.size > kBufferBytes)
+    return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (started_ != taken_) return;  // a thread has it
+    ++started_;
+  }
+  if (buffer_.empty()) buffer_.resize(kBufferBytes);
+  Check(slot, buffer_);
+  slot.done.store(true, std::memory_order_release);
+}
+
 void CheckAhead::Release(std::unique_ptr<DetachedFile> file) {
-  if (file && !threads_.empty()) released_.push_back(std::move(file));
+  // Past a window's worth waiting to be closed, it is closed here.
+  if (file && !threads_.empty() && released_.size() < kWindow)
+    released_.push_back(std::move(file));
 }
 
 void CheckAhead::HandOverReleased() {
   // Fill hands them over while it finds files; past the last, here.
   if (cursor_ > 0 || released_.size() < kWindow / 4) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (stop_) return;  // closed here, with released_
-  for (std::unique_ptr<DetachedFile>& file : released_) closing_.push_back(std::move(file));
-  released_.clear();
+  MoveReleased();
   if (sleeping_ > 0) work_.notify_one();
 }
 
+void CheckAhead::MoveReleased() {
+  if (stop_) return;  // closed here, with released_
+  while (!released_.empty() && closing_.size() < kWindow) {
+    closing_.push_back(std::move(released_.back()));
+    released_.pop_back();
+  }
+}
+
 void CheckAhead::Work() {
+#ifdef __linux__
+  ::pthread_setname_np(::pthread_self(), "varno-check");  // as tools show it
+#endif
   // A few files claimed at a time, and closed at a time: the lock is taken
   // once for them.
   constexpr std::size_t kClaimed = 4;

@@ -7,9 +7,10 @@
 // checked ahead, could not be, or has changed since is checked by the
 // caller itself, as it would be without this.
 //
-// Whatever the record holds, at most kWindow files are found, open or
-// waiting to be closed at once, and each thread reads through a buffer of
-// its own of kBufferBytes.
+// Whatever the record holds, at most kWindow files are found or open, and
+// as many wait to be closed; each thread reads through a buffer of its own
+// of kBufferBytes. A small file that no thread has started on when its
+// turn comes is checked on the caller's thread, rather than waited for.
 
 #ifndef VARNO_RECORD_CHECK_AHEAD_H_
 #define VARNO_RECORD_CHECK_AHEAD_H_
@@ -90,6 +91,10 @@ class CheckAhead {
   // Hands the files released so far to the threads, once there are enough
   // of them to be worth the lock.
   void HandOverReleased();
+  // Checks `slot` on the caller's thread, when no thread has started on it.
+  void HelpWith(Slot& slot);
+  // Moves files from released_ to closing_ (the lock held).
+  void MoveReleased();
   void Work();
   void Check(Slot& slot, std::vector<char>& buffer);
   void Stop();
@@ -114,6 +119,7 @@ class CheckAhead {
   std::atomic<bool> callerWaiting_{false};
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
+  std::vector<char> buffer_;  // the caller's, when it checks a file itself
 };
 
 }  // namespace varno
