@@ -10,15 +10,17 @@
 
 namespace varno {
 
-Problem LogFile::Open(const std::string& path, std::unique_ptr<LogFile>* file) {
-  if (path == "-") {
+Problem LogFile::Open(const std::string& path, Mode mode, std::unique_ptr<LogFile>* file) {
+  if (mode == Mode::kAppend && path == "-") {
     file->reset(new LogFile(STDERR_FILENO, false));
     return Problem();
   }
   // O_NONBLOCK: a FIFO planted at the name must not hold the run until
-  // someone reads it; it is refused below.
+  // someone reads it; it is refused below. No O_TRUNC: a file is emptied
+  // only once it is known to be the user's own.
+  const int append = mode == Mode::kAppend ? O_APPEND : 0;
   const int fd =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+      open(path.c_str(), O_WRONLY | append | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     // A directory, and a FIFO nobody reads (ENXIO), are no log files.
     if (errno == ELOOP) return Problem::Refused(path + ": is a symbolic link");
@@ -40,6 +42,11 @@ Problem LogFile::Open(const std::string& path, std::unique_ptr<LogFile>* file) {
   if (refused != nullptr) {
     close(fd);
     return Problem::Refused(path + ": " + refused);
+  }
+  if (mode == Mode::kReplace && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    return Problem::OfErrno(error, path);
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -125,7 +125,8 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
   }
   std::unique_ptr<LogFile> logFile;
   if (!line.logFile.empty()) {
-    if (Problem opened = LogFile::Open(line.logFile, &logFile); !opened.ok()) {
+    if (Problem opened = LogFile::Open(line.logFile, LogFile::Mode::kAppend, &logFile);
+        !opened.ok()) {
       return UsageError("--log " + opened.message());
     }
   }
@@ -232,7 +233,8 @@ int Main(int argc, char** argv, bool* installation) {
   std::unique_ptr<LogFile> logFile;
   // A dry run writes nothing but its listing: no log either.
   if (!line.logFile.empty() && !line.dryRun) {
-    if (Problem opened = LogFile::Open(line.logFile, &logFile); !opened.ok()) {
+    if (Problem opened = LogFile::Open(line.logFile, LogFile::Mode::kAppend, &logFile);
+        !opened.ok()) {
       return UsageError("--log " + opened.message());
     }
   }
