@@ -172,13 +172,6 @@ FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** 
     case FrontEndKind::kQt:
       break;  // loaded above
   }
-  if (!options.recordFile.empty()) {
-    if (Problem started = result.ui->StartRecording(options.recordFile); !started.ok()) {
-      result.problem = started;
-      result.ui.reset();
-      result.failure = FrontEndFailure::kUsage;
-    }
-  }
   return result;
 }
 

@@ -27,7 +27,6 @@ enum class FrontEndKind { kQt, kText, kSilent };
 struct FrontEndOptions {
   std::optional<FrontEndKind> kind;  // none: chosen from the environment
   std::string responseFile;
-  std::string recordFile;
   bool verbose = false;
   // A control of a dialog that the command line answers (`option` names
   // it): the command line wins, so what the response file types into it
@@ -83,7 +82,8 @@ struct FrontEndResult {
 };
 
 // Creates the chosen front end with its options applied (response file
-// loaded and checked against the dialogs, recording started). `argc` and
+// loaded and checked against the dialogs; a recording is the caller's, who
+// opens its file: see WindowSystemBase::StartRecording). `argc` and
 // `argv` go to the toolkit. When the Qt front end was chosen by itself and
 // its display cannot be set up, the terminal is used if there is one.
 FrontEndResult CreateFrontEnd(const FrontEndOptions& options, int& argc, char** argv);

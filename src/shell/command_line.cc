@@ -259,7 +259,9 @@ Options:
   --response FILE     with --frontend silent: the answers to give; without it
                       every dialog takes its default (a default installation)
   --record FILE       write what the user did as a response file, to replay
-                      with --frontend silent --response FILE
+                      with --frontend silent --response FILE (replacing what
+                      FILE held; a link at FILE, or anything but a regular
+                      file of the user's own, is refused)
   --drive L=DIR       drive L: is the host directory DIR, or the FAT or ISO
                       9660 image DIR, read-only (repeatable; L again: its
                       next disk; C: defaults to $XDG_DATA_HOME/varno/drive_c);

@@ -26,6 +26,7 @@
 #include "record/recording_host.h"
 #include "shell/program.h"
 #include "shell/progress_display.h"
+#include "shell/recording_file.h"
 #include "shell/run_log.h"
 #include "shell/record_commands.h"
 #include "text/code_page.h"
@@ -80,7 +81,6 @@ FrontEndOptions FrontEndOptionsOf(const CommandLine& line) {
   if (line.frontend == "text") options.kind = FrontEndKind::kText;
   if (line.frontend == "silent") options.kind = FrontEndKind::kSilent;
   options.responseFile = line.responseFile;
-  options.recordFile = line.recordFile;
   options.verbose = line.verbose;
   if (line.destination) {
     options.givenControls.push_back({DestinationIds::kDialog, DestinationIds::kPathField, "--destination"});
@@ -89,6 +89,25 @@ FrontEndOptions FrontEndOptionsOf(const CommandLine& line) {
     options.givenControls.push_back({ComponentsIds::kDialog, ComponentsIds::kList, "--components"});
   }
   return options;
+}
+
+// --record FILE: what the user does from now on goes to FILE, opened here
+// (the window layer reaches no files) after the front end has read its
+// response file, which may be the same file. Nothing without --record.
+Problem StartRecording(const CommandLine& line, WindowSystemBase& ui,
+                       std::unique_ptr<RecordingFile>* recording) {
+  if (line.recordFile.empty()) return Problem();
+  if (Problem opened = RecordingFile::Open(line.recordFile, recording); !opened.ok()) {
+    return opened;
+  }
+  ui.StartRecording(**recording);
+  return Problem();
+}
+
+void WarnOfAFailedRecording(const RecordingFile* recording) {
+  if (recording != nullptr && !recording->ok()) {
+    std::cerr << "varno: warning: the recorded response file could not be written\n";
+  }
 }
 
 // The answers the command line gives, in the script's code page; invalid
@@ -130,10 +149,14 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
       return UsageError("--log " + opened.message());
     }
   }
+  std::unique_ptr<RecordingFile> recording;  // outlives the front end that writes to it
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
   if (!frontEnd.ui) {
     std::cerr << "varno: " << frontEnd.problem.message() << "\n";
     return frontEnd.failure == FrontEndFailure::kWindowSystem ? kNotRemoved : kUsageError;
+  }
+  if (Problem started = StartRecording(line, *frontEnd.ui, &recording); !started.ok()) {
+    return UsageError("--record " + started.message());
   }
   if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";
   // What the uninstallation shows is UTF-8 already.
@@ -154,6 +177,7 @@ int Uninstall(const CommandLine& line, const RecordStore& records, int argc, cha
                                            : " (usage error)"));
     frontEnd.ui->SetWatcher(nullptr);
   }
+  WarnOfAFailedRecording(recording.get());
   return status;
 }
 
@@ -252,10 +276,14 @@ int Main(int argc, char** argv, bool* installation) {
   std::ostream messages(&besideProgress);
   FrontEndOptions options = FrontEndOptionsOf(line);
   options.messages = &messages;
+  std::unique_ptr<RecordingFile> recording;  // outlives the front end that writes to it
   FrontEndResult frontEnd = CreateFrontEnd(options, argc, argv);
   if (!frontEnd.ui) {
     std::cerr << "varno: " << frontEnd.problem.message() << "\n";
     return frontEnd.failure == FrontEndFailure::kWindowSystem ? kNotInstalled : kUsageError;
+  }
+  if (Problem started = StartRecording(line, *frontEnd.ui, &recording); !started.ok()) {
+    return UsageError("--record " + started.message());
   }
   if (!frontEnd.notice.empty()) std::cerr << "varno: " << frontEnd.notice << "\n";
   std::unique_ptr<WindowSystemBase> ui = std::move(frontEnd.ui);
@@ -360,6 +388,7 @@ int Main(int argc, char** argv, bool* installation) {
     ui->SetWatcher(nullptr);
     if (!logFile->ok()) std::cerr << "varno: warning: the log could not be written\n";
   }
+  WarnOfAFailedRecording(recording.get());
   if (status == kUsageError) return UsageError(session.answers.refused);
   return installed;
 }

@@ -742,12 +742,9 @@ void WindowSystemBase::UserCancel(Hwnd dialog) {
 
 // --- Recording.
 
-Problem WindowSystemBase::StartRecording(const std::string& path) {
-  auto out = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-  if (!*out) return Problem::IoError(path + ": cannot create the record file");
-  record_ = std::move(out);
+void WindowSystemBase::StartRecording(RecordSink& sink) {
+  record_ = &sink;
   WriteRecord("# varno response file, recorded; replay with --frontend silent --response FILE\n");
-  return Problem();
 }
 
 WindowSystemBase::PendingAnswer& WindowSystemBase::Pending(Hwnd dialog) {
@@ -778,10 +775,7 @@ void WindowSystemBase::RecordPress(Hwnd dialog, std::uint16_t id) {
   WriteRecord(FormatDialogAnswer(answer));
 }
 
-void WindowSystemBase::WriteRecord(const std::string& text) {
-  *record_ << text;
-  record_->flush();
-}
+void WindowSystemBase::WriteRecord(const std::string& text) { record_->Write(text); }
 
 // --- Stopping.
 

@@ -27,7 +27,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +35,7 @@
 
 #include "text/code_page.h"
 #include "text/problem.h"
+#include "window/record_sink.h"
 #include "window/recording_painter.h"
 #include "window/window_system.h"
 
@@ -189,8 +189,8 @@ class WindowSystemBase : public WindowSystem {
   size_t QueuedMessages() const { return queue_.size(); }
 
   // --- Recording: writes a response file of what the user does from now
-  // on. An I/O Problem when the file cannot be created.
-  Problem StartRecording(const std::string& path);
+  // on into `sink`, which must outlive this window system's use of it.
+  void StartRecording(RecordSink& sink);
 
   // --- Stopping (see the top of this file).
   void WatchStopRequest(bool (*requested)()) override { stopRequest_ = requested; }
@@ -294,7 +294,7 @@ class WindowSystemBase : public WindowSystem {
   bool (*stopRequest_)() = nullptr;
   std::string stopReason_;
 
-  std::unique_ptr<std::ofstream> record_;
+  RecordSink* record_ = nullptr;
   std::map<Hwnd, std::unique_ptr<PendingAnswer>> pending_;
 };
 

@@ -5,6 +5,7 @@
 #include "frontends/silent/silent_front_end.h"
 #include "resources/dialog_ids.h"
 #include "resources/string_ids.h"
+#include "shell/recording_file.h"
 #include "support/host_files.h"
 #include "support/mini_installer.h"
 #include "support/scripted_ui.h"
@@ -21,9 +22,11 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
   std::string recorded;
   std::vector<std::uint16_t> recordedBoxes;
   {
-    testing::ScriptedUi ui;
-    const Problem started = ui.StartRecording(path);
+    std::unique_ptr<RecordingFile> recording;
+    const Problem started = RecordingFile::Open(path, &recording);
     ASSERT_TRUE(started.ok()) << started.message();
+    testing::ScriptedUi ui;
+    ui.StartRecording(*recording);
     ui.OnAnyDialog([&](testing::ScriptedUi&, Hwnd d) {
       ui.UserSetText(ui.ControlOf(d, DestinationIds::kPathField), "E:\\X");
       ui.UserPress(d, DestinationIds::kContinue);
@@ -81,10 +84,11 @@ TEST(RecordReplay, ASilentReplayOfARecordingEndsTheSame) {
 }
 
 TEST(RecordReplay, RecordingCannotStartWithoutItsFile) {
-  testing::ScriptedUi ui;
-  const Problem started = ui.StartRecording("/nonexistent-dir/x.rsp");
+  std::unique_ptr<RecordingFile> recording;
+  const Problem started = RecordingFile::Open("/nonexistent-dir/x.rsp", &recording);
   EXPECT_FALSE(started.ok());
-  EXPECT_EQ(started.message(), "/nonexistent-dir/x.rsp: cannot create the record file");
+  EXPECT_EQ(started.message(), "/nonexistent-dir/x.rsp: No such file or directory");
+  EXPECT_EQ(recording, nullptr);
 }
 
 }  // namespace

@@ -300,10 +300,16 @@ class UnattendedTest(unittest.TestCase):
                                   "'D:\\X'.  Please choose a different directory, or check your "
                                   "hard disk. -> ok (mkdir D:\\X: write protected)"])
 
-    # The log's name is the user's, but varno may run as root where others
-    # write: a link or a FIFO planted there is refused, never followed or
-    # waited on.
+    # The names of the log and of a recording are the user's, but varno may
+    # run as root where others write: a link, a second hard link or a FIFO
+    # planted there is refused, never followed, written or waited on.
     def test_the_log_follows_no_link_and_writes_only_a_file(self):
+        self.assert_refuses_planted_files("--log")
+
+    def test_a_recording_follows_no_link_and_writes_only_a_file(self):
+        self.assert_refuses_planted_files("--record")
+
+    def assert_refuses_planted_files(self, option):
         target = os.path.join(self.s.root, "target")
         with open(target, "w") as f:
             f.write("precious\n")
@@ -323,14 +329,35 @@ class UnattendedTest(unittest.TestCase):
             cases.append((theirs, "belongs to another user"))
         for path, why in cases:
             with self.subTest(path=path):
-                r = self.s.install("--log", path)
+                r = self.s.install(option, path)
                 self.assertEqual(r.returncode, 2, r.stderr)
-                self.assertIn("varno: --log " + path + ": " + why, r.stderr)
+                self.assertIn("varno: " + option + " " + path + ": " + why, r.stderr)
         with open(target) as f:
             self.assertEqual(f.read(), "precious\n")
         self.assertEqual(os.listdir(self.s.c), [])
         if os.geteuid() == 0:
             self.assertEqual(os.path.getsize(theirs), 0)
+
+    # Recording again over one's own earlier response file replaces it,
+    # also when that file is the one being replayed; a new one is 0600.
+    def test_a_recording_replaces_the_users_own_file(self):
+        answers = self.s.write("answers.response", Scratch.DISK_ANSWER +
+                               "# an earlier recording, longer than the new one" + "." * 400 + "\n")
+        r = self.s.varno(*self.s.drives(), "--frontend", "silent", "--source", "A:",
+                         "--response", answers, "--record", answers)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        with open(answers) as f:
+            recorded = f.read()
+        self.assertTrue(recorded.startswith("# varno response file, recorded"), recorded)
+        self.assertIn(Scratch.DISK_ANSWER, recorded)
+        self.assertNotIn("an earlier recording", recorded)
+
+        self.s.remove()
+        self.s = Scratch()
+        fresh = os.path.join(self.s.root, "fresh.response")
+        r = self.s.install("--record", fresh)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(os.stat(fresh).st_mode & 0o777, 0o600)
 
     PROGRESS = re.compile(r"^varno: progress +(\d+)%  (\S+)(?:  \d+ [KM]B/s|  \d+\.\d MB/s)?$")
 

@@ -18,6 +18,7 @@
 #include "host/posix_host.h"
 #include "session/session.h"
 #include "shell/program.h"
+#include "shell/recording_file.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 #include "support/user_directories.h"
@@ -59,8 +60,9 @@ class GuiInstallTest : public ::testing::Test {
     NoStartHost host(posix);
     ui_ = std::make_unique<QtFrontEnd>();
     if (!record.empty()) {
-      const Problem started = ui_->StartRecording(record);
-      EXPECT_TRUE(started.ok()) << started.message();
+      const Problem opened = RecordingFile::Open(record, &recording_);
+      EXPECT_TRUE(opened.ok()) << opened.message();
+      if (recording_) ui_->StartRecording(*recording_);
     }
     driver_ = std::make_unique<GuiDriver>(*ui_);
     steps(*driver_);
@@ -93,6 +95,7 @@ class GuiInstallTest : public ::testing::Test {
   TempDirectory scratch_;
   const fs::path root_;
   ScopedUserDirectories user_;
+  std::unique_ptr<RecordingFile> recording_;  // outlives the front end writing to it
   std::unique_ptr<QtFrontEnd> ui_;
   std::unique_ptr<GuiDriver> driver_;
   std::string started_;

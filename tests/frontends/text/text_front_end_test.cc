@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "frontends/silent/silent_front_end.h"
+#include "shell/recording_file.h"
 #include "support/mini_installer.h"
 #include "support/temp_directory.h"
 #include "transfer/copy_signals.h"
@@ -48,8 +49,10 @@ class PtySession {
       if (ignoreHangup) signal(SIGHUP, SIG_IGN);
       std::string outcome;
       {
+        std::unique_ptr<RecordingFile> recording;
+        if (!record.empty()) RecordingFile::Open(record, &recording);
         TextFrontEnd ui(TextFrontEnd::Options{});
-        if (!record.empty()) ui.StartRecording(record);
+        if (recording) ui.StartRecording(*recording);
         MiniInstaller installer(ui, stall);
         if (copySignals) {
           installer.SetStopCheck([] { return CopyStopSignal() != 0; });
