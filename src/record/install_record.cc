@@ -191,20 +191,21 @@ void ReadEndLine(const RecordLine& line, RecordHeader* h) {
 
 // An event line; false for a kind of a later version or an event with no path,
 // which the record skips.
-bool ReadEventLine(const RecordLine& line, std::string_view kind, const CodePage& page,
+// The line is read once: its strings are moved out of it.
+bool ReadEventLine(RecordLine& line, std::string_view kind, const CodePage& page,
                    RecordedEvent* recorded) {
   InstallEvent& e = recorded->event;
   if (!KindOf(kind, &e.kind)) return false;
   if (HasSystemPath(e.kind)) {
     e.path = page.FromUtf8(line.String("path"));
-    recorded->hostPath = line.String("host");
+    recorded->hostPath = line.TakeString("host");
   } else {
-    e.path = line.String("host");
+    e.path = line.TakeString("host");
   }
   e.size = static_cast<std::uint64_t>(line.Number("size").value_or(0));
   e.modified = line.Number("modified").value_or(0);
-  e.xxh3 = line.String("xxh3-128");
-  e.sha256 = line.String("sha256");
+  e.xxh3 = line.TakeString("xxh3-128");
+  e.sha256 = line.TakeString("sha256");
   ReadPagedFields(line, page, kEventPagedFields, &e);
   e.lineExisted = line.Bool("line-existed");
   e.groupAdded = line.Bool("group-added");

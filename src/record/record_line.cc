@@ -200,6 +200,7 @@ std::string RecordLine::Text() const {
 std::optional<RecordLine> RecordLine::Parse(std::string_view line) {
   Reader reader(line);
   RecordLine parsed;
+  parsed.fields_.reserve(16);  // more than any line of a record holds
   if (!reader.Take('{')) return std::nullopt;
   if (!reader.Take('}')) {
     do {
@@ -237,6 +238,11 @@ const RecordLine::Field* RecordLine::Find(std::string_view key, Type type) const
 std::string RecordLine::String(std::string_view key) const {
   const Field* f = Find(key, Type::kString);
   return f ? f->text : std::string();
+}
+
+std::string RecordLine::TakeString(std::string_view key) {
+  Field* f = const_cast<Field*>(Find(key, Type::kString));
+  return f ? std::move(f->text) : std::string();
 }
 
 std::optional<std::int64_t> RecordLine::Number(std::string_view key) const {

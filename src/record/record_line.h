@@ -48,6 +48,8 @@ class RecordLine {
   // A field's value; empty, nothing or false when the field is missing or
   // of another type.
   std::string String(std::string_view key) const;
+  // The same, moved out of the line: the field is empty afterwards.
+  std::string TakeString(std::string_view key);
   std::optional<std::int64_t> Number(std::string_view key) const;
   bool Bool(std::string_view key) const;
 
