@@ -186,11 +186,18 @@ void Uninstaller::TakeBackNext() {
 void Uninstaller::RemoveFile(const RecordedEvent& e) {
   if (!aheadTried_) {
     aheadTried_ = true;
-    if (const int threads = CheckAhead::ThreadsWorthStarting(); threads > 0) {
-      // The files Step takes to RemoveFile, found by what Step looks at.
-      CheckAhead::Wanted wanted = [drives = record_.header.drives](const RecordedEvent& r) {
-        return r.event.kind == Kind::kFile && OnTheDrives(r.event.path, drives);
-      };
+    // The files Step takes to RemoveFile, found by what Step looks at.
+    CheckAhead::Wanted wanted = [drives = record_.header.drives](const RecordedEvent& r) {
+      return r.event.kind == Kind::kFile && OnTheDrives(r.event.path, drives);
+    };
+    // A few files are checked here sooner than threads are started.
+    constexpr std::size_t kFilesWorthThreads = 32;
+    std::size_t files = 0;
+    for (std::size_t i = next_ + 1; i-- > 0 && files < kFilesWorthThreads;) {
+      if (wanted(record_.events[i])) ++files;
+    }
+    const int threads = CheckAhead::ThreadsWorthStarting();
+    if (threads > 0 && files >= kFilesWorthThreads) {
       ahead_ = std::make_unique<CheckAhead>(record_.events.data(), record_.events.size(),
                                             std::move(wanted), host_, threads);
     }
