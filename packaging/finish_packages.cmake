@@ -7,6 +7,8 @@
 #                architecture), and Built-Using: the sources of the runtime
 #                that the cross compiler linked into setup.exe, with the
 #                versions installed now (built_using.sh)
+#   varno        Built-Using: the sources of GCC's runtime, which is linked
+#                into the varno program (built_using.sh)
 #   varno-qt     no postinst and postrm: CPack writes them to call ldconfig
 #                for any shared object under /usr/lib, but the module lies
 #                in /usr/lib/varno, which ldconfig does not read
@@ -38,19 +40,31 @@ function(add_control_fields dir fields)
   file(WRITE ${dir}/DEBIAN/control "${control}")
 endfunction()
 
+# The Built-Using field's value for the runtime that COMPILER links in, in
+# the variable named OUT.
+function(built_using compiler out)
+  execute_process(COMMAND sh ${CPACK_VARNO_BUILT_USING_SCRIPT} ${compiler}
+                  OUTPUT_VARIABLE sources OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed)
+  if(failed OR NOT sources)
+    message(FATAL_ERROR "the sources of ${compiler}'s runtime are not known")
+  endif()
+  set(${out} "${sources}" PARENT_SCOPE)
+endfunction()
+
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name ${deb} NAME)
   string(REGEX MATCH "^[^_]+" package ${name})
   set(dir ${deb}.d)
   if(package STREQUAL "varno-setup")
-    execute_process(COMMAND sh ${CPACK_VARNO_BUILT_USING_SCRIPT} ${CPACK_VARNO_MINGW_CXX}
-                    OUTPUT_VARIABLE built_using OUTPUT_STRIP_TRAILING_WHITESPACE
-                    RESULT_VARIABLE failed)
-    if(failed OR NOT built_using)
-      message(FATAL_ERROR "the sources of ${CPACK_VARNO_MINGW_CXX}'s runtime are not known")
-    endif()
+    built_using(${CPACK_VARNO_MINGW_CXX} sources)
     unpack(${deb} ${dir})
-    add_control_fields(${dir} "Multi-Arch: foreign\nBuilt-Using: ${built_using}")
+    add_control_fields(${dir} "Multi-Arch: foreign\nBuilt-Using: ${sources}")
+    repack(${dir} ${deb})
+  elseif(package STREQUAL "varno")
+    built_using(${CPACK_VARNO_NATIVE_CXX} sources)
+    unpack(${deb} ${dir})
+    add_control_fields(${dir} "Built-Using: ${sources}")
     repack(${dir} ${deb})
   elseif(package STREQUAL "varno-qt")
     unpack(${deb} ${dir})

@@ -2,6 +2,7 @@
 # (`cpack -G DEB` in the build folder; scripts/package does it all):
 #
 #   varno        the installer, varno-kit, manual pages, completions, docs
+#                (Built-Using GCC's runtime, linked into the installer)
 #   varno-qt     the Qt front end's module; needs Qt 6 and varno
 #   varno-setup  setup.exe, the Windows loader (Architecture: all,
 #                Multi-Arch: foreign; Built-Using the mingw-w64 runtime)
@@ -19,9 +20,9 @@
 #
 # What CPack 3.25 cannot say is added once the packages are made
 # (finish_packages.cmake): varno-setup's Multi-Arch and Built-Using fields,
-# and no ldconfig calls in varno-qt, whose module lies in a private folder
-# that ldconfig does not read (CPack adds them for any shared object under
-# /usr/lib).
+# varno's Built-Using field, and no ldconfig calls in varno-qt, whose
+# module lies in a private folder that ldconfig does not read (CPack adds
+# them for any shared object under /usr/lib).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME varno)
@@ -99,6 +100,7 @@ Windows, or under Wine.")
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/finish_packages.cmake)
 set(CPACK_VARNO_BUILT_USING_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/built_using.sh)
 set(CPACK_VARNO_MINGW_CXX "${VARNO_MINGW_CXX}")
+set(CPACK_VARNO_NATIVE_CXX "${CMAKE_CXX_COMPILER}")
 set(CPACK_VARNO_COMPRESSION ${CPACK_DEBIAN_COMPRESSION_TYPE})
 
 include(CPack)

@@ -54,6 +54,7 @@ field varno Recommends varno-qt
 field varno-setup Section otherosfs
 field varno-setup Multi-Arch foreign
 field varno-setup Built-Using '*mingw-w64 (= *)*'
+field varno Built-Using '*gcc-* (= *)*'
 for deb in "${debs[@]}"; do
   # The module lies where ldconfig never looks: no package calls it.
   scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO --wildcards './post*' './pre*' 2>/dev/null)
@@ -67,6 +68,10 @@ if has_package varno-setup; then
   grep -q '^License: GPL-3+ with GCC-exception-3.1' <<<"$setup_copyright" ||
     failed "varno-setup's copyright does not name the GCC runtime linked into setup.exe"
 fi
+varno_deb=$(find "$dir/packages" -name 'varno_*.deb')
+varno_copyright=$(dpkg-deb --fsys-tarfile "$varno_deb" | tar -xO ./usr/share/doc/varno/copyright)
+grep -q '^License: GPL-3+ with GCC-exception-3.1' <<<"$varno_copyright" ||
+  failed "varno's copyright does not name the GCC runtime linked into the program"
 
 step "dpkg -x into $root"
 for deb in "${debs[@]}"; do
