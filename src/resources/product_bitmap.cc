@@ -3,6 +3,7 @@
 // standard colours. It is drawn here from shapes when first asked for, so
 // the program carries no image file.
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -41,11 +42,16 @@ class Canvas {
       for (int x = x0; x <= x1; ++x) Set(x, y, c);
   }
 
-  // A convex quadrilateral, corners in order (either direction).
+  // A convex quadrilateral, corners in order (either direction). Only the
+  // pixels within its corners' bounds can be inside it.
   void Quad(P a, P b, P c, P d, std::uint8_t colour) {
     const P q[4] = {a, b, c, d};
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
+    const int left = std::max(0, std::min({a.x, b.x, c.x, d.x}));
+    const int right = std::min(kWidth - 1, std::max({a.x, b.x, c.x, d.x}));
+    const int top = std::max(0, std::min({a.y, b.y, c.y, d.y}));
+    const int bottom = std::min(kHeight - 1, std::max({a.y, b.y, c.y, d.y}));
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) {
         int sign = 0;
         bool inside = true;
         for (int i = 0; i < 4 && inside; ++i) {
