@@ -6,6 +6,7 @@
 
 #include "copy_dialogs/copy_phase.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -151,10 +152,19 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     ReportRun(run_, kept);
   }
 
+  // Only the dialog writes the field: once its text is read, the text it
+  // set last says what it shows, without converting it back for every file.
   void DestinationChosen(std::string_view directory) override {
     if (dialog_ == 0) return;
     const Hwnd field = ui_.ControlOf(dialog_, CopyProgressIds::kDestination);
-    if (field != 0 && ui_.WindowText(field) != directory) ui_.SetWindowText(field, directory);
+    if (field == 0) return;
+    if (!destinationKnown_) {
+      destinationShown_ = ui_.WindowText(field);
+      destinationKnown_ = true;
+    }
+    if (destinationShown_ == directory) return;
+    destinationShown_.assign(directory);
+    ui_.SetWindowText(field, directory);
   }
 
   void BytesDone(std::size_t bytes) override {
@@ -280,6 +290,21 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     }
   }
 
+  // The whole dialog is painted again between entries at most once a
+  // frame: the counts and the bar show every change as it is made, and a
+  // copy of many small files would otherwise paint the dialog for each.
+  // In between, what has been marked to be painted is painted.
+  void RepaintBetweenEntries() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!repainted_ || now - lastRepaint_ >= kFrame) {
+      repainted_ = true;
+      lastRepaint_ = now;
+      Repaint(ui_, dialog_);
+    } else if (dialog_ != 0) {
+      ui_.UpdateWindow(dialog_);
+    }
+  }
+
   void SetNote(std::string_view lookedFor) {
     if (dialog_ == 0) return;
     ui_.SetDialogNote(dialog_, lookedFor.empty() ? std::string()
@@ -291,7 +316,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     if (copy_.cancelled) return;  // the Cancel handler closed the dialog
     Serve();
     if (copy_.cancelled) return;
-    Repaint(ui, dialog_);
+    RepaintBetweenEntries();
     InstallSelection* selection = run_.shownSelection;
     if (selection != nullptr && selection->nextPosition < selection->entryCount) {
       const std::int16_t done = selection->nextPosition;
@@ -327,6 +352,11 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   std::string source_;  // the source being read
   bool painted_ = false;
   ProgressLook paintedLook_;
+  static constexpr std::chrono::milliseconds kFrame{16};
+  bool repainted_ = false;
+  std::chrono::steady_clock::time_point lastRepaint_;
+  bool destinationKnown_ = false;
+  std::string destinationShown_;
 };
 
 }  // namespace
