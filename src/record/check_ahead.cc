@@ -1,8 +1,10 @@
 #include "record/check_ahead.h"
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -17,6 +19,27 @@ namespace {
 
 // How often the caller is served while it waits for a file being read.
 constexpr std::chrono::milliseconds kServeEvery{20};
+
+}  // namespace
+
+namespace {
+
+// Makes the process's table of descriptors hold `count` of them. Growing
+// the table of a process with several threads makes the kernel wait for a
+// grace period of every processor (many milliseconds, each time it
+// grows); grown here, before the readers start, it need not grow while
+// they hold their files.
+void MakeRoomForDescriptors(int count) {
+#ifdef __linux__
+  const int any = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (any < 0) return;
+  const int highest = ::fcntl(any, F_DUPFD_CLOEXEC, count - 1);
+  if (highest >= 0) ::close(highest);
+  ::close(any);
+#else
+  (void)count;
+#endif
+}
 
 }  // namespace
 
@@ -36,6 +59,9 @@ CheckAhead::CheckAhead(const RecordedEvent* events, std::size_t count, Wanted wa
     : events_(events), wanted_(std::move(wanted)), host_(host), cursor_(count), ring_(kWindow) {
   closing_.reserve(kWindow);
   released_.reserve(kWindow);
+  // The files found and open, and those waiting to be closed (three
+  // windows' worth at most), beside the host's own.
+  MakeRoomForDescriptors(static_cast<int>(8 * kWindow));
   try {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {

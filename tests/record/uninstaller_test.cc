@@ -513,5 +513,33 @@ TEST_F(UninstallerTest, AStopInTheMiddleKeepsTheRestRecorded) {
   }
 }
 
+// However many files a record lists, those read ahead and waiting to be
+// closed stay a few windows' worth, even while the removal is slow.
+TEST_F(UninstallerTest, ReadingAheadHoldsABoundedNumberOfFiles) {
+  auto descriptors = [] {
+    std::size_t open = 0;
+    for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it)
+      ++open;
+    return open;
+  };
+  Add(Kind::kDirectory, "C:\\MANY");
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "F" + std::to_string(1000 + i) + ".DAT";
+    WriteHostFile(dir_ / ("c/MANY/" + name), name);
+    Add(Kind::kFile, "C:\\MANY\\" + name, name);
+  }
+  const std::size_t before = descriptors();
+  PosixHost host(Drives());
+  Uninstaller uninstaller(record_, host, user_);
+  std::size_t most = 0;
+  uninstaller.SetServe([&](std::size_t) {
+    most = std::max(most, descriptors());
+    return true;
+  });
+  while (!uninstaller.Finished()) uninstaller.Step();
+  EXPECT_EQ(uninstaller.removed(), 1001);
+  EXPECT_LE(most, before + 3 * CheckAhead::kWindow + 16);
+}
+
 }  // namespace
 }  // namespace varno
