@@ -95,8 +95,15 @@ std::string RecordHeaderText(const RecordHeader& h, const CodePage& page) {
 }
 
 std::string RecordEventText(const RecordedEvent& recorded, const CodePage& page) {
+  std::string text;
+  AppendRecordEventText(text, recorded, page);
+  return text;
+}
+
+void AppendRecordEventText(std::string& out, const RecordedEvent& recorded,
+                           const CodePage& page) {
   const InstallEvent& e = recorded.event;
-  RecordLineWriter line;
+  RecordLineWriter line(out);
   line.Set("kind", NameOf(e.kind));
   if (HasSystemPath(e.kind)) {
     line.Set("path", page.ToUtf8(e.path));
@@ -124,7 +131,7 @@ std::string RecordEventText(const RecordedEvent& recorded, const CodePage& page)
     case Kind::kProgram: line.Set("parameters", page.ToUtf8(e.parameters)); break;
     default: break;
   }
-  return line.Line();
+  line.End();
 }
 
 std::string RecordEndText(RecordState state, std::string_view finished) {

@@ -76,6 +76,10 @@ struct InstallRecord {
 // end. `codePage` is the header's.
 std::string RecordHeaderText(const RecordHeader& header, const CodePage& codePage);
 std::string RecordEventText(const RecordedEvent& event, const CodePage& codePage);
+// The event's text appended to `out`: a writer of many lines keeps one
+// string's storage for all of them.
+void AppendRecordEventText(std::string& out, const RecordedEvent& event,
+                           const CodePage& codePage);
 std::string RecordEndText(RecordState state, std::string_view finished);
 
 // Reads a record's text into *record. A last line cut short (a killed

@@ -1,5 +1,7 @@
 #include "record/record_line.h"
 
+#include <charconv>
+
 #include "text/json_writer.h"
 #include "text/utf8.h"
 
@@ -136,7 +138,7 @@ class Reader {
 }  // namespace
 
 void RecordLineWriter::Key(std::string_view key) {
-  if (text_.size() > 1) text_ += ", ";
+  if (text_.size() > start_ + 1) text_ += ", ";
   AppendJsonString(text_, key);
   text_ += ": ";
 }
@@ -149,7 +151,9 @@ RecordLineWriter& RecordLineWriter::Set(std::string_view key, std::string_view v
 
 RecordLineWriter& RecordLineWriter::SetNumber(std::string_view key, std::int64_t value) {
   Key(key);
-  text_ += std::to_string(value);
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  text_.append(digits, end.ptr);
   return *this;
 }
 

@@ -20,15 +20,29 @@ namespace varno {
 // line for every file (RecordLine is the reader's).
 class RecordLineWriter {
  public:
+  RecordLineWriter() : text_(own_), start_(0) { text_ += '{'; }
+  // Appends the line to `out`, whose storage a caller may keep from one
+  // line to the next; End finishes it there.
+  explicit RecordLineWriter(std::string& out) : text_(out), start_(out.size()) { text_ += '{'; }
+  RecordLineWriter(const RecordLineWriter&) = delete;
+  RecordLineWriter& operator=(const RecordLineWriter&) = delete;
+
   RecordLineWriter& Set(std::string_view key, std::string_view value);
   RecordLineWriter& SetNumber(std::string_view key, std::int64_t value);
   RecordLineWriter& SetBool(std::string_view key, bool value);
+  // Ends the line, with its line end.
+  void End() { text_ += "}\n"; }
   // The line, with its line end.
-  std::string Line() { return text_ + "}\n"; }
+  std::string Line() {
+    End();
+    return &text_ == &own_ ? std::move(own_) : text_.substr(start_);
+  }
 
  private:
   void Key(std::string_view key);
-  std::string text_ = "{";
+  std::string own_;
+  std::string& text_;
+  std::size_t start_;  // where the line begins in text_
 };
 
 class RecordLine {

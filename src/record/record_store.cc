@@ -303,7 +303,7 @@ Problem RecordStore::Write(const std::string& stem, const InstallRecord& record,
   CodePage::Load(record.header.codePage, &page);
   const CodePage& codePage = page ? *page : CodePage::Default();
   std::string text = RecordHeaderText(record.header, codePage);
-  for (const RecordedEvent& e : record.events) text += RecordEventText(e, codePage);
+  for (const RecordedEvent& e : record.events) AppendRecordEventText(text, e, codePage);
   if (record.header.state != RecordState::kRunning) {
     text += RecordEndText(record.header.state, record.header.finished);
   }

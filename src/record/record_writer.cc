@@ -71,15 +71,20 @@ void RecordWriter::Note(const InstallEvent& event) {
   RecordedEvent recorded{event, {}};
   if (OnDrive(event.kind)) {
     std::string host;
-    if (attached_->host.HostPath(event.path, &host) == HostError::kNone) recorded.hostPath = host;
+    if (attached_->host.HostPath(event.path, &host) == HostError::kNone)
+      recorded.hostPath = std::move(host);
     AddDrive(event.path);
   }
-  run_.events.push_back(recorded);
   if (stem_.empty()) {
-    waiting_.push_back(std::move(recorded));
-  } else {
-    Append(RecordEventText(recorded, attached_->codePage));
+    waiting_.push_back(recorded);
+    run_.events.push_back(std::move(recorded));
+    return;
   }
+  // One line a file: written into storage kept from line to line.
+  line_.clear();
+  AppendRecordEventText(line_, recorded, attached_->codePage);
+  run_.events.push_back(std::move(recorded));
+  Append(line_);
 }
 
 bool RecordWriter::Open(const std::string& destination) {

@@ -77,6 +77,7 @@ class RecordWriter : public InstallLog {
   DriveMap drives_;
   InstallRecord run_;
   std::vector<RecordedEvent> waiting_;  // until the destination is known
+  std::string line_;                    // the journal line being written
   std::string stem_;
   int journal_ = -1;  // a handle of files_
   int lock_ = -1;
