@@ -1,10 +1,22 @@
 #include "text/json_writer.h"
 
+#include <array>
 #include <cstdio>
 
 #include "text/utf8.h"
 
 namespace varno {
+namespace {
+
+// The bytes a JSON string holds as they are: printable ASCII but the quote
+// and the backslash. A record writes a few such strings for every file.
+constexpr std::array<bool, 256> kPlainJsonBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 0x7F; ++byte) plain[byte] = byte != '"' && byte != '\\';
+  return plain;
+}();
+
+}  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
@@ -13,11 +25,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     // Runs of printable ASCII as they are; DEL, controls and the rest
     // character by character.
     std::size_t plain = at;
-    while (plain < text.size()) {
-      const auto byte = static_cast<unsigned char>(text[plain]);
-      if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') break;
-      ++plain;
-    }
+    while (plain < text.size() && kPlainJsonBytes[static_cast<unsigned char>(text[plain])]) ++plain;
     if (plain > at) {
       out.append(text.substr(at, plain - at));
       at = plain;
