@@ -2,12 +2,16 @@
 
 #include <time.h>
 
+#include <array>
+
 namespace varno {
 
 namespace {
 
-// The last conversion each way: the files of one distribution mostly share
-// their times, and a copy converts each file's times several times.
+// The last conversions each way: the files of one distribution mostly
+// share their times, and a copy converts each file's times several times.
+// A few stamps are kept of the unpacked: a file's access stamp (a date
+// alone) and its write stamp alternate, and one kept would answer neither.
 struct PackMemo {
   bool valid = false;
   std::time_t when = 0;
@@ -18,8 +22,10 @@ struct UnpackMemo {
   FatStamp stamp;
   std::time_t when = 0;
 };
+constexpr std::size_t kUnpackMemos = 4;
 thread_local PackMemo lastPacked;
-thread_local UnpackMemo lastUnpacked;
+thread_local std::array<UnpackMemo, kUnpackMemos> lastUnpacked;
+thread_local std::size_t nextUnpacked = 0;  // the one to replace next
 
 FatStamp Pack(std::time_t when, bool wallClock = false) {
   std::tm local{};
@@ -57,13 +63,17 @@ FatStamp PackFatStamp(std::time_t when) {
 FatStamp PackFatStampWallClock(std::time_t wallClock) { return Pack(wallClock, true); }
 
 bool UnpackFatStamp(FatStamp stamp, std::time_t* when) {
-  if (!lastUnpacked.valid || lastUnpacked.stamp.date != stamp.date ||
-      lastUnpacked.stamp.time != stamp.time) {
-    std::time_t result = 0;
-    if (!Unpack(stamp, &result)) return false;
-    lastUnpacked = UnpackMemo{true, stamp, result};
+  for (const UnpackMemo& memo : lastUnpacked) {
+    if (memo.valid && memo.stamp.date == stamp.date && memo.stamp.time == stamp.time) {
+      *when = memo.when;
+      return true;
+    }
   }
-  *when = lastUnpacked.when;
+  std::time_t result = 0;
+  if (!Unpack(stamp, &result)) return false;
+  lastUnpacked[nextUnpacked] = UnpackMemo{true, stamp, result};
+  nextUnpacked = (nextUnpacked + 1) % kUnpackMemos;
+  *when = result;
   return true;
 }
 
