@@ -6,6 +6,7 @@
 
 #include "copy_dialogs/copy_phase.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -114,6 +115,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
         return 0;
       case WM_DESTROY:
         dialog_ = 0;
+        controlsOf_ = 0;
         run_.shownSelection = nullptr;
         if (run_.ui.owner != 0) {
           ui.ShowWindow(run_.ui.owner, true);
@@ -132,7 +134,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     started.kind = RunEvent::Kind::kFileStarted;
     started.path = std::string(name);
     ReportRun(run_, started);
-    if (dialog_ != 0) ui_.SetWindowText(ui_.ControlOf(dialog_, CopyProgressIds::kSource), name);
+    if (dialog_ != 0) ui_.SetWindowText(Control(dialog_, CopyProgressIds::kSource), name);
   }
 
   void FileWritten(std::string_view destination, std::uint64_t size, bool expanded) override {
@@ -156,7 +158,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   // set last says what it shows, without converting it back for every file.
   void DestinationChosen(std::string_view directory) override {
     if (dialog_ == 0) return;
-    const Hwnd field = ui_.ControlOf(dialog_, CopyProgressIds::kDestination);
+    const Hwnd field = Control(dialog_, CopyProgressIds::kDestination);
     if (field == 0) return;
     if (!destinationKnown_) {
       destinationShown_ = ui_.WindowText(field);
@@ -273,13 +275,28 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
                              .cancelled = copy_.cancelled};
   }
 
+  // The control `id` of `dialog`, looked up once: the dialog's controls
+  // stay while it lives, and every file changes a few of them.
+  Hwnd Control(Hwnd dialog, std::uint16_t id) {
+    if (dialog != controlsOf_) {
+      controlsOf_ = dialog;
+      controlCount_ = 0;
+    }
+    for (std::size_t i = 0; i < controlCount_; ++i) {
+      if (controls_[i].id == id) return controls_[i].handle;
+    }
+    const Hwnd handle = ui_.ControlOf(dialog, id);
+    if (handle != 0 && controlCount_ < controls_.size()) controls_[controlCount_++] = {id, handle};
+    return handle;
+  }
+
   // Sets the bytes done, at most the bytes to copy, and paints the bar when
   // it looks different now. The bar looks the same until its percentage or
   // its filled width changes: painting only then keeps a long copy (or one
   // of many small files) from painting per block.
   void ShowBytesDone(Hwnd dialog, InstallSelection& selection, std::int64_t done) {
     selection.copiedBytes = done < selection.neededBytes ? done : selection.neededBytes;
-    const Hwnd bar = ui_.ControlOf(dialog, CopyProgressIds::kBar);
+    const Hwnd bar = Control(dialog, CopyProgressIds::kBar);
     const Rect rect = ui_.WindowRect(bar);
     const ProgressLook look = ProgressBarLook(Rect{0, 0, rect.Width(), rect.Height()},
                                               selection.copiedBytes, selection.neededBytes);
@@ -321,8 +338,8 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
     if (selection != nullptr && selection->nextPosition < selection->entryCount) {
       const std::int16_t done = selection->nextPosition;
       const std::int16_t left = static_cast<std::int16_t>(selection->entryCount - done);
-      ui.SetWindowText(ui.ControlOf(dialog, CopyProgressIds::kCopied), std::to_string(done));
-      ui.SetWindowText(ui.ControlOf(dialog, CopyProgressIds::kLeft), std::to_string(left));
+      ui.SetWindowText(Control(dialog, CopyProgressIds::kCopied), std::to_string(done));
+      ui.SetWindowText(Control(dialog, CopyProgressIds::kLeft), std::to_string(left));
     }
     const int entry = NextCopyEntry(selection);
     if (entry == -1) {
@@ -357,6 +374,13 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   std::chrono::steady_clock::time_point lastRepaint_;
   bool destinationKnown_ = false;
   std::string destinationShown_;
+  struct ControlHandle {
+    std::uint16_t id = 0;
+    Hwnd handle = 0;
+  };
+  std::array<ControlHandle, 8> controls_;
+  std::size_t controlCount_ = 0;
+  Hwnd controlsOf_ = 0;  // the dialog whose controls they are
 };
 
 }  // namespace
