@@ -21,7 +21,8 @@ Cases (--only picks some):
             cp -r
   grow      PRODUCTS products of 801 files each into one directory: the
             time of the first and of the last (goal: within 1.3x)
-  uninstall --uninstall of 801 files against rm -rf of them
+  uninstall --uninstall of 801 files against rm -rf of them (with the
+            processors given and the threads varno reads ahead on)
   list      --list with 1,000 records against --list with one
 Peak resident size of varno is reported over all the installations.
 """

@@ -27,9 +27,10 @@
 // happened. Errors carry the numbers of the installer's original platform,
 // so that "the platform's error code" of the file utilities means something.
 //
-// One Host serves one run, on one thread. It keeps the current drive and the
-// current directory of each drive itself (the process's own working
-// directory is never changed). File handles are small non-negative ints.
+// One Host serves one run, on one thread (a file it finds with FindToRead
+// may be read on another). It keeps the current drive and the current
+// directory of each drive itself (the process's own working directory is
+// never changed). File handles are small non-negative ints.
 
 #ifndef VARNO_HOST_HOST_H_
 #define VARNO_HOST_HOST_H_
