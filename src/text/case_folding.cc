@@ -51,9 +51,17 @@ char32_t UpperCase(char32_t c) {
 }
 
 std::string UpperCaseUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // Names are mostly ASCII: their letters are changed in place in a copy,
+  // and only from the first other byte on is the text read character by
+  // character (a letter's upper case may take another number of bytes).
+  std::string out(text);
   std::size_t at = 0;
+  while (at < out.size() && static_cast<unsigned char>(out[at]) < 0x80) {
+    if (out[at] >= 'a' && out[at] <= 'z') out[at] = static_cast<char>(out[at] - 'a' + 'A');
+    ++at;
+  }
+  if (at == out.size()) return out;
+  out.resize(at);
   while (at < text.size()) {
     const std::size_t start = at;
     const char byte = text[at];
