@@ -27,7 +27,7 @@ void Insert(std::vector<std::string>& reals, const std::string& name) {
 }  // namespace
 
 DirectoryTree::DirectoryTree(int root, const NameFolding& folding)
-    : root_(root), folding_(folding) {}
+    : root_(root), folding_(folding), last_(directories_.end()) {}
 
 DirectoryTree::~DirectoryTree() { Forget(); }
 
@@ -37,10 +37,25 @@ void DirectoryTree::Forget() {
   }
   directories_.clear();
   recent_.clear();
+  last_ = directories_.end();
+}
+
+DirectoryTree::Directories::iterator DirectoryTree::Lookup(const std::string& directory) {
+  if (last_ != directories_.end() && last_->first == directory) return last_;
+  const auto it = directories_.find(directory);
+  if (it != directories_.end()) last_ = it;
+  return it;
+}
+
+void DirectoryTree::Erase(Directories::iterator at) {
+  if (at == last_) last_ = directories_.end();
+  directories_.erase(at);
 }
 
 DirectoryTree::Directory& DirectoryTree::Entry(const std::string& directory) {
-  return directories_[directory];
+  auto it = Lookup(directory);
+  if (it == directories_.end()) it = last_ = directories_.try_emplace(directory).first;
+  return it->second;
 }
 
 void DirectoryTree::Touch(const std::string& directory, Directory& entry) {
@@ -60,12 +75,14 @@ int DirectoryTree::Open(const std::string& directory) {
                      : OpenBeneath(root_, directory, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
-    if (!entry.listed) directories_.erase(directory);
+    if (!entry.listed) {
+      if (auto at = Lookup(directory); at != directories_.end()) Erase(at);
+    }
     errno = error;
     return -1;
   }
   if (recent_.size() >= kOpenDirectories) {
-    Directory& oldest = directories_[recent_.back()];
+    Directory& oldest = Entry(recent_.back());
     ::close(oldest.fd);
     oldest.fd = -1;
     recent_.pop_back();
@@ -76,8 +93,8 @@ int DirectoryTree::Open(const std::string& directory) {
   return fd;
 }
 
-bool DirectoryTree::Knows(const std::string& directory) const {
-  auto it = directories_.find(directory);
+bool DirectoryTree::Knows(const std::string& directory) {
+  auto it = Lookup(directory);
   return it != directories_.end() &&
          (it->second.fd >= 0 || it->second.listed || it->second.large);
 }
@@ -174,10 +191,10 @@ std::optional<std::string> DirectoryTree::Find(const std::string& directory,
   bool ignored = false;
   if (lasting == nullptr) lasting = &ignored;
   *lasting = false;
-  auto it = directories_.find(directory);
+  auto it = Lookup(directory);
   if (it == directories_.end() || it->second.fd < 0) {
     if (Open(directory) < 0) return std::nullopt;
-    it = directories_.find(directory);
+    it = Lookup(directory);
   } else {
     Touch(directory, it->second);
   }
@@ -207,7 +224,7 @@ std::optional<std::string> DirectoryTree::Find(const std::string& directory,
 }
 
 void DirectoryTree::Added(const std::string& directory, const std::string& name) {
-  auto it = directories_.find(directory);
+  auto it = Lookup(directory);
   if (it == directories_.end()) return;
   Directory& entry = it->second;
   if (entry.large) {
@@ -232,7 +249,7 @@ void DirectoryTree::Made(const std::string& directory, const std::string& name) 
 }
 
 void DirectoryTree::Removed(const std::string& directory, const std::string& name) {
-  auto it = directories_.find(directory);
+  auto it = Lookup(directory);
   if (it == directories_.end()) return;
   Directory& entry = it->second;
   if (entry.listed) {
@@ -251,11 +268,12 @@ void DirectoryTree::Removed(const std::string& directory, const std::string& nam
   // itself, and the paths from "NAME/" up to (not including) "NAME0", '0'
   // being the character after '/'.
   const std::string below = directory.empty() ? name : directory + "/" + name;
-  auto drop = [this](std::map<std::string, Directory>::iterator at) {
+  auto drop = [this](Directories::iterator at) {
     if (at->second.fd >= 0) {
       ::close(at->second.fd);
       recent_.erase(at->second.recent);
     }
+    if (at == last_) last_ = directories_.end();
     return directories_.erase(at);
   };
   if (auto self = directories_.find(below); self != directories_.end()) drop(self);

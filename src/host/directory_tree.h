@@ -74,7 +74,7 @@ class DirectoryTree {
 
   // Whether `directory` exists below the root as a directory, as far as
   // the tree has seen it (no system call when it has).
-  bool Knows(const std::string& directory) const;
+  bool Knows(const std::string& directory);
 
   // Changes the host made in `directory`.
   void Added(const std::string& directory, const std::string& name);
@@ -105,7 +105,14 @@ class DirectoryTree {
     std::list<std::string>::iterator recent;  // in recent_, while fd >= 0
   };
 
+  using Directories = std::map<std::string, Directory>;
+
+  // The entry of `directory`, made when there is none.
   Directory& Entry(const std::string& directory);
+  // The entry of `directory`, or the end. The one found last is kept: a
+  // file's lookups ask for the same directory several times in a row.
+  Directories::iterator Lookup(const std::string& directory);
+  void Erase(Directories::iterator at);
   bool List(Directory& entry);
   // Find in a large directory: the name, or a case form of it, that exists.
   std::optional<std::string> Probe(Directory& entry, std::string_view name);
@@ -117,7 +124,8 @@ class DirectoryTree {
 
   int root_;
   const NameFolding& folding_;
-  std::map<std::string, Directory> directories_;
+  Directories directories_;
+  Directories::iterator last_;  // the entry found last, or the end
   std::list<std::string> recent_;  // directories holding a handle, most recent first
 };
 
