@@ -20,10 +20,6 @@ namespace {
 // How often the caller is served while it waits for a file being read.
 constexpr std::chrono::milliseconds kServeEvery{20};
 
-}  // namespace
-
-namespace {
-
 // Makes the process's table of descriptors hold `count` of them. Growing
 // the table of a process with several threads makes the kernel wait for a
 // grace period of every processor (many milliseconds, each time it
