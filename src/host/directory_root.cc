@@ -583,10 +583,20 @@ HostError DirectoryRoot::Describe(FileSystemKind* kind, std::uint64_t* freeBytes
 }
 
 std::string DirectoryRoot::PathOf(const Place& place) const {
-  const std::string relative = place.Relative();
   const std::string& base = hostPath_;
-  if (relative.empty()) return base.empty() ? "/" : base;
-  return (base == "/" ? std::string() : base) + "/" + relative;
+  if (place.directory.empty() && place.name.empty()) return base.empty() ? "/" : base;
+  // Built in one string: the record asks for the path of every file.
+  const std::string_view prefix = base == "/" ? std::string_view() : std::string_view(base);
+  std::string path;
+  path.reserve(prefix.size() + place.directory.size() + place.name.size() + 2);
+  path += prefix;
+  path += '/';
+  if (!place.directory.empty()) {
+    path += place.directory;
+    path += '/';
+  }
+  path += place.name;
+  return path;
 }
 
 HostError DirectoryRoot::HostPathOf(const Place& place, std::string* path) {
