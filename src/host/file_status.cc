@@ -10,8 +10,8 @@ namespace {
 
 // The last conversions each way: the files of one distribution mostly
 // share their times, and a copy converts each file's times several times.
-// A few stamps are kept of the unpacked: a file's access stamp (a date
-// alone) and its write stamp alternate, and one kept would answer neither.
+// A few are kept each way: a file's access time and its write time
+// alternate, and one kept would answer neither.
 struct PackMemo {
   bool valid = false;
   std::time_t when = 0;
@@ -22,8 +22,10 @@ struct UnpackMemo {
   FatStamp stamp;
   std::time_t when = 0;
 };
+constexpr std::size_t kPackMemos = 4;
 constexpr std::size_t kUnpackMemos = 4;
-thread_local PackMemo lastPacked;
+thread_local std::array<PackMemo, kPackMemos> lastPacked;
+thread_local std::size_t nextPacked = 0;  // the one to replace next
 thread_local std::array<UnpackMemo, kUnpackMemos> lastUnpacked;
 thread_local std::size_t nextUnpacked = 0;  // the one to replace next
 
@@ -56,8 +58,13 @@ bool Unpack(FatStamp stamp, std::time_t* when) {
 }  // namespace
 
 FatStamp PackFatStamp(std::time_t when) {
-  if (!lastPacked.valid || lastPacked.when != when) lastPacked = PackMemo{true, when, Pack(when)};
-  return lastPacked.stamp;
+  for (const PackMemo& memo : lastPacked) {
+    if (memo.valid && memo.when == when) return memo.stamp;
+  }
+  const FatStamp stamp = Pack(when);
+  lastPacked[nextPacked] = PackMemo{true, when, stamp};
+  nextPacked = (nextPacked + 1) % kPackMemos;
+  return stamp;
 }
 
 FatStamp PackFatStampWallClock(std::time_t wallClock) { return Pack(wallClock, true); }
