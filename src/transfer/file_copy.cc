@@ -4,6 +4,7 @@
 #include "transfer/file_copy.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -73,7 +74,7 @@ class DestinationWriter : public StreamWriter {
     produced_ += count;
     while (count > 0) {
       const std::size_t n = std::min(count, kTransferBufferSize - used_);
-      std::copy_n(data, n, buffer_ + used_);
+      std::memcpy(buffer_ + used_, data, n);
       used_ += n;
       data += n;
       count -= n;
@@ -138,7 +139,7 @@ class SourceReader : public StreamReader {
   long Read(unsigned char* out, std::size_t count) override {
     if (next_ == end_ && !Refill()) return failed_ ? -1 : 0;
     const std::size_t n = std::min(count, end_ - next_);
-    std::copy_n(buffer_ + next_, n, out);
+    std::memcpy(out, buffer_ + next_, n);
     next_ += n;
     return static_cast<long>(n);
   }
