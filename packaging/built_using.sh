@@ -1,8 +1,9 @@
 #!/bin/sh
-# The Built-Using field of a package whose program a cross compiler linked
-# statically: the Debian source packages (with their versions) of the
-# runtime libraries that COMPILER links into a program, and the sources
-# those packages were themselves built from.
+# The Built-Using field of a package whose program holds a compiler's
+# runtime, linked statically (setup.exe's cross compiler, varno's GCC): the
+# Debian source packages (with their versions) of the runtime libraries
+# that COMPILER links into a program, and the sources those packages were
+# themselves built from.
 #
 #   built_using.sh COMPILER     prints e.g. "gcc-12 (= 12.2.0-14), mingw-w64 (= 10.0.0-3)"
 set -eu

@@ -299,9 +299,7 @@ std::vector<StoredRecord> RecordStore::ListWith(bool headersOnly,
 Problem RecordStore::Write(const std::string& stem, const InstallRecord& record,
                            bool dropJournal) const {
   if (Problem reachable = Reachable(); !reachable.ok()) return reachable;
-  std::unique_ptr<CodePage> page;
-  CodePage::Load(record.header.codePage, &page);
-  const CodePage& codePage = page ? *page : CodePage::Default();
+  const CodePage& codePage = CodePage::Shared(record.header.codePage);
   std::string text = RecordHeaderText(record.header, codePage);
   for (const RecordedEvent& e : record.events) AppendRecordEventText(text, e, codePage);
   if (record.header.state != RecordState::kRunning) {

@@ -3,7 +3,6 @@
 // them): a later version may add keys and entry kinds, never change or
 // drop one, and says so by raising "format" only when it must break that.
 
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -102,9 +101,7 @@ void WriteEntry(const RecordedEvent& recorded, const CodePage& page, JsonWriter&
 
 void WriteInstallation(const StoredRecord& stored, bool withEntries, JsonWriter& json) {
   const RecordHeader& h = stored.record.header;
-  std::unique_ptr<CodePage> loaded;
-  CodePage::Load(h.codePage, &loaded);
-  const CodePage& page = loaded ? *loaded : CodePage::Default();
+  const CodePage& page = CodePage::Shared(h.codePage);
   json.BeginObject();
   json.Key("record").String(stored.stem);
   json.Key("product").String(page.ToUtf8(h.product));

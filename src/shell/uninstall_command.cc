@@ -240,9 +240,7 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
         << " installations; name one by its record:\n";
     for (const StoredRecord* stored : found) {
       const RecordHeader& h = stored->record.header;
-      std::unique_ptr<CodePage> page;
-      CodePage::Load(h.codePage, &page);
-      const CodePage& codePage = page ? *page : CodePage::Default();
+      const CodePage& codePage = CodePage::Shared(h.codePage);
       err << "  " << stored->stem << "  " << codePage.ToUtf8(h.product) << " at "
           << codePage.ToUtf8(h.destination) << "\n";
     }
@@ -266,9 +264,7 @@ int UninstallInstallation(WindowSystem& ui, const RecordStore& store, const Driv
     return 1;
   }
   const RecordHeader& header = stored.record.header;
-  std::unique_ptr<CodePage> loaded;
-  CodePage::Load(header.codePage, &loaded);
-  const CodePage& page = loaded ? *loaded : CodePage::Default();
+  const CodePage& page = CodePage::Shared(header.codePage);
   const std::string product = page.ToUtf8(header.product);
 
   // The record's drives where the user maps them now, else where they
