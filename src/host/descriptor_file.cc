@@ -89,6 +89,36 @@ HostError DescriptorFile::Write(const void* buffer, std::size_t count, std::size
   return HostError::kNone;
 }
 
+// Writes straight to the descriptor. The root was told of the change when
+// the writer was made: its flag is the host thread's, not this one's.
+class DescriptorFile::Writer final : public DetachedWriter {
+ public:
+  explicit Writer(DescriptorFile& file) : file_(file) {}
+
+  HostError Write(const void* buffer, std::size_t count) override {
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+      const ssize_t put = ::write(file_.fd_, bytes, std::min<std::size_t>(count, SSIZE_MAX));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return LastError();
+      if (put == 0) return HostError::kDiskFull;
+      file_.Wrote(static_cast<std::size_t>(put));
+      bytes += put;
+      count -= static_cast<std::size_t>(put);
+    }
+    return HostError::kNone;
+  }
+
+ private:
+  DescriptorFile& file_;
+};
+
+std::unique_ptr<DetachedWriter> DescriptorFile::DetachWriter() {
+  if (readOnly_) return nullptr;
+  written_();
+  return std::make_unique<Writer>(*this);
+}
+
 HostError DescriptorFile::Seek(std::int64_t offset, SeekOrigin origin, std::int64_t* position) {
   int whence = origin == SeekOrigin::kStart ? SEEK_SET
                : origin == SeekOrigin::kCurrent ? SEEK_CUR

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "host/root.h"
 
@@ -36,9 +37,11 @@ class DescriptorFile final : public RootFile {
   HostError SetInfo(const FileStatus3& info) override;
   void WillWrite() override { written_(); }
   void Wrote(std::size_t bytes) override;
+  std::unique_ptr<DetachedWriter> DetachWriter() override;
   HostError Close() override;
 
  private:
+  class Writer;
   int fd_;
   bool readOnly_;
   struct stat status_;

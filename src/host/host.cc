@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include "host/detached_file.h"
+#include "host/detached_writer.h"
 
 namespace varno {
 
@@ -60,6 +61,10 @@ HostError Host::CopyRange(int, int, std::size_t, std::size_t*) {
 }
 
 HostError Host::FindToRead(std::string_view, std::unique_ptr<DetachedFile>*) {
+  return HostError::kInvalidParameter;
+}
+
+HostError Host::DetachWriting(int, std::unique_ptr<DetachedWriter>*) {
   return HostError::kInvalidParameter;
 }
 

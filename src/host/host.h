@@ -28,7 +28,8 @@
 // so that "the platform's error code" of the file utilities means something.
 //
 // One Host serves one run, on one thread (a file it finds with FindToRead
-// may be read on another). It keeps the current drive and the current
+// may be read on another, and a file whose writing it detaches written on
+// another). It keeps the current drive and the current
 // directory of each drive itself (the process's own working directory is
 // never changed). File handles are small non-negative ints.
 
@@ -47,6 +48,7 @@
 namespace varno {
 
 class DetachedFile;
+class DetachedWriter;
 
 enum class HostError : int {
   kNone = 0,
@@ -129,6 +131,14 @@ class Host {
   // kInvalidParameter; so does one that forwards to another, since the
   // reading would pass by what it watches.
   virtual HostError FindToRead(std::string_view path, std::unique_ptr<DetachedFile>* file);
+  // Hands the writing of the open file `handle` to another thread
+  // (detached_writer.h) until *writer is destroyed, on this host's thread:
+  // meanwhile the handle is not used at all. The bytes written there count
+  // as written through this host (Flush puts them on stable storage). A
+  // host that cannot (the default, and a file without a descriptor) says
+  // kInvalidParameter; so does one that forwards to another, unless it
+  // passes on what it watches, and the caller writes through Write.
+  virtual HostError DetachWriting(int handle, std::unique_ptr<DetachedWriter>* writer);
 
   // --- Names.
   // The standard information of a file or directory (kAttrDirectory set for

@@ -328,6 +328,15 @@ HostError PosixHost::FindToRead(std::string_view path, std::unique_ptr<DetachedF
   return place.root->FindToRead(place, file);
 }
 
+HostError PosixHost::DetachWriting(int handle, std::unique_ptr<DetachedWriter>* writer) {
+  RootFile* file = FileOf(handle);
+  if (file == nullptr) return HostError::kInvalidHandle;
+  std::unique_ptr<DetachedWriter> detached = file->DetachWriter();
+  if (!detached) return HostError::kInvalidParameter;
+  *writer = std::move(detached);
+  return HostError::kNone;
+}
+
 // --- Names.
 
 HostError PosixHost::QueryPathInfo(std::string_view path, FileStatus3* info) {

@@ -58,6 +58,7 @@ class PosixHost : public Host {
   HostError QueryInfo(int handle, FileStatus3* info) override;
   HostError SetInfo(int handle, const FileStatus3& info) override;
   HostError FindToRead(std::string_view path, std::unique_ptr<DetachedFile>* file) override;
+  HostError DetachWriting(int handle, std::unique_ptr<DetachedWriter>* writer) override;
   HostError QueryPathInfo(std::string_view path, FileStatus3* info) override;
   bool IsDirectory(std::string_view path) override;
   bool NameExists(std::string_view path) override;

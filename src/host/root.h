@@ -12,7 +12,8 @@
 //
 // Names given to a root are the host's (UTF-8), one per level, already
 // split; a root never sees "." or "..". Threading: one thread (a file
-// found by FindToRead is read on another without calling on the root).
+// found by FindToRead is read on another without calling on the root, and
+// a file's detached writer writes on another).
 
 #ifndef VARNO_HOST_ROOT_H_
 #define VARNO_HOST_ROOT_H_
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "host/detached_file.h"
+#include "host/detached_writer.h"
 #include "host/file_status.h"
 #include "host/host.h"
 #include "images/image_volume.h"
@@ -68,6 +70,9 @@ class RootFile {
   // than through Write (CopyRange).
   virtual void WillWrite() {}
   virtual void Wrote(std::size_t bytes) { (void)bytes; }
+  // The file's writing for another thread (Host::DetachWriting), or null
+  // when the file has none.
+  virtual std::unique_ptr<DetachedWriter> DetachWriter() { return nullptr; }
   // Releases the file; the error of the close, if any.
   virtual HostError Close() = 0;
 };

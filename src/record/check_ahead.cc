@@ -3,7 +3,6 @@
 #ifdef __linux__
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -12,6 +11,7 @@
 #include <new>
 #include <system_error>
 
+#include "host/processors.h"
 #include "record/digest_as_recorded.h"
 
 namespace varno {
@@ -40,14 +40,7 @@ void MakeRoomForDescriptors(int count) {
 }  // namespace
 
 int CheckAhead::ThreadsWorthStarting() {
-  int processors = static_cast<int>(std::thread::hardware_concurrency());
-#ifdef __linux__
-  // The processors this process is let run on, which taskset or a
-  // container may have made fewer than the machine has.
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) processors = CPU_COUNT(&set);
-#endif
-  return std::clamp(processors - 1, 0, 4);
+  return std::clamp(ProcessorsToRunOn() - 1, 0, 4);
 }
 
 CheckAhead::CheckAhead(const RecordedEvent* events, std::size_t count, Wanted wanted, Host& host,

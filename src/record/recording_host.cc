@@ -1,7 +1,9 @@
 #include "record/recording_host.h"
 
+#include <utility>
 #include <vector>
 
+#include "host/detached_writer.h"
 #include "host/dos_path.h"
 #include "host/file_status.h"
 
@@ -38,6 +40,61 @@ HostError RecordingHost::Write(int handle, const void* buffer, std::size_t count
     it->second.written += *done;
   }
   return e;
+}
+
+// The writing of a recorded file on another thread: the digest and the
+// count of the bytes so far travel with it, and come back to the file's
+// entry when the writer is destroyed (on the host's thread, the handle
+// unused meanwhile).
+class RecordingHost::HashingWriter final : public DetachedWriter {
+ public:
+  HashingWriter(RecordingHost& host, int handle, Writing& w, std::unique_ptr<DetachedWriter> inner)
+      : host_(host),
+        handle_(handle),
+        inner_(std::move(inner)),
+        digest_(std::move(w.digest)),
+        written_(w.written) {}
+
+  ~HashingWriter() override {
+    inner_.reset();
+    auto it = host_.writing_.find(handle_);
+    if (it == host_.writing_.end()) return;
+    it->second.digest = std::move(digest_);
+    it->second.written = written_;
+    // Bytes that may have reached the file unhashed: it is read back.
+    if (failed_) it->second.inOrder = false;
+  }
+
+  HostError Write(const void* buffer, std::size_t count) override {
+    const HostError e = inner_->Write(buffer, count);
+    if (e != HostError::kNone) {
+      failed_ = true;
+      return e;
+    }
+    digest_.Update(buffer, count);
+    written_ += count;
+    return e;
+  }
+
+ private:
+  RecordingHost& host_;
+  int handle_;
+  std::unique_ptr<DetachedWriter> inner_;
+  Xxh3Digest digest_;
+  std::uint64_t written_;
+  bool failed_ = false;
+};
+
+HostError RecordingHost::DetachWriting(int handle, std::unique_ptr<DetachedWriter>* writer) {
+  auto it = writing_.find(handle);
+  // A file not recorded, or one that is read back at its close anyway,
+  // passes by unwatched.
+  if (it == writing_.end() || !it->second.inOrder) return target().DetachWriting(handle, writer);
+  std::unique_ptr<DetachedWriter> inner;
+  const HostError e = target().DetachWriting(handle, &inner);
+  if (e != HostError::kNone) return e;
+  *writer = std::make_unique<HashingWriter>(*this, handle, it->second, std::move(inner));
+  return HostError::kNone;
 }
 
 HostError RecordingHost::CopyRange(int from, int to, std::size_t count, std::size_t* done) {

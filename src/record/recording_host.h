@@ -15,14 +15,17 @@
 // the kernel: CopyRange into it says the host has no such copy, and the
 // caller reads and writes instead. Through one buffer of a quarter
 // megabyte that costs no more than the in-kernel copy, where reading the
-// bytes back after it would cost a second pass over them. A file written
-// out of order (after a Seek) is read back whole when it is closed.
+// bytes back after it would cost a second pass over them. A file whose
+// writing is detached (DetachWriting) is hashed on the writing thread, as
+// the bytes pass there. A file written out of order (after a Seek) is
+// read back whole when it is closed.
 
 #ifndef VARNO_RECORD_RECORDING_HOST_H_
 #define VARNO_RECORD_RECORDING_HOST_H_
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,8 +51,10 @@ class RecordingHost : public ForwardingHost {
   HostError CreateTemporary(std::string_view path, int* handle, std::string* temporary) override;
   HostError CreateUnnamed(std::string_view path, int* handle) override;
   HostError Publish(int handle, std::string_view path) override;
+  HostError DetachWriting(int handle, std::unique_ptr<DetachedWriter>* writer) override;
 
  private:
+  class HashingWriter;
   // A file open for writing.
   struct Writing {
     std::string path;  // the temporary's name; empty for a file without one

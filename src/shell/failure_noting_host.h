@@ -9,9 +9,12 @@
 #ifndef VARNO_SHELL_FAILURE_NOTING_HOST_H_
 #define VARNO_SHELL_FAILURE_NOTING_HOST_H_
 
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
+#include "host/detached_writer.h"
 #include "host/forwarding_host.h"
 
 namespace varno {
@@ -84,8 +87,38 @@ class FailureNotingHost : public ForwardingHost {
     return Noted("replace", path, target().ReplaceFile(path, bytes));
   }
   HostError Flush() override { return Noted("sync", "the drives", target().Flush()); }
+  // A write on the other thread is noted when its writer is given back, on
+  // this host's thread.
+  HostError DetachWriting(int handle, std::unique_ptr<DetachedWriter>* writer) override {
+    std::unique_ptr<DetachedWriter> inner;
+    const HostError e = target().DetachWriting(handle, &inner);
+    if (e == HostError::kNone)
+      *writer = std::make_unique<NotingWriter>(*this, NameOf(handle), std::move(inner));
+    return e;
+  }
 
  private:
+  class NotingWriter final : public DetachedWriter {
+   public:
+    NotingWriter(FailureNotingHost& host, std::string path, std::unique_ptr<DetachedWriter> inner)
+        : host_(host), path_(std::move(path)), inner_(std::move(inner)) {}
+    ~NotingWriter() override {
+      inner_.reset();
+      if (error_ != HostError::kNone) host_.Note("write", path_, error_);
+    }
+    HostError Write(const void* buffer, std::size_t count) override {
+      const HostError e = inner_->Write(buffer, count);
+      if (e != HostError::kNone && error_ == HostError::kNone) error_ = e;
+      return e;
+    }
+
+   private:
+    FailureNotingHost& host_;
+    std::string path_;
+    std::unique_ptr<DetachedWriter> inner_;
+    HostError error_ = HostError::kNone;
+  };
+
   std::string NameOf(int handle) const {
     auto it = names_.find(handle);
     return it == names_.end() ? std::string("an open file") : it->second;

@@ -11,6 +11,7 @@
 #include "codec/compressed_format.h"
 #include "codec/compressed_stream.h"
 #include "codec/explode.h"
+#include "host/detached_writer.h"
 #include "host/dos_path.h"
 #include "host/file_utils.h"
 #include "host/host.h"
@@ -18,6 +19,7 @@
 #include "transfer/drive_open.h"
 #include "transfer/copy_observer.h"
 #include "transfer/transfer_pacer.h"
+#include "transfer/write_behind.h"
 
 namespace varno {
 namespace {
@@ -57,7 +59,10 @@ class ProgressBlocks {
 // The expansion's output: the decoder's small chunks gathered into large
 // writes of the temporary file. The bytes produced are reported as done in
 // whole blocks once per step of the input (ReportProgress), not chunk by
-// chunk: the decoder hands over a few kilobytes at a time.
+// chunk: the decoder hands over a few kilobytes at a time. Once a file has
+// shown itself long (kInlineWrites writes), and where the host lets its
+// writing go to another thread, the rest is written behind the decoder
+// (write_behind.h), which then gathers into the ring's blocks.
 class DestinationWriter : public StreamWriter {
  public:
   DestinationWriter(Host& host, const CopyState& state, int handle, CopyObserver& observer,
@@ -70,7 +75,7 @@ class DestinationWriter : public StreamWriter {
         progress_(observer) {}
 
   bool Write(const unsigned char* data, std::size_t count) override {
-    if (state_.cancelled) return false;
+    if (state_.cancelled || failed_) return false;
     produced_ += count;
     while (count > 0) {
       const std::size_t n = std::min(count, kTransferBufferSize - used_);
@@ -93,21 +98,48 @@ class DestinationWriter : public StreamWriter {
   // succeeds.
   std::uint64_t Produced() const { return produced_; }
 
-  // Writes what is gathered; false when that fails.
+  // Writes what is gathered, and waits for what is written behind; false
+  // when that fails.
   bool Finish() {
-    if (!Flush()) return false;
+    if (failed_ || !Flush()) return false;
+    if (behind_) {
+      failed_ = behind_->Finish() != HostError::kNone;
+      behind_.reset();
+      if (failed_) return false;
+    }
     ReportProgress();
     progress_.Finish();
     return true;
   }
 
  private:
+  // The writes of a file made here before the rest may go behind: a file
+  // shorter than that costs no thread.
+  static constexpr int kInlineWrites = 4;
+
   bool Flush() {
     if (used_ == 0) return true;
-    const bool ok = WriteAll(host_, handle_, buffer_, used_) == HostError::kNone;
+    if (behind_) {
+      behind_->Hand(used_);
+      buffer_ = behind_->Block();
+      failed_ = buffer_ == nullptr;
+    } else {
+      failed_ = WriteAll(host_, handle_, buffer_, used_) != HostError::kNone;
+      if (!failed_ && ++writes_ == kInlineWrites) StartWritingBehind();
+    }
     used_ = 0;
     observer_.Serve();
-    return ok;
+    return !failed_;
+  }
+
+  void StartWritingBehind() {
+    if (!WriteBehind::WorthStarting()) return;
+    std::unique_ptr<DetachedWriter> writer;
+    if (host_.DetachWriting(handle_, &writer) != HostError::kNone) return;
+    behind_ = WriteBehind::Start(writer, kTransferBufferSize);
+    // Without a thread the writer is destroyed here, which gives the file
+    // back to the host, and the writing goes on as before.
+    if (behind_) buffer_ = behind_->Block();
   }
 
   Host& host_;
@@ -116,7 +148,10 @@ class DestinationWriter : public StreamWriter {
   CopyObserver& observer_;
   char* buffer_;
   ProgressBlocks progress_;
+  std::unique_ptr<WriteBehind> behind_;  // destroyed before the file is closed
   std::size_t used_ = 0;
+  int writes_ = 0;
+  bool failed_ = false;
   std::uint64_t produced_ = 0, reported_ = 0;
 };
 

@@ -12,6 +12,9 @@
 // destination and the host can, the new file is made without any name
 // instead and given the destination's when complete (Host::Publish),
 // which costs the file system less; a failed copy leaves nothing then.
+//
+// A long expansion is written on a thread of its own behind the decoder
+// (write_behind.h) where the host lets a file's writing go there.
 
 #ifndef VARNO_TRANSFER_FILE_COPY_H_
 #define VARNO_TRANSFER_FILE_COPY_H_

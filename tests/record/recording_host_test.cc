@@ -1,7 +1,8 @@
 // The recording host notes each file renamed or named into place with the
-// digest of what it holds, however its bytes got there (written, moved by the caller
-// when the in-kernel copy is refused, written out of order), each directory
-// it made, and nothing else.
+// digest of what it holds, however its bytes got there (written, moved by
+// the caller when the in-kernel copy is refused, written out of order,
+// written on another thread through a detached writer), each directory it
+// made, and nothing else.
 
 #include "record/recording_host.h"
 
@@ -12,8 +13,10 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/detached_writer.h"
 #include "host/posix_host.h"
 #include "record/xxh3_digest.h"
 #include "support/host_files.h"
@@ -77,7 +80,31 @@ class RecordingHostTest : public ::testing::Test {
     ASSERT_EQ(host_->Close(handle), HostError::kNone);
   }
 
+  // Writes the first third of `content` to a new file C:\NAME through the
+  // host, the rest on another thread through its detached writer, and
+  // names it.
+  void WriteDetached(const std::string& name, const std::string& content) {
+    int handle = -1;
+    ASSERT_EQ(host_->CreateTemporary("C:\\" + name, &handle, &temporary_), HostError::kNone);
+    std::size_t done = 0;
+    ASSERT_EQ(host_->Write(handle, content.data(), content.size() / 3, &done), HostError::kNone);
+    std::unique_ptr<DetachedWriter> writer;
+    ASSERT_EQ(host_->DetachWriting(handle, &writer), HostError::kNone);
+    HostError errors[2];
+    std::thread([&] {
+      const std::size_t half = done + (content.size() - done) / 2;
+      errors[0] = writer->Write(content.data() + done, half - done);
+      errors[1] = writer->Write(content.data() + half, content.size() - half);
+    }).join();
+    writer.reset();
+    EXPECT_EQ(errors[0], HostError::kNone);
+    EXPECT_EQ(errors[1], HostError::kNone);
+    ASSERT_EQ(host_->Close(handle), HostError::kNone);
+    ASSERT_EQ(host_->Rename(temporary_, "C:\\" + name), HostError::kNone);
+  }
+
   testing::TempDirectory dir_;
+  std::string temporary_;
   std::string copied_;
   Events events_;
   std::unique_ptr<PosixHost> posix_;
@@ -122,13 +149,17 @@ TEST_F(RecordingHostTest, NotesFilesInPlaceWithTheDigestOfWhatTheyHold) {
   host_->Close(to);
   ASSERT_EQ(host_->Rename(temporary, "C:\\PATCHED.DAT"), HostError::kNone);
 
+  // Written partly on another thread.
+  WriteDetached("DETACHED.DAT", written);
+
   const struct {
     const char* path;
     std::string content;
   } expected[] = {{"C:\\WRITTEN.DAT", written},
                   {"C:\\NAMED.DAT", written.substr(5)},
                   {"C:\\COPIED.DAT", copied},
-                  {"C:\\PATCHED.DAT", "xxABxxxx"}};
+                  {"C:\\PATCHED.DAT", "xxABxxxx"},
+                  {"C:\\DETACHED.DAT", written}};
   ASSERT_EQ(events_.noted.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(expected[i].path);

@@ -1,0 +1,126 @@
+#include "transfer/write_behind.h"
+
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "host/processors.h"
+
+namespace varno {
+namespace {
+
+// A writer out of work sleeps until this many blocks wait; a filler out of
+// free blocks until this many are free.
+constexpr std::size_t kHalf = WriteBehind::kBlocks / 2;
+
+}  // namespace
+
+bool WriteBehind::WorthStarting() { return ProcessorsToRunOn() > 1; }
+
+std::unique_ptr<WriteBehind> WriteBehind::Start(std::unique_ptr<DetachedWriter>& writer,
+                                                std::size_t blockSize) {
+  std::unique_ptr<char[]> blocks(new (std::nothrow) char[kBlocks * blockSize]);
+  if (!blocks) return nullptr;
+  std::unique_ptr<WriteBehind> behind(
+      new WriteBehind(std::move(writer), std::move(blocks), blockSize));
+  try {
+    behind->thread_ = std::thread([self = behind.get()] { self->Work(); });
+  } catch (const std::system_error&) {
+    writer = std::move(behind->writer_);
+    return nullptr;
+  }
+  return behind;
+}
+
+WriteBehind::WriteBehind(std::unique_ptr<DetachedWriter> writer, std::unique_ptr<char[]> blocks,
+                         std::size_t blockSize)
+    : writer_(std::move(writer)), blocks_(std::move(blocks)), blockSize_(blockSize) {}
+
+WriteBehind::~WriteBehind() { Stop(); }
+
+void WriteBehind::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  writerWakes_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  writer_.reset();
+}
+
+char* WriteBehind::Block() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (full_ == kBlocks && error_ == HostError::kNone) {
+    fillerAsleep_ = true;
+    fillerWakes_.wait(lock, [this] { return error_ != HostError::kNone || kBlocks - full_ >= kHalf; });
+    fillerAsleep_ = false;
+  }
+  if (error_ != HostError::kNone) return nullptr;
+  return blocks_.get() + filling_ * blockSize_;
+}
+
+void WriteBehind::Hand(std::size_t count) {
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sizes_[filling_] = count;
+    filling_ = (filling_ + 1) % kBlocks;
+    ++full_;
+    wake = writerAsleep_ && full_ >= kHalf;
+  }
+  if (wake) writerWakes_.notify_one();
+}
+
+HostError WriteBehind::Finish() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finishing_ = true;
+    if (writerAsleep_) writerWakes_.notify_one();
+    fillerAsleep_ = true;
+    fillerWakes_.wait(lock, [this] { return error_ != HostError::kNone || full_ == 0; });
+    fillerAsleep_ = false;
+  }
+  Stop();
+  return error_;
+}
+
+void WriteBehind::Work() {
+#ifdef __linux__
+  ::pthread_setname_np(::pthread_self(), "varno-write");  // as tools show it
+#endif
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (stopping_) return;
+    if (full_ == 0) {
+      writerAsleep_ = true;
+      writerWakes_.wait(lock, [this] {
+        return stopping_ || full_ >= kHalf || (finishing_ && full_ > 0);
+      });
+      writerAsleep_ = false;
+      continue;
+    }
+    const std::size_t index = writing_;
+    lock.unlock();
+    const HostError error = writer_->Write(blocks_.get() + index * blockSize_, sizes_[index]);
+    lock.lock();
+    writing_ = (writing_ + 1) % kBlocks;
+    --full_;
+    if (error != HostError::kNone) error_ = error;
+    const bool wake = fillerAsleep_ && (error_ != HostError::kNone ||
+                                        (finishing_ ? full_ == 0 : kBlocks - full_ >= kHalf));
+    if (wake) {
+      lock.unlock();
+      fillerWakes_.notify_one();
+      lock.lock();
+    }
+    // After a failure nothing more is written: the filler learns of it at
+    // its next block, or at the end.
+    if (error_ != HostError::kNone) return;
+  }
+}
+
+}  // namespace varno

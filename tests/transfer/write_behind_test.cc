@@ -1,0 +1,265 @@
+// Writing behind the decoder: every block handed over reaches the file in
+// order, a failed write stops the filling instead of losing bytes
+// silently, and an expansion written this way installs the same file,
+// leaves nothing after a failure or a cancel, and never hangs.
+
+#include "transfer/write_behind.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codec/compressed_format.h"
+#include "codec/compressed_stream.h"
+#include "host/forwarding_host.h"
+#include "host/posix_host.h"
+#include "support/host_files.h"
+#include "support/temp_directory.h"
+#include "transfer/copy_observer.h"
+#include "transfer/copy_state.h"
+#include "transfer/file_copy.h"
+
+namespace varno {
+namespace {
+
+using testing::ReadHostFile;
+using testing::TempDirectory;
+
+// Keeps what it is given; fails the write that would pass `failAfter`
+// bytes, having kept none of it; sleeps a little each write when slow, so
+// that the filler finds the ring full.
+class StringWriter final : public DetachedWriter {
+ public:
+  struct Seen {
+    std::string bytes;
+    int writesAfterFailure = 0;
+    bool destroyed = false;
+  };
+  StringWriter(Seen& seen, std::size_t failAfter, bool slow)
+      : seen_(seen), failAfter_(failAfter), slow_(slow) {}
+  ~StringWriter() override { seen_.destroyed = true; }
+
+  HostError Write(const void* buffer, std::size_t count) override {
+    if (slow_) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    if (failed_) ++seen_.writesAfterFailure;
+    if (seen_.bytes.size() + count > failAfter_) {
+      failed_ = true;
+      return HostError::kDiskFull;
+    }
+    seen_.bytes.append(static_cast<const char*>(buffer), count);
+    return HostError::kNone;
+  }
+
+ private:
+  Seen& seen_;
+  std::size_t failAfter_;
+  bool slow_;
+  bool failed_ = false;
+};
+
+constexpr std::size_t kBlockSize = 1000;
+constexpr std::size_t kNever = ~std::size_t{0};
+
+// Fills `blocks` blocks (the last one short) with bytes that tell their
+// place, as far as the ring takes them: the bytes handed over.
+std::string Fill(WriteBehind& behind, std::size_t blocks) {
+  std::string handed;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    char* block = behind.Block();
+    if (block == nullptr) break;
+    const std::size_t size = i + 1 == blocks ? kBlockSize / 3 : kBlockSize;
+    for (std::size_t j = 0; j < size; ++j) block[j] = static_cast<char>(i * 31 + j);
+    handed.append(block, size);
+    behind.Hand(size);
+  }
+  return handed;
+}
+
+TEST(WriteBehindTest, WritesEveryBlockInOrder) {
+  for (bool slow : {false, true}) {
+    for (std::size_t blocks : {std::size_t{0}, std::size_t{1}, WriteBehind::kBlocks - 1,
+                               WriteBehind::kBlocks, 5 * WriteBehind::kBlocks + 3}) {
+      SCOPED_TRACE(std::to_string(blocks) + (slow ? " blocks, slow writer" : " blocks"));
+      StringWriter::Seen seen;
+      std::unique_ptr<DetachedWriter> writer = std::make_unique<StringWriter>(seen, kNever, slow);
+      auto behind = WriteBehind::Start(writer, kBlockSize);
+      ASSERT_TRUE(behind);
+      const std::string handed = Fill(*behind, blocks);
+      EXPECT_EQ(behind->Finish(), HostError::kNone);
+      // Finished, the writer is given back before anything else happens.
+      EXPECT_TRUE(seen.destroyed);
+      EXPECT_EQ(seen.bytes, handed);
+    }
+  }
+}
+
+TEST(WriteBehindTest, AFailedWriteStopsTheFillingAndIsReported) {
+  for (bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "slow writer" : "fast writer");
+    StringWriter::Seen seen;
+    std::unique_ptr<DetachedWriter> writer =
+        std::make_unique<StringWriter>(seen, 2 * kBlockSize, slow);
+    auto behind = WriteBehind::Start(writer, kBlockSize);
+    ASSERT_TRUE(behind);
+    // Far more than the ring holds: the filler must be told, not left
+    // waiting for blocks that never come free.
+    Fill(*behind, 100 * WriteBehind::kBlocks);
+    EXPECT_EQ(behind->Finish(), HostError::kDiskFull);
+    EXPECT_EQ(seen.bytes.size(), 2 * kBlockSize);
+    EXPECT_EQ(seen.writesAfterFailure, 0);
+  }
+}
+
+TEST(WriteBehindTest, DroppingItMidwayStopsTheWriterAtOnce) {
+  StringWriter::Seen seen;
+  std::unique_ptr<DetachedWriter> writer = std::make_unique<StringWriter>(seen, kNever, true);
+  auto behind = WriteBehind::Start(writer, kBlockSize);
+  ASSERT_TRUE(behind);
+  const std::string handed = Fill(*behind, WriteBehind::kBlocks);
+  behind.reset();
+  EXPECT_TRUE(seen.destroyed);
+  // What was written is the start of what was handed over, in order.
+  EXPECT_EQ(handed.compare(0, seen.bytes.size(), seen.bytes), 0);
+}
+
+// --- Expansions written behind, through a real file system.
+
+class MemoryReader : public StreamReader {
+ public:
+  explicit MemoryReader(const std::string& bytes) : bytes_(bytes) {}
+  long Read(unsigned char* buffer, std::size_t count) override {
+    const std::size_t n = std::min(count, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+};
+
+class AppendingWriter : public StreamWriter {
+ public:
+  bool Write(const unsigned char* data, std::size_t count) override {
+    text.append(reinterpret_cast<const char*>(data), count);
+    return true;
+  }
+  std::string text;
+};
+
+std::string Compressed(const std::string& plain) {
+  MemoryReader in(plain);
+  AppendingWriter out;
+  auto work = std::make_unique<ImplodeWorkArea>();
+  EXPECT_TRUE(CompressStream(in, out, work.get(), kLiteralCodingBinary, 4096));
+  return std::string(kCompressedHeader.begin(), kCompressedHeader.end()) + out.text;
+}
+
+// A host that lets the writing go to another thread, as the installer's
+// hosts do, counting how often; its detached writers can be made to fail
+// once they have written `failAfter` bytes.
+class DetachingHost : public ForwardingHost {
+ public:
+  DetachingHost(Host& target, std::size_t failAfter)
+      : ForwardingHost(target), failAfter_(failAfter) {}
+  HostError DetachWriting(int handle, std::unique_ptr<DetachedWriter>* writer) override {
+    std::unique_ptr<DetachedWriter> inner;
+    const HostError e = target().DetachWriting(handle, &inner);
+    if (e != HostError::kNone) return e;
+    ++detached;
+    *writer = std::make_unique<FailingWriter>(std::move(inner), failAfter_);
+    return e;
+  }
+  int detached = 0;
+
+ private:
+  class FailingWriter final : public DetachedWriter {
+   public:
+    FailingWriter(std::unique_ptr<DetachedWriter> inner, std::size_t failAfter)
+        : inner_(std::move(inner)), left_(failAfter) {}
+    HostError Write(const void* buffer, std::size_t count) override {
+      if (count > left_) return HostError::kDiskFull;
+      left_ -= count;
+      return inner_->Write(buffer, count);
+    }
+
+   private:
+    std::unique_ptr<DetachedWriter> inner_;
+    std::size_t left_;
+  };
+  std::size_t failAfter_;
+};
+
+// Cancels the copy once `bytes` are reported done (never when 0).
+class CancellingObserver : public CopyObserver {
+ public:
+  CancellingObserver(CopyState& state, std::size_t bytes) : state_(state), left_(bytes) {}
+  void BytesDone(std::size_t bytes) override {
+    if (left_ == 0) return;
+    left_ -= std::min(left_, bytes);
+    if (left_ == 0) state_.cancelled = true;
+  }
+  void CopyFailed(CopyFailure) override { ++failures; }
+  int failures = 0;
+
+ private:
+  CopyState& state_;
+  std::size_t left_;
+};
+
+TEST(WriteBehindTest, AnExpansionWrittenBehindInstallsTheSameFileOrNothing) {
+  if (!WriteBehind::WorthStarting()) GTEST_SKIP() << "one processor: nothing is written behind";
+  // Text-like bytes, many blocks of output from a small input.
+  std::string plain;
+  for (int n = 0; plain.size() < 40 * kTransferBufferSize + 123; ++n)
+    plain += std::to_string(n) + " birds counted at the window\n";
+  const std::string packed = Compressed(plain);
+  struct Case {
+    const char* what;
+    std::size_t failAfter;
+    std::size_t cancelAfter;  // bytes done; 0: never
+    bool installed;
+  } cases[] = {
+      {"written whole", kNever, 0, true},
+      {"a write fails behind the decoder", 10 * kTransferBufferSize, 0, false},
+      {"cancelled while blocks are written behind", kNever, 20 * kTransferBufferSize, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    testing::WriteHostFile(dir / "disk/FILE.DA$", packed);
+    std::filesystem::create_directories(dir / "c");
+    DriveMap drives;
+    drives.Set(1, dir / "disk");
+    drives.Set(3, dir / "c");
+    PosixHost posix(drives);
+    DetachingHost host(posix, c.failAfter);
+    CopyState state;
+    CancellingObserver observer(state, c.cancelAfter);
+
+    int source = -1;
+    ASSERT_EQ(host.Open("A:\\FILE.DA$", OpenMode::kReadOnly, &source), HostError::kNone);
+    EXPECT_EQ(CopyOrExpandFile(host, state, "C:", source, "C:\\FILE.DAT", nullptr, observer),
+              c.installed ? 1 : 0);
+    host.Close(source);
+    EXPECT_EQ(host.detached, 1);
+    if (c.installed) {
+      EXPECT_EQ(ReadHostFile(dir / "c/FILE.DAT"), plain);
+    } else {
+      // No file, no temporary; and a failed write is not damage.
+      EXPECT_TRUE(std::filesystem::is_empty(dir / "c"));
+      EXPECT_EQ(observer.failures, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varno
