@@ -228,6 +228,7 @@ Problem ParseRecordText(std::string_view text, InstallRecord* record) {
   bool header = false;
   std::size_t at = 0;
   int number = 0;
+  RecordLine line;  // one for every line, its storage kept
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     const bool last = end == std::string_view::npos;
@@ -236,25 +237,24 @@ Problem ParseRecordText(std::string_view text, InstallRecord* record) {
     at = end + 1;
     ++number;
     if (raw.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    std::optional<RecordLine> line = RecordLine::Parse(raw);
-    if (!line) {
+    if (!RecordLine::Parse(raw, &line)) {
       if (last) break;  // cut short by a writer that was killed
       return Problem::InvalidInput("line " + std::to_string(number) + " is not a record line");
     }
-    const std::string kind = line->String("kind");
+    const std::string kind = line.String("kind");
     if (!header) {
       if (kind != "installation") {
         return Problem::InvalidInput("the record does not open with its installation line");
       }
       header = true;
-      page = &ReadHeaderLine(*line, &record->header);
+      page = &ReadHeaderLine(line, &record->header);
     } else if (kind == "drive") {
-      ReadDriveLine(*line, &record->header);
+      ReadDriveLine(line, &record->header);
     } else if (kind == "end") {
-      ReadEndLine(*line, &record->header);
+      ReadEndLine(line, &record->header);
     } else {
       RecordedEvent recorded;
-      if (ReadEventLine(*line, kind, *page, &recorded)) record->events.push_back(std::move(recorded));
+      if (ReadEventLine(line, kind, *page, &recorded)) record->events.push_back(std::move(recorded));
     }
   }
   if (!header) return Problem::InvalidInput("the record is empty");

@@ -6,11 +6,10 @@
 #include "text/utf8.h"
 
 namespace varno {
-namespace {
 
 // A reader of one JSON line, which refuses anything but what Text writes
 // (and the blanks JSON allows between tokens).
-class Reader {
+class RecordLine::Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
 
@@ -43,18 +42,24 @@ class Reader {
   bool String(std::string* out) {
     if (!Take('"')) return false;
     out->clear();
+    // Only bytes above ASCII taken as they stand can make the string no
+    // UTF-8 (an escape always gives a whole character).
+    bool ascii = true;
     while (at_ < text_.size()) {
       // The plain characters up to the next quote or escape, at once.
       std::size_t plain = at_;
+      unsigned char seen = 0;
       while (plain < text_.size() && text_[plain] != '"' && text_[plain] != '\\' &&
              static_cast<unsigned char>(text_[plain]) >= 0x20) {
+        seen |= static_cast<unsigned char>(text_[plain]);
         ++plain;
       }
+      ascii = ascii && seen < 0x80;
       out->append(text_.data() + at_, plain - at_);
       at_ = plain;
       if (at_ == text_.size()) break;
       const char c = text_[at_++];
-      if (c == '"') return IsUtf8(*out);
+      if (c == '"') return ascii || IsUtf8(*out);
       if (static_cast<unsigned char>(c) < 0x20) return false;
       if (at_ >= text_.size()) return false;
       const char e = text_[at_++];
@@ -135,8 +140,6 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-}  // namespace
-
 void RecordLineWriter::Key(std::string_view key) {
   if (text_.size() > start_ + 1) text_ += ", ";
   AppendJsonString(text_, key);
@@ -202,34 +205,60 @@ std::string RecordLine::Text() const {
 }
 
 std::optional<RecordLine> RecordLine::Parse(std::string_view line) {
-  Reader reader(line);
   RecordLine parsed;
-  parsed.fields_.reserve(16);  // more than any line of a record holds
-  if (!reader.Take('{')) return std::nullopt;
-  if (!reader.Take('}')) {
-    do {
-      Field field;
-      if (!reader.String(&field.key) || !reader.Take(':')) return std::nullopt;
-      const char next = reader.Peek();
-      if (next == '"') {
-        if (!reader.String(&field.text)) return std::nullopt;
-      } else if (next == 't' || next == 'f') {
-        field.type = Type::kBool;
-        if (reader.Word("true")) {
-          field.number = 1;
-        } else if (!reader.Word("false")) {
-          return std::nullopt;
-        }
-      } else {
-        field.type = Type::kNumber;
-        if (!reader.Integer(&field.number)) return std::nullopt;
-      }
-      parsed.Put(std::move(field));
-    } while (reader.Take(','));
-    if (!reader.Take('}')) return std::nullopt;
-  }
-  if (!reader.AtEnd()) return std::nullopt;
+  if (!Parse(line, &parsed)) return std::nullopt;
   return parsed;
+}
+
+bool RecordLine::Parse(std::string_view line, RecordLine* into) {
+  Reader reader(line);
+  std::vector<Field>& fields = into->fields_;
+  fields.reserve(16);  // more than any line of a record holds
+  // The fields of the line read before are overwritten where they stand,
+  // so that their storage serves again.
+  std::size_t count = 0;
+  bool ok = reader.Take('{');
+  if (ok && !reader.Take('}')) {
+    do {
+      if (count == fields.size()) fields.emplace_back();
+      Field& field = fields[count];
+      ok = ReadField(reader, &field);
+      if (!ok) break;
+      // A key given twice keeps its last value, in the first one's place.
+      std::size_t same = 0;
+      while (fields[same].key != field.key) ++same;
+      if (same != count) {
+        std::swap(fields[same], field);
+      } else {
+        ++count;
+      }
+    } while (reader.Take(','));
+    ok = ok && reader.Take('}');
+  }
+  ok = ok && reader.AtEnd();
+  fields.resize(ok ? count : 0);
+  return ok;
+}
+
+bool RecordLine::ReadField(Reader& reader, Field* field) {
+  if (!reader.String(&field->key) || !reader.Take(':')) return false;
+  const char next = reader.Peek();
+  field->number = 0;
+  if (next == '"') {
+    field->type = Type::kString;
+    return reader.String(&field->text);
+  }
+  field->text.clear();
+  if (next == 't' || next == 'f') {
+    field->type = Type::kBool;
+    if (reader.Word("true")) {
+      field->number = 1;
+      return true;
+    }
+    return reader.Word("false");
+  }
+  field->type = Type::kNumber;
+  return reader.Integer(&field->number);
 }
 
 const RecordLine::Field* RecordLine::Find(std::string_view key, Type type) const {

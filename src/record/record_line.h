@@ -58,6 +58,10 @@ class RecordLine {
   // strings, integers and booleans (nested values and floating-point
   // numbers included).
   static std::optional<RecordLine> Parse(std::string_view line);
+  // The same into `into`, whose storage a caller may keep from one line to
+  // the next (as the whole record is read); false, `into` left empty, when
+  // the line is no such object.
+  static bool Parse(std::string_view line, RecordLine* into);
 
   // A field's value; empty, nothing or false when the field is missing or
   // of another type.
@@ -75,6 +79,8 @@ class RecordLine {
     std::string text;
     std::int64_t number = 0;
   };
+  class Reader;
+  static bool ReadField(Reader& reader, Field* field);
   const Field* Find(std::string_view key, Type type) const;
   RecordLine& Put(Field field);
 

@@ -154,10 +154,19 @@ std::string CodePage::FromUtf8(std::string_view utf8, bool* complete) const {
     if (complete) *complete = true;
     return std::string(utf8);
   }
-  std::string out;
+  // ASCII, which most names are, stands for itself in every code page
+  // here: only what follows the first other byte is looked up.
+  std::size_t at = 0;
+  if (asciiSame_) {
+    while (at < utf8.size() && static_cast<unsigned char>(utf8[at]) < 0x80) ++at;
+    if (at == utf8.size()) {
+      if (complete) *complete = true;
+      return std::string(utf8);
+    }
+  }
+  std::string out(utf8.substr(0, at));
   out.reserve(utf8.size());
   bool all = true;
-  std::size_t at = 0;
   while (at < utf8.size()) {
     char32_t c;
     if (!NextUtf8(utf8, &at, &c)) {

@@ -37,6 +37,26 @@ TEST(RecordLineTest, ReadsBackWhatItWritesAndRefusesTheRest) {
   }
 }
 
+// A record is read through one line object: each line must read as
+// itself, whatever the lines before it held or how they failed.
+TEST(RecordLineTest, OneLineObjectReadsEachLineAsItself) {
+  RecordLine line;
+  ASSERT_TRUE(RecordLine::Parse(
+      "{\"kind\": \"file\", \"path\": \"C:\\\\A\", \"size\": 7, \"old\": true}", &line));
+  EXPECT_EQ(line.TakeString("path"), "C:\\A");
+  EXPECT_FALSE(RecordLine::Parse("{\"kind\": \"file\", \"path\": \"\xC3\xBC\xFF\"}", &line));
+  EXPECT_EQ(line.String("kind"), "");  // a line that failed leaves nothing
+  // A key given twice keeps its last value.
+  ASSERT_TRUE(RecordLine::Parse("{\"size\": 1, \"kind\": \"dir\", \"size\": 2}", &line));
+  EXPECT_EQ(line.Number("size"), 2);
+  EXPECT_EQ(line.String("kind"), "dir");
+  EXPECT_EQ(line.String("path"), "");
+  EXPECT_FALSE(line.Bool("old"));
+  ASSERT_TRUE(RecordLine::Parse("{\"path\": \"\xC3\xBC\"}", &line));
+  EXPECT_EQ(line.String("path"), "\xC3\xBC");
+  EXPECT_EQ(line.Number("size"), std::nullopt);
+}
+
 InstallRecord Sample() {
   InstallRecord record;
   record.header.product = "Gr\x81nvogel 1.0";
