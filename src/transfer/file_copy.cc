@@ -103,7 +103,7 @@ class DestinationWriter : public StreamWriter {
   bool Finish() {
     if (failed_ || !Flush()) return false;
     if (behind_) {
-      failed_ = behind_->Finish() != HostError::kNone;
+      failed_ = !behind_->Finish(serve_);
       behind_.reset();
       if (failed_) return false;
     }
@@ -121,7 +121,7 @@ class DestinationWriter : public StreamWriter {
     if (used_ == 0) return true;
     if (behind_) {
       behind_->Hand(used_);
-      buffer_ = behind_->Block();
+      buffer_ = behind_->Block(serve_);
       failed_ = buffer_ == nullptr;
     } else {
       failed_ = WriteAll(host_, handle_, buffer_, used_) != HostError::kNone;
@@ -139,7 +139,7 @@ class DestinationWriter : public StreamWriter {
     behind_ = WriteBehind::Start(writer, kTransferBufferSize);
     // Without a thread the writer is destroyed here, which gives the file
     // back to the host, and the writing goes on as before.
-    if (behind_) buffer_ = behind_->Block();
+    if (behind_) buffer_ = behind_->Block(serve_);
   }
 
   Host& host_;
@@ -149,6 +149,12 @@ class DestinationWriter : public StreamWriter {
   char* buffer_;
   ProgressBlocks progress_;
   std::unique_ptr<WriteBehind> behind_;  // destroyed before the file is closed
+  // While the file system is slower than the decoder, the window is
+  // served as the wait goes on, and a Cancel ends the wait.
+  const WriteBehind::Serve serve_ = [this] {
+    observer_.Serve();
+    return !state_.cancelled;
+  };
   std::size_t used_ = 0;
   int writes_ = 0;
   bool failed_ = false;

@@ -52,13 +52,26 @@ void WriteBehind::Stop() {
   writer_.reset();
 }
 
-char* WriteBehind::Block() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (full_ == kBlocks && error_ == HostError::kNone) {
-    fillerAsleep_ = true;
-    fillerWakes_.wait(lock, [this] { return error_ != HostError::kNone || kBlocks - full_ >= kHalf; });
-    fillerAsleep_ = false;
+bool WriteBehind::WaitServed(std::unique_lock<std::mutex>& lock, const Serve& serve,
+                             const std::function<bool()>& ready) {
+  fillerAsleep_ = true;
+  bool goOn = true;
+  while (goOn && error_ == HostError::kNone && !ready()) {
+    if (fillerWakes_.wait_for(lock, kServeEvery) == std::cv_status::timeout && serve) {
+      lock.unlock();
+      goOn = serve();
+      lock.lock();
+    }
   }
+  fillerAsleep_ = false;
+  return goOn;
+}
+
+char* WriteBehind::Block(const Serve& serve) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (full_ == kBlocks &&
+      !WaitServed(lock, serve, [this] { return kBlocks - full_ >= kHalf; }))
+    return nullptr;
   if (error_ != HostError::kNone) return nullptr;
   return blocks_.get() + filling_ * blockSize_;
 }
@@ -75,17 +88,18 @@ void WriteBehind::Hand(std::size_t count) {
   if (wake) writerWakes_.notify_one();
 }
 
-HostError WriteBehind::Finish() {
+bool WriteBehind::Finish(const Serve& serve) {
+  bool waited;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     finishing_ = true;
     if (writerAsleep_) writerWakes_.notify_one();
-    fillerAsleep_ = true;
-    fillerWakes_.wait(lock, [this] { return error_ != HostError::kNone || full_ == 0; });
-    fillerAsleep_ = false;
+    waited = WaitServed(lock, serve, [this] { return full_ == 0; });
   }
+  // Given up, the thread is stopped when this is dropped.
+  if (!waited) return false;
   Stop();
-  return error_;
+  return error_ == HostError::kNone;
 }
 
 void WriteBehind::Work() {

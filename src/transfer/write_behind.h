@@ -5,13 +5,16 @@
 // decoder's output is gathered in, handed over, not copied. The two
 // threads meet only every few blocks: a writer that ran out of work is
 // woken once half the blocks are full, and a filler that ran out of free
-// blocks once half are free again.
+// blocks once half are free again. A filler that waits for a slow file
+// system is served meanwhile (Serve), as a copy serves its window.
 
 #ifndef VARNO_TRANSFER_WRITE_BEHIND_H_
 #define VARNO_TRANSFER_WRITE_BEHIND_H_
 
 #include <condition_variable>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -41,20 +44,35 @@ class WriteBehind {
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
+  // What a waiting filler calls every kServeEvery; false ends the wait
+  // (the copy was cancelled).
+  using Serve = std::function<bool()>;
+  static constexpr std::chrono::milliseconds kServeEvery{20};
+
   // The block to fill next, blockSize bytes, waiting while every block is
-  // still to be written; null once a write has failed.
-  char* Block();
+  // still to be written; null once a write has failed or `serve` said to
+  // stop waiting.
+  char* Block(const Serve& serve);
   // Hands over the block Block gave, holding its first `count` bytes.
   void Hand(std::size_t count);
   // Waits until every block handed over is written, then stops the thread
-  // and gives the file back: the first write's error, or kNone.
-  HostError Finish();
+  // and gives the file back: true when everything was written, false when
+  // a write failed (error() says why) or `serve` said to stop waiting
+  // (the thread then stops when this is destroyed, once a write under way
+  // returns).
+  bool Finish(const Serve& serve);
+  // The first write's error, or kNone; to be asked once Finish returned.
+  HostError error() const { return error_; }
 
  private:
   WriteBehind(std::unique_ptr<DetachedWriter> writer, std::unique_ptr<char[]> blocks,
               std::size_t blockSize);
   void Work();
   void Stop();
+  // Waits, serving the caller, until `ready` holds or a write has failed;
+  // false when `serve` said to stop. The lock is held.
+  bool WaitServed(std::unique_lock<std::mutex>& lock, const Serve& serve,
+                  const std::function<bool()>& ready);
 
   std::unique_ptr<DetachedWriter> writer_;
   const std::unique_ptr<char[]> blocks_;

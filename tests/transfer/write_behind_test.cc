@@ -1,6 +1,7 @@
 // Writing behind the decoder: every block handed over reaches the file in
 // order, a failed write stops the filling instead of losing bytes
-// silently, and an expansion written this way installs the same file,
+// silently, a filler waiting for a stuck file system is served and can
+// give up, and an expansion written this way installs the same file,
 // leaves nothing after a failure or a cancel, and never hangs.
 
 #include "transfer/write_behind.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -72,7 +74,7 @@ constexpr std::size_t kNever = ~std::size_t{0};
 std::string Fill(WriteBehind& behind, std::size_t blocks) {
   std::string handed;
   for (std::size_t i = 0; i < blocks; ++i) {
-    char* block = behind.Block();
+    char* block = behind.Block(nullptr);
     if (block == nullptr) break;
     const std::size_t size = i + 1 == blocks ? kBlockSize / 3 : kBlockSize;
     for (std::size_t j = 0; j < size; ++j) block[j] = static_cast<char>(i * 31 + j);
@@ -92,7 +94,8 @@ TEST(WriteBehindTest, WritesEveryBlockInOrder) {
       auto behind = WriteBehind::Start(writer, kBlockSize);
       ASSERT_TRUE(behind);
       const std::string handed = Fill(*behind, blocks);
-      EXPECT_EQ(behind->Finish(), HostError::kNone);
+      EXPECT_TRUE(behind->Finish(nullptr));
+      EXPECT_EQ(behind->error(), HostError::kNone);
       // Finished, the writer is given back before anything else happens.
       EXPECT_TRUE(seen.destroyed);
       EXPECT_EQ(seen.bytes, handed);
@@ -111,7 +114,8 @@ TEST(WriteBehindTest, AFailedWriteStopsTheFillingAndIsReported) {
     // Far more than the ring holds: the filler must be told, not left
     // waiting for blocks that never come free.
     Fill(*behind, 100 * WriteBehind::kBlocks);
-    EXPECT_EQ(behind->Finish(), HostError::kDiskFull);
+    EXPECT_FALSE(behind->Finish(nullptr));
+    EXPECT_EQ(behind->error(), HostError::kDiskFull);
     EXPECT_EQ(seen.bytes.size(), 2 * kBlockSize);
     EXPECT_EQ(seen.writesAfterFailure, 0);
   }
@@ -127,6 +131,41 @@ TEST(WriteBehindTest, DroppingItMidwayStopsTheWriterAtOnce) {
   EXPECT_TRUE(seen.destroyed);
   // What was written is the start of what was handed over, in order.
   EXPECT_EQ(handed.compare(0, seen.bytes.size(), seen.bytes), 0);
+}
+
+// A file system that does not answer: each write waits until the test
+// opens the gate.
+class StuckWriter final : public DetachedWriter {
+ public:
+  explicit StuckWriter(std::atomic<bool>& open) : open_(open) {}
+  HostError Write(const void*, std::size_t) override {
+    while (!open_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return HostError::kNone;
+  }
+
+ private:
+  std::atomic<bool>& open_;
+};
+
+TEST(WriteBehindTest, AFillerWaitingForAStuckFileSystemIsServedAndMayGiveUp) {
+  for (bool finishing : {false, true}) {
+    SCOPED_TRACE(finishing ? "waiting to finish" : "waiting for a block");
+    std::atomic<bool> open{false};
+    std::unique_ptr<DetachedWriter> writer = std::make_unique<StuckWriter>(open);
+    auto behind = WriteBehind::Start(writer, kBlockSize);
+    ASSERT_TRUE(behind);
+    Fill(*behind, finishing ? 2 : WriteBehind::kBlocks);
+    int served = 0;
+    auto serve = [&] { return ++served < 3; };  // the user cancels at the third
+    if (finishing) {
+      EXPECT_FALSE(behind->Finish(serve));
+    } else {
+      EXPECT_EQ(behind->Block(serve), nullptr);
+    }
+    EXPECT_EQ(served, 3);
+    open = true;  // a stuck write still holds the thread when it is dropped
+    behind.reset();
+  }
 }
 
 // --- Expansions written behind, through a real file system.
