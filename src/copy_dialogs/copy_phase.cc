@@ -25,6 +25,8 @@
 #include "transfer/copy_list.h"
 #include "transfer/copy_observer.h"
 #include "transfer/copy_signals.h"
+#include "transfer/file_copy.h"
+#include "transfer/write_behind.h"
 
 namespace varno {
 namespace {
@@ -354,7 +356,8 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
       return;
     }
     CopyEngine engine(run_.host, *run_.script, *this, copy_,
-                      CopyPlaces{run_.sourceDirectory, run_.startDirectory, run_.homeLocation});
+                      CopyPlaces{run_.sourceDirectory, run_.startDirectory, run_.homeLocation},
+                      &writing_);
     if (engine.CopyEntry(entry) == 1)
       ui.Post(dialog, UM_COPYNEXT);
     else
@@ -365,6 +368,7 @@ class CopyDialog : public WindowProcedure, public CopyObserver {
   WindowSystem& ui_;
   const std::function<void(int group)>& showComment_;
   CopyState copy_;
+  WriteBehindKeeper writing_{kTransferBufferSize};  // started by the first long expansion
   Hwnd dialog_ = 0;
   std::string source_;  // the source being read
   bool painted_ = false;

@@ -140,7 +140,7 @@ CopyOutcome CopyEngine::CopyOneFile(std::string_view sourceDirectory,
   CopyOutcome outcome = CopyOutcome::kDone;
   if (KeepExistingFile(host_, script_, state_, observer_, destination, entry) == 0 &&
       CopyOrExpandFile(host_, state_, places_.homeLocation, from, destination,
-                       haveInfo ? &info : nullptr, observer_) == 0)
+                       haveInfo ? &info : nullptr, observer_, writing_) == 0)
     outcome = CopyOutcome::kFailed;
   host_.Close(from);
   return outcome;

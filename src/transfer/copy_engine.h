@@ -18,6 +18,7 @@ namespace varno {
 class CopyObserver;
 class Host;
 class ScriptModel;
+class WriteBehindKeeper;
 
 // What one try of one file came to. Not a Problem: only kFailed is a
 // failure, and what went wrong was told to the observer as it happened;
@@ -41,13 +42,20 @@ struct CopyPlaces {
 };
 
 // The engine works with exactly these: the host its files are on, the
-// script's model, the observer it reports to and asks, and the state that
-// the observer's dialogs change (a Cancel, a standing overwrite answer).
+// script's model, the observer it reports to and asks, the state that the
+// observer's dialogs change (a Cancel, a standing overwrite answer), and
+// the copy's writing thread for long expansions (none: written inline),
+// kept, as the state is, from one entry to the next.
 class CopyEngine {
  public:
   CopyEngine(Host& host, const ScriptModel& script, CopyObserver& observer, CopyState& state,
-             CopyPlaces places)
-      : host_(host), script_(script), observer_(observer), state_(state), places_(places) {}
+             CopyPlaces places, WriteBehindKeeper* writing = nullptr)
+      : host_(host),
+        script_(script),
+        observer_(observer),
+        state_(state),
+        places_(places),
+        writing_(writing) {}
 
   // 1 when entry `entry` is done (copied, or kept by the overwrite rules),
   // 0 when the copy phase must end (after CopyFailed(kNotCopied), unless
@@ -67,6 +75,7 @@ class CopyEngine {
   CopyObserver& observer_;
   CopyState& state_;
   CopyPlaces places_;
+  WriteBehindKeeper* writing_;
 };
 
 // The destination directory of an entry, with a trailing backslash, created

@@ -60,19 +60,28 @@ class ProgressBlocks {
 // writes of the temporary file. The bytes produced are reported as done in
 // whole blocks once per step of the input (ReportProgress), not chunk by
 // chunk: the decoder hands over a few kilobytes at a time. Once a file has
-// shown itself long (kInlineWrites writes), and where the host lets its
-// writing go to another thread, the rest is written behind the decoder
-// (write_behind.h), which then gathers into the ring's blocks.
+// shown itself longer than a block (kInlineWrites writes), where the copy
+// has a writing thread and the host lets the file's writing go there, the
+// rest is written behind the decoder (write_behind.h), which then gathers
+// into the ring's blocks.
 class DestinationWriter : public StreamWriter {
  public:
   DestinationWriter(Host& host, const CopyState& state, int handle, CopyObserver& observer,
-                    char* buffer)
+                    char* buffer, WriteBehindKeeper* writing)
       : host_(host),
         state_(state),
         handle_(handle),
         observer_(observer),
         buffer_(buffer),
+        writing_(writing),
         progress_(observer) {}
+  // A file not finished (a failed or cancelled expansion) is given back
+  // before it is closed.
+  ~DestinationWriter() override {
+    if (behind_ != nullptr) behind_->Drop();
+  }
+  DestinationWriter(const DestinationWriter&) = delete;
+  DestinationWriter& operator=(const DestinationWriter&) = delete;
 
   bool Write(const unsigned char* data, std::size_t count) override {
     if (state_.cancelled || failed_) return false;
@@ -102,9 +111,9 @@ class DestinationWriter : public StreamWriter {
   // when that fails.
   bool Finish() {
     if (failed_ || !Flush()) return false;
-    if (behind_) {
+    if (behind_ != nullptr) {
       failed_ = !behind_->Finish(serve_);
-      behind_.reset();
+      behind_ = nullptr;
       if (failed_) return false;
     }
     ReportProgress();
@@ -114,12 +123,12 @@ class DestinationWriter : public StreamWriter {
 
  private:
   // The writes of a file made here before the rest may go behind: a file
-  // shorter than that costs no thread.
-  static constexpr int kInlineWrites = 4;
+  // that fits in one block is written as it always was.
+  static constexpr int kInlineWrites = 1;
 
   bool Flush() {
     if (used_ == 0) return true;
-    if (behind_) {
+    if (behind_ != nullptr) {
       behind_->Hand(used_);
       buffer_ = behind_->Block(serve_);
       failed_ = buffer_ == nullptr;
@@ -133,13 +142,13 @@ class DestinationWriter : public StreamWriter {
   }
 
   void StartWritingBehind() {
-    if (!WriteBehind::WorthStarting()) return;
+    WriteBehind* behind = writing_ != nullptr ? writing_->Get() : nullptr;
     std::unique_ptr<DetachedWriter> writer;
-    if (host_.DetachWriting(handle_, &writer) != HostError::kNone) return;
-    behind_ = WriteBehind::Start(writer, kTransferBufferSize);
-    // Without a thread the writer is destroyed here, which gives the file
-    // back to the host, and the writing goes on as before.
-    if (behind_) buffer_ = behind_->Block(serve_);
+    if (behind == nullptr || host_.DetachWriting(handle_, &writer) != HostError::kNone) return;
+    behind->Begin(std::move(writer));
+    behind_ = behind;
+    buffer_ = behind_->Block(serve_);
+    failed_ = buffer_ == nullptr;
   }
 
   Host& host_;
@@ -147,8 +156,9 @@ class DestinationWriter : public StreamWriter {
   int handle_;
   CopyObserver& observer_;
   char* buffer_;
+  WriteBehindKeeper* writing_;
   ProgressBlocks progress_;
-  std::unique_ptr<WriteBehind> behind_;  // destroyed before the file is closed
+  WriteBehind* behind_ = nullptr;  // writing this file, given back before it is closed
   // While the file system is slower than the decoder, the window is
   // served as the wait goes on, and a Cancel ends the wait.
   const WriteBehind::Serve serve_ = [this] {
@@ -361,14 +371,15 @@ namespace {
 // Decompress, with the size of the expanded file in *expanded when it
 // succeeds.
 int ExpandInto(Host& host, const CopyState& state, int source, int destination,
-               CopyObserver& observer, std::uint64_t* expanded) {
+               CopyObserver& observer, WriteBehindKeeper* writing, std::uint64_t* expanded) {
   std::unique_ptr<unsigned char[]> workArea(new (std::nothrow) unsigned char[kExplodeWorkAreaSize]);
   std::unique_ptr<char[]> buffers(new (std::nothrow) char[2 * kTransferBufferSize]);
   if (!workArea || !buffers) {
     observer.CopyFailed(CopyFailure::kNoWorkArea);
     return 0;
   }
-  DestinationWriter out(host, state, destination, observer, buffers.get() + kTransferBufferSize);
+  DestinationWriter out(host, state, destination, observer, buffers.get() + kTransferBufferSize,
+                        writing);
   SourceReader in(host, state, source, observer, buffers.get(), out);
   ExpansionOutcome outcome = ExpandStream(in, out, workArea.get());
   if (outcome.ok() && !out.Finish()) outcome.writeFailed = true;
@@ -387,12 +398,12 @@ int ExpandInto(Host& host, const CopyState& state, int source, int destination,
 int Decompress(Host& host, const CopyState& state, int source, int destination,
                CopyObserver& observer) {
   std::uint64_t expanded = 0;
-  return ExpandInto(host, state, source, destination, observer, &expanded);
+  return ExpandInto(host, state, source, destination, observer, nullptr, &expanded);
 }
 
 int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLocation, int source,
-                     std::string_view destination, const FileStatus3* info,
-                     CopyObserver& observer) {
+                     std::string_view destination, const FileStatus3* info, CopyObserver& observer,
+                     WriteBehindKeeper* writing) {
   // The size the source had when it was opened; a record that cannot say
   // (0xFFFFFFFF: 4 GiB or more) leaves the copy to find the end.
   const std::uint64_t size =
@@ -434,7 +445,7 @@ int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLo
   std::uint64_t written = 0;
   bool ok;
   if (!plain) {
-    ok = ExpandInto(host, state, source, to, observer, &written) == 1;
+    ok = ExpandInto(host, state, source, to, observer, writing, &written) == 1;
   } else {
     // A short probe read the whole file; so did one that reached its size.
     const bool atEnd = have < want || have == size;

@@ -13,8 +13,8 @@
 // instead and given the destination's when complete (Host::Publish),
 // which costs the file system less; a failed copy leaves nothing then.
 //
-// A long expansion is written on a thread of its own behind the decoder
-// (write_behind.h) where the host lets a file's writing go there.
+// A long expansion is written behind the decoder on the copy's writing
+// thread (write_behind.h) where the host lets a file's writing go there.
 
 #ifndef VARNO_TRANSFER_FILE_COPY_H_
 #define VARNO_TRANSFER_FILE_COPY_H_
@@ -30,6 +30,7 @@ namespace varno {
 
 class CopyObserver;
 class Host;
+class WriteBehindKeeper;
 
 // The progress block: each 8096 bytes written are one report of progress.
 inline constexpr std::size_t kCopyBufferSize = 8096;
@@ -57,9 +58,11 @@ int Decompress(Host& host, const CopyState& state, int source, int destination,
 // the call. The destination of a plain copy that cannot be created is
 // offered again through the observer; that of an expansion is not. A plain
 // copy first makes the destination's drive the default one
-// (MakePathDriveDefault, with `homeLocation`).
+// (MakePathDriveDefault, with `homeLocation`). A long expansion is written
+// behind the decoder on `writing`'s thread, when given.
 int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLocation, int source,
-                     std::string_view destination, const FileStatus3* info, CopyObserver& observer);
+                     std::string_view destination, const FileStatus3* info, CopyObserver& observer,
+                     WriteBehindKeeper* writing = nullptr);
 
 }  // namespace varno
 

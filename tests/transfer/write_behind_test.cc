@@ -85,17 +85,19 @@ std::string Fill(WriteBehind& behind, std::size_t blocks) {
 }
 
 TEST(WriteBehindTest, WritesEveryBlockInOrder) {
+  // One thread for file after file, as a copy keeps it.
+  auto behind = WriteBehind::Start(kBlockSize);
+  ASSERT_TRUE(behind);
   for (bool slow : {false, true}) {
     for (std::size_t blocks : {std::size_t{0}, std::size_t{1}, WriteBehind::kBlocks - 1,
                                WriteBehind::kBlocks, 5 * WriteBehind::kBlocks + 3}) {
       SCOPED_TRACE(std::to_string(blocks) + (slow ? " blocks, slow writer" : " blocks"));
       StringWriter::Seen seen;
-      std::unique_ptr<DetachedWriter> writer = std::make_unique<StringWriter>(seen, kNever, slow);
-      auto behind = WriteBehind::Start(writer, kBlockSize);
-      ASSERT_TRUE(behind);
+      behind->Begin(std::make_unique<StringWriter>(seen, kNever, slow));
       const std::string handed = Fill(*behind, blocks);
-      EXPECT_TRUE(behind->Finish(nullptr));
-      EXPECT_EQ(behind->error(), HostError::kNone);
+      HostError error = HostError::kGeneralFailure;
+      EXPECT_TRUE(behind->Finish(nullptr, &error));
+      EXPECT_EQ(error, HostError::kNone);
       // Finished, the writer is given back before anything else happens.
       EXPECT_TRUE(seen.destroyed);
       EXPECT_EQ(seen.bytes, handed);
@@ -107,30 +109,44 @@ TEST(WriteBehindTest, AFailedWriteStopsTheFillingAndIsReported) {
   for (bool slow : {false, true}) {
     SCOPED_TRACE(slow ? "slow writer" : "fast writer");
     StringWriter::Seen seen;
-    std::unique_ptr<DetachedWriter> writer =
-        std::make_unique<StringWriter>(seen, 2 * kBlockSize, slow);
-    auto behind = WriteBehind::Start(writer, kBlockSize);
+    auto behind = WriteBehind::Start(kBlockSize);
     ASSERT_TRUE(behind);
+    behind->Begin(std::make_unique<StringWriter>(seen, 2 * kBlockSize, slow));
     // Far more than the ring holds: the filler must be told, not left
     // waiting for blocks that never come free.
     Fill(*behind, 100 * WriteBehind::kBlocks);
-    EXPECT_FALSE(behind->Finish(nullptr));
-    EXPECT_EQ(behind->error(), HostError::kDiskFull);
+    HostError error = HostError::kNone;
+    EXPECT_FALSE(behind->Finish(nullptr, &error));
+    EXPECT_EQ(error, HostError::kDiskFull);
     EXPECT_EQ(seen.bytes.size(), 2 * kBlockSize);
     EXPECT_EQ(seen.writesAfterFailure, 0);
+    // The next file is written whole: a failure is its file's alone.
+    StringWriter::Seen next;
+    behind->Begin(std::make_unique<StringWriter>(next, kNever, slow));
+    const std::string handed = Fill(*behind, 3);
+    EXPECT_TRUE(behind->Finish(nullptr));
+    EXPECT_EQ(next.bytes, handed);
   }
 }
 
-TEST(WriteBehindTest, DroppingItMidwayStopsTheWriterAtOnce) {
-  StringWriter::Seen seen;
-  std::unique_ptr<DetachedWriter> writer = std::make_unique<StringWriter>(seen, kNever, true);
-  auto behind = WriteBehind::Start(writer, kBlockSize);
-  ASSERT_TRUE(behind);
-  const std::string handed = Fill(*behind, WriteBehind::kBlocks);
-  behind.reset();
-  EXPECT_TRUE(seen.destroyed);
-  // What was written is the start of what was handed over, in order.
-  EXPECT_EQ(handed.compare(0, seen.bytes.size(), seen.bytes), 0);
+TEST(WriteBehindTest, ADroppedFileIsGivenBackAtOnce) {
+  for (bool thenStop : {false, true}) {
+    SCOPED_TRACE(thenStop ? "the thread stopped" : "the file dropped");
+    StringWriter::Seen seen;
+    auto behind = WriteBehind::Start(kBlockSize);
+    ASSERT_TRUE(behind);
+    behind->Begin(std::make_unique<StringWriter>(seen, kNever, true));
+    const std::string handed = Fill(*behind, WriteBehind::kBlocks);
+    if (thenStop) {
+      behind.reset();
+    } else {
+      behind->Drop();
+    }
+    EXPECT_TRUE(seen.destroyed);
+    // What was written is the start of what was handed over, in order.
+    EXPECT_LT(seen.bytes.size(), handed.size());
+    EXPECT_EQ(handed.compare(0, seen.bytes.size(), seen.bytes), 0);
+  }
 }
 
 // A file system that does not answer: each write waits until the test
@@ -151,20 +167,27 @@ TEST(WriteBehindTest, AFillerWaitingForAStuckFileSystemIsServedAndMayGiveUp) {
   for (bool finishing : {false, true}) {
     SCOPED_TRACE(finishing ? "waiting to finish" : "waiting for a block");
     std::atomic<bool> open{false};
-    std::unique_ptr<DetachedWriter> writer = std::make_unique<StuckWriter>(open);
-    auto behind = WriteBehind::Start(writer, kBlockSize);
+    auto behind = WriteBehind::Start(kBlockSize);
     ASSERT_TRUE(behind);
+    behind->Begin(std::make_unique<StuckWriter>(open));
     Fill(*behind, finishing ? 2 : WriteBehind::kBlocks);
-    int served = 0;
+    std::atomic<int> served{0};
     auto serve = [&] { return ++served < 3; };  // the user cancels at the third
     if (finishing) {
+      // Given up, Finish waits for the write under way: the gate opens
+      // once the user has cancelled.
+      std::thread opener([&] {
+        while (served < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        open = true;
+      });
       EXPECT_FALSE(behind->Finish(serve));
+      opener.join();
     } else {
       EXPECT_EQ(behind->Block(serve), nullptr);
+      open = true;  // a stuck write still holds the thread when it is dropped
+      behind->Drop();
     }
     EXPECT_EQ(served, 3);
-    open = true;  // a stuck write still holds the thread when it is dropped
-    behind.reset();
   }
 }
 
@@ -286,7 +309,9 @@ TEST(WriteBehindTest, AnExpansionWrittenBehindInstallsTheSameFileOrNothing) {
 
     int source = -1;
     ASSERT_EQ(host.Open("A:\\FILE.DA$", OpenMode::kReadOnly, &source), HostError::kNone);
-    EXPECT_EQ(CopyOrExpandFile(host, state, "C:", source, "C:\\FILE.DAT", nullptr, observer),
+    WriteBehindKeeper writing(kTransferBufferSize);
+    EXPECT_EQ(CopyOrExpandFile(host, state, "C:", source, "C:\\FILE.DAT", nullptr, observer,
+                               &writing),
               c.installed ? 1 : 0);
     host.Close(source);
     EXPECT_EQ(host.detached, 1);
