@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "codec/compressed_format.h"
 #include "codec/compressed_stream.h"
@@ -56,6 +57,40 @@ class ProgressBlocks {
   std::size_t pending_ = 0;
 };
 
+// A file whose writing the copy's writing thread took (write_behind.h):
+// given back before the file is closed, the blocks not yet written
+// dropped unless Finish wrote them.
+class FileBehind {
+ public:
+  FileBehind() = default;
+  ~FileBehind() {
+    if (behind_ != nullptr) behind_->Drop();
+  }
+  FileBehind(const FileBehind&) = delete;
+  FileBehind& operator=(const FileBehind&) = delete;
+
+  // Hands the writing of `handle` to `writing`'s thread, where the copy has
+  // one and the host lets the file go; false, nothing changed, where not.
+  bool Take(Host& host, int handle, WriteBehindKeeper* writing) {
+    WriteBehind* behind = writing != nullptr ? writing->Get() : nullptr;
+    std::unique_ptr<DetachedWriter> writer;
+    if (behind == nullptr || host.DetachWriting(handle, &writer) != HostError::kNone) return false;
+    behind->Begin(std::move(writer));
+    behind_ = behind;
+    return true;
+  }
+  explicit operator bool() const { return behind_ != nullptr; }
+  WriteBehind* operator->() const { return behind_; }
+  // Waits for the rest to be written and gives the file back: true when
+  // all of it was.
+  bool Finish(const WriteBehind::Serve& serve) {
+    return std::exchange(behind_, nullptr)->Finish(serve);
+  }
+
+ private:
+  WriteBehind* behind_ = nullptr;
+};
+
 // The expansion's output: the decoder's small chunks gathered into large
 // writes of the temporary file. The bytes produced are reported as done in
 // whole blocks once per step of the input (ReportProgress), not chunk by
@@ -75,13 +110,6 @@ class DestinationWriter : public StreamWriter {
         buffer_(buffer),
         writing_(writing),
         progress_(observer) {}
-  // A file not finished (a failed or cancelled expansion) is given back
-  // before it is closed.
-  ~DestinationWriter() override {
-    if (behind_ != nullptr) behind_->Drop();
-  }
-  DestinationWriter(const DestinationWriter&) = delete;
-  DestinationWriter& operator=(const DestinationWriter&) = delete;
 
   bool Write(const unsigned char* data, std::size_t count) override {
     if (state_.cancelled || failed_) return false;
@@ -111,9 +139,8 @@ class DestinationWriter : public StreamWriter {
   // when that fails.
   bool Finish() {
     if (failed_ || !Flush()) return false;
-    if (behind_ != nullptr) {
-      failed_ = !behind_->Finish(serve_);
-      behind_ = nullptr;
+    if (behind_) {
+      failed_ = !behind_.Finish(serve_);
       if (failed_) return false;
     }
     ReportProgress();
@@ -128,7 +155,7 @@ class DestinationWriter : public StreamWriter {
 
   bool Flush() {
     if (used_ == 0) return true;
-    if (behind_ != nullptr) {
+    if (behind_) {
       behind_->Hand(used_);
       buffer_ = behind_->Block(serve_);
       failed_ = buffer_ == nullptr;
@@ -142,11 +169,7 @@ class DestinationWriter : public StreamWriter {
   }
 
   void StartWritingBehind() {
-    WriteBehind* behind = writing_ != nullptr ? writing_->Get() : nullptr;
-    std::unique_ptr<DetachedWriter> writer;
-    if (behind == nullptr || host_.DetachWriting(handle_, &writer) != HostError::kNone) return;
-    behind->Begin(std::move(writer));
-    behind_ = behind;
+    if (!behind_.Take(host_, handle_, writing_)) return;
     buffer_ = behind_->Block(serve_);
     failed_ = buffer_ == nullptr;
   }
@@ -158,7 +181,7 @@ class DestinationWriter : public StreamWriter {
   char* buffer_;
   WriteBehindKeeper* writing_;
   ProgressBlocks progress_;
-  WriteBehind* behind_ = nullptr;  // writing this file, given back before it is closed
+  FileBehind behind_;  // given back (a failed or cancelled expansion's too) before the file is closed
   // While the file system is slower than the decoder, the window is
   // served as the wait goes on, and a Cancel ends the wait.
   const WriteBehind::Serve serve_ = [this] {
@@ -246,7 +269,9 @@ std::int64_t ReadFull(Host& host, int handle, std::uint64_t offset, char* buffer
 // in-kernel copy while it works; once it fails (or the host has none) they
 // are read and written through `buffer` from the same offset, so that a
 // read error is asked about and a write error fails the copy as always.
-// `size` is the source's size when known (it ends the copy without a last
+// Past its first block read that way, the file is written behind the
+// reads on `writing`'s thread, when given (the reads then fill the ring's
+// blocks). `size` is the source's size when known (it ends the copy without a last
 // call that finds the end), else kUnknownSize; `atEnd` says that the
 // probe's bytes are the whole file. *copied is the file's size once the
 // copy succeeds.
@@ -254,9 +279,15 @@ constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
 
 bool PlainCopy(Host& host, const CopyState& state, int source, int destination,
                CopyObserver& observer, char* buffer, std::uint64_t size, const char* head,
-               std::size_t have, bool atEnd, std::uint64_t* copied) {
+               std::size_t have, bool atEnd, WriteBehindKeeper* writing, std::uint64_t* copied) {
   TransferPacer pacer(kCopyBufferSize);
   ProgressBlocks progress(observer);
+  FileBehind behind;
+  bool triedBehind = false;
+  const WriteBehind::Serve serve = [&] {
+    observer.Serve();
+    return !state.cancelled;
+  };
   std::uint64_t offset = have;
   bool inKernel = true;
   if (have > 0 && WriteAll(host, destination, head, have) != HostError::kNone) return false;
@@ -274,6 +305,7 @@ bool PlainCopy(Host& host, const CopyState& state, int source, int destination,
     observer.Serve();
     if (state.cancelled) return false;
     if (atEnd) {
+      if (behind && !behind.Finish(serve)) return false;
       *copied = offset;
       return true;
     }
@@ -286,11 +318,20 @@ bool PlainCopy(Host& host, const CopyState& state, int source, int destination,
     } else {
       inKernel = false;
       const std::size_t step = std::min(pacer.Next(), kTransferBufferSize);
-      got = ReadFull(host, source, offset, buffer, step, observer);
+      if (!triedBehind && offset >= kTransferBufferSize) {
+        triedBehind = true;
+        behind.Take(host, destination, writing);
+      }
+      char* into = behind ? behind->Block(serve) : buffer;
+      if (into == nullptr) return false;
+      got = ReadFull(host, source, offset, into, step, observer);
       if (got < 0) return false;
-      if (got > 0 &&
-          WriteAll(host, destination, buffer, static_cast<std::size_t>(got)) != HostError::kNone)
+      if (got > 0 && behind) {
+        behind->Hand(static_cast<std::size_t>(got));
+      } else if (got > 0 && WriteAll(host, destination, buffer, static_cast<std::size_t>(got)) !=
+                                HostError::kNone) {
         return false;
+      }
       atEnd = static_cast<std::size_t>(got) < step;
     }
     pacer.Took(static_cast<std::size_t>(got), TransferPacer::Clock::now() - start);
@@ -453,7 +494,7 @@ int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLo
     if (!atEnd) buffer.reset(new (std::nothrow) char[kTransferBufferSize]);
     ok = (atEnd || buffer) &&
          PlainCopy(host, state, source, to, observer, buffer.get(), size, head, have, atEnd,
-                   &written);
+                   writing, &written);
   }
   // The copy takes the source's dates and attributes before it takes the
   // destination's name, through its own handle (the result is not used).

@@ -13,7 +13,8 @@
 // instead and given the destination's when complete (Host::Publish),
 // which costs the file system less; a failed copy leaves nothing then.
 //
-// A long expansion is written behind the decoder on the copy's writing
+// A large file is written behind the decoder, or behind the reads of a
+// plain copy that does not go through the kernel, on the copy's writing
 // thread (write_behind.h) where the host lets a file's writing go there.
 
 #ifndef VARNO_TRANSFER_FILE_COPY_H_
@@ -58,8 +59,8 @@ int Decompress(Host& host, const CopyState& state, int source, int destination,
 // the call. The destination of a plain copy that cannot be created is
 // offered again through the observer; that of an expansion is not. A plain
 // copy first makes the destination's drive the default one
-// (MakePathDriveDefault, with `homeLocation`). A long expansion is written
-// behind the decoder on `writing`'s thread, when given.
+// (MakePathDriveDefault, with `homeLocation`). A large file is written
+// behind on `writing`'s thread, when given.
 int CopyOrExpandFile(Host& host, const CopyState& state, std::string_view homeLocation, int source,
                      std::string_view destination, const FileStatus3* info, CopyObserver& observer,
                      WriteBehindKeeper* writing = nullptr);

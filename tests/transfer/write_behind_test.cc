@@ -1,8 +1,8 @@
 // Writing behind the decoder: every block handed over reaches the file in
 // order, a failed write stops the filling instead of losing bytes
 // silently, a filler waiting for a stuck file system is served and can
-// give up, and an expansion written this way installs the same file,
-// leaves nothing after a failure or a cancel, and never hangs.
+// give up, and an expansion or a plain copy written this way installs the
+// same file, leaves nothing after a failure or a cancel, and never hangs.
 
 #include "transfer/write_behind.h"
 
@@ -226,12 +226,16 @@ std::string Compressed(const std::string& plain) {
 }
 
 // A host that lets the writing go to another thread, as the installer's
-// hosts do, counting how often; its detached writers can be made to fail
-// once they have written `failAfter` bytes.
+// hosts do, counting how often, and copies nothing in the kernel, as the
+// recording host does; its detached writers can be made to fail once they
+// have written `failAfter` bytes.
 class DetachingHost : public ForwardingHost {
  public:
   DetachingHost(Host& target, std::size_t failAfter)
       : ForwardingHost(target), failAfter_(failAfter) {}
+  HostError CopyRange(int, int, std::size_t, std::size_t*) override {
+    return HostError::kInvalidParameter;
+  }
   HostError DetachWriting(int handle, std::unique_ptr<DetachedWriter>* writer) override {
     std::unique_ptr<DetachedWriter> inner;
     const HostError e = target().DetachWriting(handle, &inner);
@@ -277,7 +281,7 @@ class CancellingObserver : public CopyObserver {
   std::size_t left_;
 };
 
-TEST(WriteBehindTest, AnExpansionWrittenBehindInstallsTheSameFileOrNothing) {
+TEST(WriteBehindTest, ACopyWrittenBehindInstallsTheSameFileOrNothing) {
   if (!WriteBehind::WorthStarting()) GTEST_SKIP() << "one processor: nothing is written behind";
   // Text-like bytes, many blocks of output from a small input.
   std::string plain;
@@ -291,13 +295,13 @@ TEST(WriteBehindTest, AnExpansionWrittenBehindInstallsTheSameFileOrNothing) {
     bool installed;
   } cases[] = {
       {"written whole", kNever, 0, true},
-      {"a write fails behind the decoder", 10 * kTransferBufferSize, 0, false},
+      {"a write fails behind", 10 * kTransferBufferSize, 0, false},
       {"cancelled while blocks are written behind", kNever, 20 * kTransferBufferSize, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  auto check = [&](bool compressed, const Case& c) {
+    SCOPED_TRACE(std::string(compressed ? "expansion, " : "plain copy, ") + c.what);
     TempDirectory dir;
-    testing::WriteHostFile(dir / "disk/FILE.DA$", packed);
+    testing::WriteHostFile(dir / "disk/FILE.DA$", compressed ? packed : plain);
     std::filesystem::create_directories(dir / "c");
     DriveMap drives;
     drives.Set(1, dir / "disk");
@@ -322,6 +326,9 @@ TEST(WriteBehindTest, AnExpansionWrittenBehindInstallsTheSameFileOrNothing) {
       EXPECT_TRUE(std::filesystem::is_empty(dir / "c"));
       EXPECT_EQ(observer.failures, 0);
     }
+  };
+  for (bool compressed : {true, false}) {
+    for (const Case& c : cases) check(compressed, c);
   }
 }
 
