@@ -52,7 +52,8 @@ CheckAhead::CheckAhead(const RecordedEvent* events, std::size_t count, Wanted wa
   // windows' worth at most), beside the host's own.
   MakeRoomForDescriptors(static_cast<int>(8 * kWindow));
   try {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    for (int i = 0; i < threads; ++i)
+      threads_.push_back(StartOnAnotherProcessor([this] { Work(); }, i));
   } catch (const std::system_error&) {
     // Fewer threads, or none: what is not checked here, the caller checks.
   }
