@@ -1,5 +1,6 @@
 #include "record/install_record.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -168,7 +169,7 @@ template <typename Subject, std::size_t N>
 void ReadPagedFields(const RecordLine& line, const CodePage& page,
                      const PagedField<Subject> (&fields)[N], Subject* subject) {
   for (const PagedField<Subject>& field : fields) {
-    subject->*field.member = page.FromUtf8(line.String(field.key));
+    subject->*field.member = page.FromUtf8(line.StringView(field.key));
   }
 }
 
@@ -204,7 +205,7 @@ bool ReadEventLine(RecordLine& line, std::string_view kind, const CodePage& page
   InstallEvent& e = recorded->event;
   if (!KindOf(kind, &e.kind)) return false;
   if (HasSystemPath(e.kind)) {
-    e.path = page.FromUtf8(line.String("path"));
+    e.path = page.FromUtf8(line.StringView("path"));
     recorded->hostPath = line.TakeString("host");
   } else {
     e.path = line.TakeString("host");
@@ -229,6 +230,12 @@ Problem ParseRecordText(std::string_view text, InstallRecord* record) {
   std::size_t at = 0;
   int number = 0;
   RecordLine line;  // one for every line, its storage kept
+  // Room for an event a line, so that the events are not moved as the
+  // list grows; a record of more lines than an installation writes grows
+  // the list as it goes, rather than have its lines say what to reserve.
+  constexpr std::size_t kLinesReserved = 1 << 15;
+  record->events.reserve(std::min<std::size_t>(
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), kLinesReserved));
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     const bool last = end == std::string_view::npos;
@@ -241,7 +248,7 @@ Problem ParseRecordText(std::string_view text, InstallRecord* record) {
       if (last) break;  // cut short by a writer that was killed
       return Problem::InvalidInput("line " + std::to_string(number) + " is not a record line");
     }
-    const std::string kind = line.String("kind");
+    const std::string_view kind = line.StringView("kind");
     if (!header) {
       if (kind != "installation") {
         return Problem::InvalidInput("the record does not open with its installation line");

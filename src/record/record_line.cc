@@ -1,11 +1,24 @@
 #include "record/record_line.h"
 
+#include <array>
 #include <charconv>
 
 #include "text/json_writer.h"
 #include "text/utf8.h"
 
 namespace varno {
+namespace {
+
+// The bytes that end a run of plain characters in a JSON string: the
+// quote, the backslash and the control characters.
+constexpr std::array<bool, 256> kEndsPlain = [] {
+  std::array<bool, 256> ends{};
+  for (int c = 0; c < 0x20; ++c) ends[static_cast<std::size_t>(c)] = true;
+  ends['"'] = ends['\\'] = true;
+  return ends;
+}();
+
+}  // namespace
 
 // A reader of one JSON line, which refuses anything but what Text writes
 // (and the blanks JSON allows between tokens).
@@ -49,8 +62,7 @@ class RecordLine::Reader {
       // The plain characters up to the next quote or escape, at once.
       std::size_t plain = at_;
       unsigned char seen = 0;
-      while (plain < text_.size() && text_[plain] != '"' && text_[plain] != '\\' &&
-             static_cast<unsigned char>(text_[plain]) >= 0x20) {
+      while (plain < text_.size() && !kEndsPlain[static_cast<unsigned char>(text_[plain])]) {
         seen |= static_cast<unsigned char>(text_[plain]);
         ++plain;
       }
@@ -269,8 +281,12 @@ const RecordLine::Field* RecordLine::Find(std::string_view key, Type type) const
 }
 
 std::string RecordLine::String(std::string_view key) const {
+  return std::string(StringView(key));
+}
+
+std::string_view RecordLine::StringView(std::string_view key) const {
   const Field* f = Find(key, Type::kString);
-  return f ? f->text : std::string();
+  return f ? std::string_view(f->text) : std::string_view();
 }
 
 std::string RecordLine::TakeString(std::string_view key) {

@@ -66,6 +66,8 @@ class RecordLine {
   // A field's value; empty, nothing or false when the field is missing or
   // of another type.
   std::string String(std::string_view key) const;
+  // The same as a view into the line, good until the line is read again.
+  std::string_view StringView(std::string_view key) const;
   // The same, moved out of the line: the field is empty afterwards.
   std::string TakeString(std::string_view key);
   std::optional<std::int64_t> Number(std::string_view key) const;
