@@ -15,10 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "codec/compressed_format.h"
-#include "codec/compressed_stream.h"
 #include "host/fault_injection_host.h"
 #include "host/posix_host.h"
+#include "support/compressed_file.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 #include "transfer/copy_observer.h"
@@ -82,38 +81,6 @@ class ServingObserver : public CopyObserver {
   std::size_t bytes_ = 0;
 };
 
-class MemoryReader : public StreamReader {
- public:
-  explicit MemoryReader(const std::string& bytes) : bytes_(bytes) {}
-  long Read(unsigned char* buffer, std::size_t count) override {
-    const std::size_t n = std::min(count, bytes_.size() - at_);
-    std::copy_n(bytes_.data() + at_, n, buffer);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t at_ = 0;
-};
-
-class StringWriter : public StreamWriter {
- public:
-  bool Write(const unsigned char* data, std::size_t count) override {
-    text.append(reinterpret_cast<const char*>(data), count);
-    return true;
-  }
-  std::string text;
-};
-
-std::string Compressed(const std::string& plain) {
-  MemoryReader in(plain);
-  StringWriter out;
-  auto work = std::make_unique<ImplodeWorkArea>();
-  EXPECT_TRUE(CompressStream(in, out, work.get(), kLiteralCodingBinary, 4096));
-  return std::string(kCompressedHeader.begin(), kCompressedHeader.end()) + out.text;
-}
-
 TEST(PacingTest, TheWindowIsServedOftenWhileASlowMediumIsRead) {
   // 400 KB/s: one progress block takes a little more than the pacer's step
   // time to arrive, so no step grows past one block.
@@ -123,7 +90,7 @@ TEST(PacingTest, TheWindowIsServedOftenWhileASlowMediumIsRead) {
   for (bool compressed : {false, true}) {
     SCOPED_TRACE(compressed ? "expansion" : "plain copy");
     TempDirectory dir;
-    dir.Write("disk/FILE.DAT", compressed ? Compressed(plain) : plain);
+    dir.Write("disk/FILE.DAT", compressed ? testing::CompressedFile(plain) : plain);
     dir.Write("c/KEEP", "");
     DriveMap drives;
     drives.Set(1, dir / "disk");

@@ -11,17 +11,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "codec/compressed_format.h"
-#include "codec/compressed_stream.h"
 #include "host/forwarding_host.h"
 #include "host/posix_host.h"
+#include "support/compressed_file.h"
 #include "support/host_files.h"
 #include "support/temp_directory.h"
 #include "transfer/copy_observer.h"
@@ -191,39 +189,7 @@ TEST(WriteBehindTest, AFillerWaitingForAStuckFileSystemIsServedAndMayGiveUp) {
   }
 }
 
-// --- Expansions written behind, through a real file system.
-
-class MemoryReader : public StreamReader {
- public:
-  explicit MemoryReader(const std::string& bytes) : bytes_(bytes) {}
-  long Read(unsigned char* buffer, std::size_t count) override {
-    const std::size_t n = std::min(count, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t at_ = 0;
-};
-
-class AppendingWriter : public StreamWriter {
- public:
-  bool Write(const unsigned char* data, std::size_t count) override {
-    text.append(reinterpret_cast<const char*>(data), count);
-    return true;
-  }
-  std::string text;
-};
-
-std::string Compressed(const std::string& plain) {
-  MemoryReader in(plain);
-  AppendingWriter out;
-  auto work = std::make_unique<ImplodeWorkArea>();
-  EXPECT_TRUE(CompressStream(in, out, work.get(), kLiteralCodingBinary, 4096));
-  return std::string(kCompressedHeader.begin(), kCompressedHeader.end()) + out.text;
-}
+// --- Copies written behind, through a real file system.
 
 // A host that lets the writing go to another thread, as the installer's
 // hosts do, counting how often, and copies nothing in the kernel, as the
@@ -287,7 +253,7 @@ TEST(WriteBehindTest, ACopyWrittenBehindInstallsTheSameFileOrNothing) {
   std::string plain;
   for (int n = 0; plain.size() < 40 * kTransferBufferSize + 123; ++n)
     plain += std::to_string(n) + " birds counted at the window\n";
-  const std::string packed = Compressed(plain);
+  const std::string packed = testing::CompressedFile(plain);
   struct Case {
     const char* what;
     std::size_t failAfter;

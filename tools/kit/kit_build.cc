@@ -39,6 +39,7 @@
 
 #include "codec/compressed_format.h"
 #include "codec/compressed_stream.h"
+#include "codec/memory_stream.h"
 #include "images/fat_format.h"
 #include "images/fat_image_writer.h"
 #include "images/iso_image_writer.h"
@@ -177,31 +178,6 @@ Problem ReadSettings(const std::vector<std::string>& lines, std::size_t firstHea
   }
   return Problem();
 }
-
-// The codec's input from and output into memory.
-class BytesReader : public StreamReader {
- public:
-  explicit BytesReader(const std::string& bytes) : bytes_(bytes) {}
-  long Read(unsigned char* buffer, std::size_t count) override {
-    const std::size_t n = std::min(count, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t at_ = 0;
-};
-
-class BytesWriter : public StreamWriter {
- public:
-  bool Write(const unsigned char* data, std::size_t count) override {
-    bytes.append(reinterpret_cast<const char*>(data), count);
-    return true;
-  }
-  std::string bytes;
-};
 
 // The compressed file of `content` into *packed: the smaller of the two
 // literal codings.
