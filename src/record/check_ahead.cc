@@ -53,7 +53,7 @@ CheckAhead::CheckAhead(const RecordedEvent* events, std::size_t count, Wanted wa
   MakeRoomForDescriptors(static_cast<int>(8 * kWindow));
   try {
     for (int i = 0; i < threads; ++i)
-      threads_.push_back(StartOnAnotherProcessor([this] { Work(); }, i));
+      threads_.push_back(StartWorker([this] { Work(); }, i));
   } catch (const std::system_error&) {
     // Fewer threads, or none: what is not checked here, the caller checks.
   }

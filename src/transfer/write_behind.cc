@@ -26,7 +26,7 @@ std::unique_ptr<WriteBehind> WriteBehind::Start(std::size_t blockSize) {
   if (!blocks) return nullptr;
   std::unique_ptr<WriteBehind> behind(new WriteBehind(std::move(blocks), blockSize));
   try {
-    behind->thread_ = StartOnAnotherProcessor([self = behind.get()] { self->Work(); });
+    behind->thread_ = StartWorker([self = behind.get()] { self->Work(); });
   } catch (const std::system_error&) {
     return nullptr;
   }
