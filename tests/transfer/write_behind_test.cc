@@ -127,39 +127,54 @@ TEST(WriteBehindTest, AFailedWriteStopsTheFillingAndIsReported) {
   }
 }
 
-TEST(WriteBehindTest, ADroppedFileIsGivenBackAtOnce) {
-  for (bool thenStop : {false, true}) {
-    SCOPED_TRACE(thenStop ? "the thread stopped" : "the file dropped");
-    StringWriter::Seen seen;
-    auto behind = WriteBehind::Start(kBlockSize);
-    ASSERT_TRUE(behind);
-    behind->Begin(std::make_unique<StringWriter>(seen, kNever, true));
-    const std::string handed = Fill(*behind, WriteBehind::kBlocks);
-    if (thenStop) {
-      behind.reset();
-    } else {
-      behind->Drop();
-    }
-    EXPECT_TRUE(seen.destroyed);
-    // What was written is the start of what was handed over, in order.
-    EXPECT_LT(seen.bytes.size(), handed.size());
-    EXPECT_EQ(handed.compare(0, seen.bytes.size(), seen.bytes), 0);
-  }
-}
-
 // A file system that does not answer: each write waits until the test
-// opens the gate.
+// opens the gate, then counts what it was given.
 class StuckWriter final : public DetachedWriter {
  public:
-  explicit StuckWriter(std::atomic<bool>& open) : open_(open) {}
-  HostError Write(const void*, std::size_t) override {
+  explicit StuckWriter(std::atomic<bool>& open, std::size_t* written = nullptr,
+                       bool* destroyed = nullptr)
+      : open_(open), written_(written), destroyed_(destroyed) {}
+  ~StuckWriter() override {
+    if (destroyed_ != nullptr) *destroyed_ = true;
+  }
+  HostError Write(const void*, std::size_t count) override {
     while (!open_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (written_ != nullptr) *written_ += count;
     return HostError::kNone;
   }
 
  private:
   std::atomic<bool>& open_;
+  std::size_t* written_;
+  bool* destroyed_;
 };
+
+TEST(WriteBehindTest, ADroppedFileIsGivenBackWithoutItsUnwrittenBlocks) {
+  for (bool thenStop : {false, true}) {
+    SCOPED_TRACE(thenStop ? "the thread stopped" : "the file dropped");
+    std::atomic<bool> open{false};
+    std::size_t written = 0;
+    bool destroyed = false;
+    auto behind = WriteBehind::Start(kBlockSize);
+    ASSERT_TRUE(behind);
+    behind->Begin(std::make_unique<StuckWriter>(open, &written, &destroyed));
+    Fill(*behind, WriteBehind::kBlocks);
+    // Dropping waits for the write under way, if there is one, and for no
+    // other: the gate opens a little later.
+    std::thread opener([&open] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      open = true;
+    });
+    if (thenStop) {
+      behind.reset();
+    } else {
+      behind->Drop();
+    }
+    opener.join();
+    EXPECT_TRUE(destroyed);
+    EXPECT_LE(written, kBlockSize);
+  }
+}
 
 TEST(WriteBehindTest, AFillerWaitingForAStuckFileSystemIsServedAndMayGiveUp) {
   for (bool finishing : {false, true}) {
