@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "host/host_io.h"
 #include "host/posix_calls.h"
 
 namespace varno {
@@ -78,6 +79,10 @@ void DescriptorFile::Wrote(std::size_t bytes) {
 
 HostError DescriptorFile::Write(const void* buffer, std::size_t count, std::size_t* done) {
   written_();
+  return Put(buffer, count, done);
+}
+
+HostError DescriptorFile::Put(const void* buffer, std::size_t count, std::size_t* done) {
   count = std::min<std::size_t>(count, SSIZE_MAX);
   ssize_t put;
   do {
@@ -96,17 +101,11 @@ class DescriptorFile::Writer final : public DetachedWriter {
   explicit Writer(DescriptorFile& file) : file_(file) {}
 
   HostError Write(const void* buffer, std::size_t count) override {
-    const char* bytes = static_cast<const char*>(buffer);
-    while (count > 0) {
-      const ssize_t put = ::write(file_.fd_, bytes, std::min<std::size_t>(count, SSIZE_MAX));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return LastError();
-      if (put == 0) return HostError::kDiskFull;
-      file_.Wrote(static_cast<std::size_t>(put));
-      bytes += put;
-      count -= static_cast<std::size_t>(put);
-    }
-    return HostError::kNone;
+    return WriteAllThrough(
+        [this](const void* bytes, std::size_t n, std::size_t* done) {
+          return file_.Put(bytes, n, done);
+        },
+        buffer, count);
   }
 
  private:

@@ -42,6 +42,10 @@ class DescriptorFile final : public RootFile {
 
  private:
   class Writer;
+  // One write(2), as Write without telling the root: what a detached
+  // writer calls from its own thread.
+  HostError Put(const void* buffer, std::size_t count, std::size_t* done);
+
   int fd_;
   bool readOnly_;
   struct stat status_;

@@ -5,16 +5,11 @@
 namespace varno {
 
 HostError WriteAll(Host& host, int handle, const void* buffer, std::size_t count) {
-  const auto* rest = static_cast<const char*>(buffer);
-  while (count > 0) {
-    std::size_t done = 0;
-    if (HostError e = host.Write(handle, rest, count, &done); e != HostError::kNone) return e;
-    if (done == 0) return HostError::kDiskFull;
-    done = std::min(done, count);
-    rest += done;
-    count -= done;
-  }
-  return HostError::kNone;
+  return WriteAllThrough(
+      [&](const void* bytes, std::size_t n, std::size_t* done) {
+        return host.Write(handle, bytes, n, done);
+      },
+      buffer, count);
 }
 
 HostError ReadToEnd(Host& host, int handle, std::size_t limit, std::string* bytes) {

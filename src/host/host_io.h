@@ -15,9 +15,26 @@
 
 namespace varno {
 
+// Writes all `count` bytes through `writeOnce(bytes, count, &done)`, which
+// writes up to `count` of them, in as many calls as it takes. A write that
+// stores nothing is a full disk (kDiskFull); any other failure is the
+// writer's error. The one rule for every writer of a host's files.
+template <typename WriteOnce>
+HostError WriteAllThrough(WriteOnce&& writeOnce, const void* buffer, std::size_t count) {
+  const auto* rest = static_cast<const char*>(buffer);
+  while (count > 0) {
+    std::size_t done = 0;
+    if (HostError e = writeOnce(rest, count, &done); e != HostError::kNone) return e;
+    if (done == 0) return HostError::kDiskFull;
+    done = done < count ? done : count;
+    rest += done;
+    count -= done;
+  }
+  return HostError::kNone;
+}
+
 // Writes all `count` bytes at the file's position, in as many writes as the
-// host takes. A write that stores nothing is a full disk (kDiskFull); any
-// other failure is the host's error.
+// host takes, by that rule.
 HostError WriteAll(Host& host, int handle, const void* buffer, std::size_t count);
 
 // For a caller that reads a file whole however large it is.
