@@ -557,10 +557,7 @@ constexpr Option<CheckRequest> kOptions[] = {
        return 0;
      }},
     {{.longName = "--codepage", .takes = Takes::kValue, .valueName = "N"},
-     [](CheckRequest& r, std::string_view value) {
-       r.codePage = CodePageOption(std::string(value).c_str());
-       return r.codePage ? 0 : 2;
-     }},
+     &SetCodePage<CheckRequest>},
 };
 constexpr auto kOptionNames = NamesOf(kOptions);
 

@@ -31,10 +31,7 @@ struct DumpRequest {
 
 constexpr Option<DumpRequest> kOptions[] = {
     {{.longName = "--codepage", .takes = Takes::kValue, .valueName = "N"},
-     [](DumpRequest& r, std::string_view value) {
-       r.codePage = CodePageOption(std::string(value).c_str());
-       return r.codePage ? 0 : 2;
-     }},
+     &SetCodePage<DumpRequest>},
 };
 constexpr auto kOptionNames = NamesOf(kOptions);
 

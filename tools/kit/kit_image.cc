@@ -51,10 +51,7 @@ constexpr Option<ImageRequest> kOptions[] = {
        return 0;
      }},
     {{.longName = "--codepage", .takes = Takes::kValue, .valueName = "N", .needs = "a value"},
-     [](ImageRequest& r, std::string_view value) {
-       r.codePage = CodePageOption(std::string(value).c_str());
-       return r.codePage ? 0 : 2;
-     }},
+     &SetCodePage<ImageRequest>},
 };
 constexpr auto kOptionNames = NamesOf(kOptions);
 
